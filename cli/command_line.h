@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace qxgpx::cli {
+
+// What the user asked for, every value already checked.
+struct CommandLine {
+    std::vector<std::string> sources;  // "-" is standard input
+    std::string output;                // -o; empty when not given, "-" is standard output
+    std::string directory;             // -d; empty when not given
+    std::string step = "60";
+    std::string zone = "+08:00";
+    bool filter = true;
+    std::string minSpeed = "2";
+    std::string maxSpeed = "80";
+    bool force = false;
+    bool quiet = false;
+};
+
+// Text to print on standard output before ending successfully (--help, --version).
+struct InformationRequest {
+    std::string text;
+};
+
+// A command line that cannot be run; the message is Traditional Chinese and ends in a
+// line end.
+struct UsageError {
+    std::string message;
+};
+
+using ParsedCommandLine = std::variant<CommandLine, InformationRequest, UsageError>;
+
+// Reads and checks the arguments after the program name.
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// Returns the --help text.
+const std::string& helpText();
+
+// Returns the --version text, e.g. "qxgpx-convert 0.6.9\n".
+std::string versionText();
+
+}  // namespace qxgpx::cli

@@ -1,0 +1,154 @@
+#include "date_time.h"
+
+#include <charconv>
+
+#include "text.h"
+
+namespace qxgpx {
+namespace {
+
+using namespace std::chrono;
+
+class Cursor {
+public:
+    explicit Cursor(std::string_view text) : text_(text) {}
+
+    bool atEnd() const { return pos_ == text_.size(); }
+    void skipBlanks() {
+        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
+    }
+    std::size_t position() const { return pos_; }
+
+    // Reads between minDigits and maxDigits decimal digits.
+    std::optional<int> digits(std::size_t minDigits, std::size_t maxDigits) {
+        int value = 0;
+        std::size_t count = 0;
+        while (count < maxDigits && pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
+            value = value * 10 + (text_[pos_] - '0');
+            ++pos_;
+            ++count;
+        }
+        if (count < minDigits) return std::nullopt;
+        if (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') return std::nullopt;
+        return value;
+    }
+
+    // Takes the separator; the log's "-" counts as "/".
+    bool dateSeparator() {
+        if (pos_ < text_.size() && (text_[pos_] == '/' || text_[pos_] == '-')) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+
+    bool take(char c) {
+        if (pos_ < text_.size() && text_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::optional<LocalDateTime> parseLogDateTime(std::string_view text) {
+    Cursor cursor(text);
+    cursor.skipBlanks();
+    const auto year = cursor.digits(4, 4);
+    if (!year || *year < 1000 || !cursor.dateSeparator()) return std::nullopt;
+    const auto month = cursor.digits(1, 2);
+    if (!month || !cursor.dateSeparator()) return std::nullopt;
+    const auto day = cursor.digits(1, 2);
+    if (!day) return std::nullopt;
+    const year_month_day date{std::chrono::year(*year), std::chrono::month(*month),
+                              std::chrono::day(*day)};
+    if (!date.ok()) return std::nullopt;
+
+    seconds timeOfDay{0};
+    const std::size_t afterDate = cursor.position();
+    cursor.skipBlanks();
+    if (!cursor.atEnd()) {
+        if (cursor.position() == afterDate) return std::nullopt;
+        const auto hour = cursor.digits(1, 2);
+        if (!hour || *hour > 23 || !cursor.take(':')) return std::nullopt;
+        const auto minute = cursor.digits(2, 2);
+        if (!minute || *minute > 59) return std::nullopt;
+        int second = 0;
+        if (cursor.take(':')) {
+            const auto secondRead = cursor.digits(2, 2);
+            if (!secondRead || *secondRead > 59) return std::nullopt;
+            second = *secondRead;
+        }
+        cursor.skipBlanks();
+        if (!cursor.atEnd()) return std::nullopt;
+        timeOfDay = hours(*hour) + minutes(*minute) + seconds(second);
+    }
+    return local_days(date) + timeOfDay;
+}
+
+UtcDateTime toUtc(LocalDateTime local, seconds offset) {
+    return UtcDateTime(local.time_since_epoch() - offset);
+}
+
+namespace {
+
+// Writes a number of at least `width` digits, padded with zeros.
+char* writeDigits(char* out, long long value, int width) {
+    char digits[24];
+    auto result = std::to_chars(digits, digits + sizeof digits, value < 0 ? -value : value);
+    int length = static_cast<int>(result.ptr - digits);
+    if (value < 0) *out++ = '-';
+    for (int i = length; i < width; ++i) *out++ = '0';
+    for (int i = 0; i < length; ++i) *out++ = digits[i];
+    return out;
+}
+
+}  // namespace
+
+char* writeUtcTimestamp(char* out, UtcDateTime time) {
+    const sys_days day = floor<days>(time);
+    const year_month_day date{day};
+    const hh_mm_ss<seconds> clock{time - day};
+    out = writeDigits(out, static_cast<int>(date.year()), 4);
+    *out++ = '-';
+    out = writeDigits(out, static_cast<unsigned>(date.month()), 2);
+    *out++ = '-';
+    out = writeDigits(out, static_cast<unsigned>(date.day()), 2);
+    *out++ = 'T';
+    out = writeDigits(out, clock.hours().count(), 2);
+    *out++ = ':';
+    out = writeDigits(out, clock.minutes().count(), 2);
+    *out++ = ':';
+    out = writeDigits(out, clock.seconds().count(), 2);
+    *out++ = 'Z';
+    return out;
+}
+
+std::string formatUtcTimestamp(UtcDateTime time) {
+    char text[kTimestampCapacity];
+    return std::string(text, writeUtcTimestamp(text, time));
+}
+
+std::string trackName(LocalDateTime local, long long serial) {
+    const year_month_day date{floor<days>(local)};
+    return "ZUVLOG_" + std::to_string(static_cast<int>(date.year())) +
+           Int2Str(static_cast<unsigned>(date.month())) + Int2Str(static_cast<unsigned>(date.day())) +
+           Int2Str(serial);
+}
+
+long long roundedMinutesBetween(LocalDateTime a, LocalDateTime b) {
+    long long gap = (a - b).count();
+    if (gap < 0) gap = -gap;
+    long long minutesWhole = gap / 60;
+    const long long rest = gap % 60;
+    if (rest > 30 || (rest == 30 && minutesWhole % 2 == 1)) ++minutesWhole;
+    return minutesWhole;
+}
+
+}  // namespace qxgpx

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qxgpx {
+
+// A wall-clock time as logged, in whole seconds, before any zone shift.
+using LocalDateTime = std::chrono::local_seconds;
+// A UTC time in whole seconds.
+using UtcDateTime = std::chrono::sys_seconds;
+
+// Recognizes "[blanks] YYYY/M[M]/D[D] [blanks H[H]:MM[:SS]] [blanks]" (blanks: spaces or
+// tabs) as a real calendar date with a time of day; a date alone is midnight. "-" is taken
+// as "/", since the log writes its dates with dashes.
+std::optional<LocalDateTime> parseLogDateTime(std::string_view text);
+
+// Shifts a logged time to UTC: UTC = local time - offset.
+UtcDateTime toUtc(LocalDateTime local, std::chrono::seconds offset);
+
+// Returns "YYYY-MM-DDTHH:MM:SSZ", the year with at least four digits as xsd:dateTime needs.
+std::string formatUtcTimestamp(UtcDateTime time);
+// Writes the same text to `out`, which has room for kTimestampCapacity bytes; returns its end.
+inline constexpr std::size_t kTimestampCapacity = 32;
+char* writeUtcTimestamp(char* out, UtcDateTime time);
+
+// Returns "ZUVLOG_" with the local date and the serial, e.g. ZUVLOG_2008012801.
+std::string trackName(LocalDateTime local, long long serial);
+
+// Returns the whole minutes between two times, rounded half to even.
+long long roundedMinutesBetween(LocalDateTime a, LocalDateTime b);
+
+}  // namespace qxgpx

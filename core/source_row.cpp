@@ -1,0 +1,80 @@
+#include "source_row.h"
+
+#include <array>
+
+#include "text.h"
+
+namespace qxgpx {
+namespace {
+
+constexpr std::size_t kFieldsNeeded = 7;
+
+// Removes every ",,," scanning from the left, each removal taking exactly three characters.
+std::string_view removeTripleCommas(std::string_view line, std::string& scratch) {
+    std::size_t found = line.find(",,,");
+    if (found == std::string_view::npos) return line;
+    scratch.clear();
+    std::size_t pos = 0;
+    while (found != std::string_view::npos) {
+        scratch.append(line.substr(pos, found - pos));
+        pos = found + 3;
+        found = line.find(",,,", pos);
+    }
+    scratch.append(line.substr(pos));
+    return scratch;
+}
+
+}  // namespace
+
+// Keeps of a cut line only its first seven fields, or nothing when they do not lie whole in
+// it. Its last run of commas may go on beyond the cut, so whether they stay is unknown.
+std::optional<std::string_view> wholeFieldsOfCutLine(std::string_view line, std::string& scratch) {
+    while (!line.empty() && line.back() == ',') line.remove_suffix(1);
+    const std::string_view cleaned = removeTripleCommas(line, scratch);
+    std::size_t pos = 0;
+    for (std::size_t commas = 0; commas < kFieldsNeeded; ++commas) {
+        pos = cleaned.find(',', pos);
+        if (pos == std::string_view::npos) return std::nullopt;
+        ++pos;
+    }
+    return cleaned.substr(0, pos - 1);
+}
+
+std::optional<SourceRow> readRow(std::string_view line, std::string& scratch, bool cut) {
+    std::string_view cleaned;
+    if (cut) {
+        const auto whole = wholeFieldsOfCutLine(line, scratch);
+        if (!whole) return std::nullopt;
+        cleaned = *whole;
+    } else {
+        cleaned = removeTripleCommas(line, scratch);
+    }
+    if (cleaned.empty()) return std::nullopt;
+
+    std::array<std::string_view, kFieldsNeeded> fields;
+    std::size_t count = 0;
+    std::size_t pos = 0;
+    while (count < kFieldsNeeded) {
+        const std::size_t comma = cleaned.find(',', pos);
+        if (comma == std::string_view::npos) {
+            fields[count++] = cleaned.substr(pos);
+            break;
+        }
+        fields[count++] = cleaned.substr(pos, comma - pos);
+        pos = comma + 1;
+    }
+    if (count < kFieldsNeeded) return std::nullopt;
+
+    const auto time = parseLogDateTime(fields[0]);
+    if (!time || !isLongitude(fields[1]) || !isLatitude(fields[3])) return std::nullopt;
+
+    SourceRow row;
+    row.time = *time;
+    row.longitude = fields[1];
+    row.latitude = fields[3];
+    row.elevation = isXsdDecimal(fields[5]) ? fields[5] : std::string_view();
+    row.speed = fields[6];
+    return row;
+}
+
+}  // namespace qxgpx

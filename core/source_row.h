@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "date_time.h"
+
+namespace qxgpx {
+
+// One accepted line of the log. The views point into the line passed to readRow or
+// into its scratch buffer, and live as long as both.
+struct SourceRow {
+    LocalDateTime time;
+    std::string_view longitude;  // field 1, a valid longitude
+    std::string_view latitude;   // field 3, a valid latitude
+    std::string_view elevation;  // field 5; empty when it is no decimal
+    std::string_view speed;      // field 6, unread
+};
+
+// Cleans and splits one line (without its line end) and accepts it as a track point, or
+// rejects it. `scratch` holds the cleaned line when ",,," had to be removed. A line the
+// reader cut short (`cut`) is read only when its first seven fields lie whole in what it kept.
+std::optional<SourceRow> readRow(std::string_view line, std::string& scratch, bool cut = false);
+
+}  // namespace qxgpx

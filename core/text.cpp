@@ -1,0 +1,197 @@
+#include "text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace qxgpx {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Returns the length of the decimal number at the start of `text` (sign, digits with an
+// optional fraction, optional exponent), or 0 when there is none.
+std::size_t decimalNumberLength(std::string_view text, bool allowExponent) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    if (allowExponent && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        std::size_t expDigits = 0;
+        while (j < text.size() && isDigit(text[j])) ++j, ++expDigits;
+        if (expDigits > 0) i = j;
+    }
+    return i;
+}
+
+// Reads a number already known to match decimalNumberLength; from_chars takes no "+".
+template <typename Number>
+std::from_chars_result readNumber(std::string_view number, Number& value) {
+    bool negative = false;
+    if (number.front() == '+' || number.front() == '-') {
+        negative = number.front() == '-';
+        number.remove_prefix(1);
+    }
+    auto result = std::from_chars(number.data(), number.data() + number.size(), value,
+                                  std::chars_format::general);
+    if (negative) value = -value;
+    return result;
+}
+
+// Tells whether a number that did not fit its type was too close to zero rather than too
+// large: its exponent is negative, or it has no whole digit other than 0.
+bool isTinyMagnitude(std::string_view number) {
+    const std::size_t e = number.find_first_of("eE");
+    if (e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-') return true;
+    const std::string_view whole = number.substr(0, std::min(e, number.find('.')));
+    return whole.find_first_of("123456789") == std::string_view::npos;
+}
+
+// Splits an xsd:decimal into its sign and its significant digits around the point, so that
+// it can be compared with a bound exactly.
+struct DecimalParts {
+    bool negative = false;
+    std::string_view whole;     // without leading zeros
+    bool fractionIsZero = true;
+};
+
+std::optional<DecimalParts> splitDecimal(std::string_view text) {
+    text = trimBlanks(text);
+    if (text.empty() || decimalNumberLength(text, false) != text.size()) return std::nullopt;
+    DecimalParts parts;
+    if (text.front() == '+' || text.front() == '-') {
+        parts.negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    const std::size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+    parts.whole = whole;
+    if (point != std::string_view::npos) {
+        for (char c : text.substr(point + 1)) {
+            if (c != '0') parts.fractionIsZero = false;
+        }
+    }
+    return parts;
+}
+
+// Compares |value| with a whole bound: negative below, 0 equal, positive above.
+int compareMagnitude(const DecimalParts& value, unsigned bound) {
+    const std::string boundText = std::to_string(bound);
+    if (value.whole.size() != boundText.size()) {
+        return value.whole.size() < boundText.size() ? -1 : 1;
+    }
+    const int wholeOrder = value.whole.compare(boundText);
+    if (wholeOrder != 0) return wholeOrder < 0 ? -1 : 1;
+    return value.fractionIsZero ? 0 : 1;
+}
+
+}  // namespace
+
+std::string Int2Str(long long value) {
+    const unsigned long long magnitude =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    std::string text = std::to_string(magnitude);
+    if (magnitude < 10) text.insert(0, "0");
+    if (value < 0) text.insert(0, "-");
+    return text;
+}
+
+std::string makeZoneLabel(int hours, int minutes) {
+    return (hours >= 0 ? "+" : "") + Int2Str(hours) + ":" + Int2Str(minutes);
+}
+
+const std::vector<std::string>& zoneLabels() {
+    static const std::vector<std::string> labels = [] {
+        std::vector<std::string> list;
+        for (int hours = -12; hours <= 13; ++hours) {
+            list.push_back(makeZoneLabel(hours, 0));
+            list.push_back(makeZoneLabel(hours, 30));
+        }
+        return list;
+    }();
+    return labels;
+}
+
+std::optional<std::chrono::seconds> zoneOffset(std::string_view label) {
+    if (label.size() != 6 || (label[0] != '+' && label[0] != '-') || !isDigit(label[1]) ||
+        !isDigit(label[2]) || label[3] != ':' || !isDigit(label[4]) || !isDigit(label[5])) {
+        return std::nullopt;
+    }
+    const int hours = (label[1] - '0') * 10 + (label[2] - '0');
+    const int minutes = (label[4] - '0') * 10 + (label[5] - '0');
+    if (hours > 23 || minutes > 59) return std::nullopt;
+    const std::chrono::seconds offset = std::chrono::hours(hours) + std::chrono::minutes(minutes);
+    return label[0] == '+' ? offset : -offset;
+}
+
+std::optional<float> parseDecimalFloat(std::string_view text) {
+    text = trimBlanks(text);
+    if (text.empty() || decimalNumberLength(text, true) != text.size()) return std::nullopt;
+    float value = 0;
+    const auto result = readNumber(text, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        if (!isTinyMagnitude(text)) return std::nullopt;
+        return text.front() == '-' ? -0.0f : 0.0f;
+    }
+    if (result.ec != std::errc()) return std::nullopt;
+    return value;
+}
+
+double leadingNumber(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    const std::size_t length = decimalNumberLength(text, true);
+    if (length == 0) return 0;
+    const std::string_view number = text.substr(0, length);
+    double value = 0;
+    if (readNumber(number, value).ec == std::errc::result_out_of_range) {
+        if (isTinyMagnitude(number)) return 0;
+        return number.front() == '-' ? -std::numeric_limits<double>::max()
+                                     : std::numeric_limits<double>::max();
+    }
+    return value;
+}
+
+int stepMinutesFrom(std::string_view text) {
+    const double value = leadingNumber(text);
+    double rounded = std::floor(value);
+    const double rest = value - rounded;
+    if (rest > 0.5 || (rest == 0.5 && std::fmod(rounded, 2.0) != 0)) rounded += 1;
+    if (rounded < 1) return 1;
+    if (rounded > std::numeric_limits<std::int32_t>::max()) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    return static_cast<int>(rounded);
+}
+
+bool isXsdDecimal(std::string_view text) { return splitDecimal(text).has_value(); }
+
+bool isLatitude(std::string_view text) {
+    const auto parts = splitDecimal(text);
+    return parts && compareMagnitude(*parts, 90) <= 0;
+}
+
+bool isLongitude(std::string_view text) {
+    const auto parts = splitDecimal(text);
+    if (!parts) return false;
+    const int order = compareMagnitude(*parts, 180);
+    return order < 0 || (order == 0 && parts->negative);
+}
+
+}  // namespace qxgpx

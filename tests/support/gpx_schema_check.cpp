@@ -1,0 +1,90 @@
+#include "gpx_schema_check.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+namespace qxgpx::testing {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool haveXmllint() { return std::system("command -v xmllint >/dev/null 2>&1") == 0; }
+
+std::string shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+}  // namespace
+
+::testing::AssertionResult isValidGpxFile(const fs::path& file) {
+    const fs::path schema = QXGPX_GPX_SCHEMA;
+    if (!fs::exists(schema) || !haveXmllint()) {
+        ::testing::Test::RecordProperty("gpx_schema_check", "skipped");
+        std::cout << "[ schema   ] GPX schema check skipped: " << schema.string()
+                  << " or xmllint is missing\n";
+        return ::testing::AssertionSuccess();
+    }
+    const fs::path report = file.string() + ".xmllint";
+    const std::string command = "xmllint --noout --schema " + shellQuoted(schema.string()) + " " +
+                                shellQuoted(file.string()) + " >" + shellQuoted(report.string()) +
+                                " 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string output = readFile(report);
+    fs::remove(report);
+    if (status != 0) {
+        return ::testing::AssertionFailure() << file << " is not valid GPX 1.1:\n" << output;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult isValidGpxText(const std::string& gpx) {
+    TemporaryFolder folder;
+    const fs::path file = folder / "written.gpx";
+    writeFile(file, gpx);
+    return isValidGpxFile(file);
+}
+
+TemporaryFolder::TemporaryFolder() {
+    std::random_device random;
+    for (;;) {
+        path_ = fs::temp_directory_path() / ("qxgpx-test-" + std::to_string(random()));
+        if (fs::create_directory(path_)) break;
+    }
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    // Folders made read-only by a test must become writable again to be removed.
+    for (auto it = fs::recursive_directory_iterator(path_, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+    }
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+}  // namespace qxgpx::testing

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace qxgpx::testing {
+
+// Validates a written GPX file against the GPX 1.1 schema with xmllint. Where the schema or
+// xmllint is missing, records that the check was skipped and passes.
+::testing::AssertionResult isValidGpxFile(const std::filesystem::path& file);
+
+// The same for GPX text held in memory.
+::testing::AssertionResult isValidGpxText(const std::string& gpx);
+
+// A fresh, empty folder under the system's temporary folder, removed when destroyed.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Whole-file helpers for fixtures.
+std::string readFile(const std::filesystem::path& file);
+void writeFile(const std::filesystem::path& file, const std::string& bytes);
+
+}  // namespace qxgpx::testing
