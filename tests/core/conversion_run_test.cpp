@@ -1,1 +1,190 @@
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
+#include "conversion_run.h"
+#include "fakes.h"
+#include "gpx_schema_check.h"
+#include "output_file.h"
+
+namespace qxgpx::testing {
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kLog =
+    "Date Time,Longitude,E/W,Latitude,N/S,Altitude,Speed\r\n"
+    "2008-01-28 07:00:00,121.5000,,25.0000,,12.0,35.0\r\n"
+    "2008-01-28 07:01:00,121.5010,,25.0010,,12.5,1.0\r\n"
+    "2008-01-28 07:02:00,121.5010,,25.0010,,12.5,0.0\r\n"
+    "2008-01-28 09:30:00,121.6000,,25.1000,,20.0,40.0\r\n";
+
+const std::string kOldTarget = "the user's earlier file\n";
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ConversionRunTest : public ::testing::Test {
+protected:
+    TemporaryFolder folder;
+    FakeSettings settings;
+    RecordingSink sink;
+    fs::path source = folder / "log.csv";
+    fs::path target = folder / "log.gpx";
+
+    void SetUp() override { writeFile(source, kLog); }
+
+    RunOutcome run(const fs::path& from, const fs::path& to) {
+        ConversionRun conversion(from.string(), to.string(), settings, sink);
+        return conversion.run();
+    }
+};
+
+TEST_F(ConversionRunTest, WritesTheTargetAndNotifiesFromStartToFinish) {
+    writeFile(target, kOldTarget);
+    ASSERT_EQ(run(source, target), RunOutcome::Finished);
+    const std::vector<std::string> expected = {
+        "runStarted",     "trackStarted ZUVLOG_2008012801", "pointWritten 1",
+        "pointWritten 2", "trackStarted ZUVLOG_2008012802", "pointWritten 1",
+        "runFinished"};
+    EXPECT_EQ(sink.calls, expected);
+    const std::string gpx = readFile(target);
+    EXPECT_EQ(gpx.rfind("<?xml", 0), 0u);
+    EXPECT_EQ(gpx.substr(gpx.size() - 8), "</gpx>\r\n");
+    EXPECT_TRUE(isValidGpxFile(target));
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"log.csv", "log.gpx"}))
+        << "no temporary file is left behind";
+}
+
+TEST_F(ConversionRunTest, ReplacedTargetKeepsItsPermissions) {
+    writeFile(target, kOldTarget);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(run(source, target), RunOutcome::Finished);
+    EXPECT_EQ(fs::status(target).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+struct FailureCase {
+    const char* name;
+    // Prepares the folder and returns the source and target paths to run with.
+    std::function<std::pair<fs::path, fs::path>(const TemporaryFolder&)> prepare;
+    // The reason, with {source} and {target} standing for the paths given.
+    std::string reason;
+};
+
+class ConversionRunFailure : public ConversionRunTest,
+                             public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ConversionRunFailure, IsReportedAndLeavesTheFilesAsTheyWere) {
+    writeFile(target, kOldTarget);
+    const auto [from, to] = GetParam().prepare(folder);
+    const auto before = namesIn(folder.path());
+
+    EXPECT_EQ(run(from, to), RunOutcome::Failed);
+
+    std::string reason = GetParam().reason;
+    for (const auto& [key, value] : {std::pair{"{source}", from.string()}, {"{target}", to.string()}}) {
+        if (auto at = reason.find(key); at != std::string::npos) reason.replace(at, strlen(key), value);
+    }
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"runStarted", "runFailed " + reason}));
+    EXPECT_EQ(readFile(target), kOldTarget);
+    EXPECT_EQ(readFile(source), kLog);
+    EXPECT_EQ(namesIn(folder.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConversionRunFailure,
+    ::testing::Values(
+        FailureCase{"SourceMissing",
+                    [](const TemporaryFolder& f) { return std::pair{f / "none.csv", f / "log.gpx"}; },
+                    "找不到來源檔「{source}」"},
+        FailureCase{"SourceIsAFolder",
+                    [](const TemporaryFolder& f) {
+                        fs::create_directory(f / "logs");
+                        return std::pair{f / "logs", f / "log.gpx"};
+                    },
+                    "來源檔「{source}」不是檔案"},
+        FailureCase{"TargetFolderMissing",
+                    [](const TemporaryFolder& f) {
+                        return std::pair{f / "log.csv", f / "missing" / "log.gpx"};
+                    },
+                    "無法建立目的檔「{target}」"},
+        FailureCase{"TargetIsAFolder",
+                    [](const TemporaryFolder& f) {
+                        fs::create_directory(f / "out.gpx");
+                        return std::pair{f / "log.csv", f / "out.gpx"};
+                    },
+                    "目的檔「{target}」是資料夾"},
+        FailureCase{"SameFileSpelledAnotherWay",
+                    [](const TemporaryFolder& f) {
+                        return std::pair{f / "log.csv", f.path() / "." / "log.csv"};
+                    },
+                    "來源檔與目的檔是同一個檔案「{target}」"},
+        FailureCase{"SameFileThroughALink",
+                    [](const TemporaryFolder& f) {
+                        fs::create_symlink(f / "log.csv", f / "link.gpx");
+                        return std::pair{f / "log.csv", f / "link.gpx"};
+                    },
+                    "來源檔與目的檔是同一個檔案「{target}」"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConversionRunTest, UnreadableSpeedLimitStopsTheRunBeforeAnyFileIsTouched) {
+    writeFile(target, kOldTarget);
+    settings.maximum = "八十";
+    EXPECT_EQ(run(source, target), RunOutcome::Failed);
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"runStarted", "runFailed 最高速度「八十」不是數字"}));
+    EXPECT_EQ(readFile(target), kOldTarget);
+}
+
+TEST_F(ConversionRunTest, StoppedRunLeavesThePreviousTargetAndNoTemporaryFile) {
+    writeFile(target, kOldTarget);
+    ConversionRun conversion(source.string(), target.string(), settings, sink);
+    sink.onPoint = [&](std::int32_t) { conversion.stop(); };
+    EXPECT_EQ(conversion.run(), RunOutcome::Stopped);
+    EXPECT_EQ(sink.calls.back(), "pointWritten 1");
+    EXPECT_EQ(readFile(target), kOldTarget);
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"log.csv", "log.gpx"}));
+}
+
+// A full disk gives short writes: a file-size limit with SIGXFSZ ignored makes them real.
+TEST_F(ConversionRunTest, FullDiskIsReportedAndTheTargetKept) {
+    std::string big;
+    for (int i = 0; i < 20000; ++i) big += "2008-01-28 07:00:00,121.5,,25.0,,12.0,35.0\r\n";
+    writeFile(source, big);
+    writeFile(target, kOldTarget);
+    auto convertWithFileSizeLimit = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const RunOutcome outcome = run(source, target);
+        const std::string expected =
+            "runFailed 寫入目的檔「" + target.string() + "」時發生錯誤(磁碟可能已滿)";
+        std::_Exit(outcome == RunOutcome::Failed && sink.calls.back() == expected ? 7 : 1);
+    };
+    EXPECT_EXIT(convertWithFileSizeLimit(), ::testing::ExitedWithCode(7), "");
+    EXPECT_EQ(readFile(target), kOldTarget);
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"log.csv", "log.gpx"}));
+}
+
+TEST(FileStreamBuffer, ReportsAFailedWriteAtTheClose) {
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    if (full == nullptr) GTEST_SKIP() << "/dev/full is missing";
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    FileStreamBuffer buffer(full);
+    std::ostream out(&buffer);
+    out << "a few bytes that fit the buffer";
+    EXPECT_TRUE(out.good());
+    EXPECT_FALSE(buffer.close(true));
+}
+
+}  // namespace
+}  // namespace qxgpx::testing

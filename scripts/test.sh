@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test: a normal build, a build with
+# address and undefined-behaviour sanitizers, the format check and a short fuzzing run.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+scripts/ensure_packages.sh
+jobs="$(nproc)"
+
+echo "== normal build"
+cmake --preset dev
+cmake --build --preset dev -j"$jobs"
+ctest --preset dev -j"$jobs"
+
+echo "== sanitizer build"
+cmake --preset asan
+cmake --build --preset asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
+  ctest --preset asan -j"$jobs"
+
+echo "== format"
+git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+
+if [ -x scripts/fuzz.sh ]; then
+  echo "== fuzzing"
+  scripts/fuzz.sh --brief
+fi
+echo "All tests passed."

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "date_time.h"
+
+namespace qxgpx {
+namespace {
+
+using namespace std::chrono;
+
+LocalDateTime local(int y, unsigned mo, unsigned d, int h = 0, int mi = 0, int s = 0) {
+    return local_days(year(y) / mo / d) + hours(h) + minutes(mi) + seconds(s);
+}
+
+struct DateCase {
+    const char* text;
+    std::optional<LocalDateTime> expected;
+};
+
+class LogDateTime : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(LogDateTime, RecognizesYearMonthDayWithAnOptionalTime) {
+    EXPECT_EQ(parseLogDateTime(GetParam().text), GetParam().expected) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accepted, LogDateTime,
+    ::testing::Values(DateCase{"2008/01/28 12:49:36", local(2008, 1, 28, 12, 49, 36)},
+                      DateCase{"2008-01-28 12:49:36", local(2008, 1, 28, 12, 49, 36)},
+                      DateCase{"2008/1/2 3:04", local(2008, 1, 2, 3, 4)},
+                      DateCase{"2008/01/28", local(2008, 1, 28)},
+                      DateCase{"  2008/01/28\t 07:00:00  ", local(2008, 1, 28, 7)},
+                      DateCase{"2008/02/29 23:59:59", local(2008, 2, 29, 23, 59, 59)},
+                      DateCase{"2000/02/29", local(2000, 2, 29)},
+                      DateCase{"1000/01/01", local(1000, 1, 1)},
+                      DateCase{"9999/12/31 23:59:59", local(9999, 12, 31, 23, 59, 59)}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Rejected, LogDateTime,
+    ::testing::Values(DateCase{"", std::nullopt}, DateCase{"Date Time", std::nullopt},
+                      DateCase{"2008/02/30", std::nullopt}, DateCase{"2007/02/29", std::nullopt},
+                      DateCase{"1900/02/29", std::nullopt}, DateCase{"2008/13/01", std::nullopt},
+                      DateCase{"2008/00/01", std::nullopt}, DateCase{"2008/01/00", std::nullopt},
+                      DateCase{"0999/01/01", std::nullopt}, DateCase{"08/01/28", std::nullopt},
+                      DateCase{"28/01/2008", std::nullopt}, DateCase{"2008/Jan/28", std::nullopt},
+                      DateCase{"2008/01/28 24:00:00", std::nullopt},
+                      DateCase{"2008/01/28 12:60", std::nullopt},
+                      DateCase{"2008/01/28 12:00:60", std::nullopt},
+                      DateCase{"2008/01/28 12", std::nullopt},
+                      DateCase{"2008/01/28 1:2", std::nullopt},
+                      DateCase{"2008/01/28 123:00", std::nullopt},
+                      DateCase{"2008/01/28 12:00 PM", std::nullopt},
+                      DateCase{"2008/01/2812:00", std::nullopt},
+                      DateCase{"2008/001/28", std::nullopt}, DateCase{"20080/01/28", std::nullopt},
+                      DateCase{"2008/01/28 12:00:00.5", std::nullopt},
+                      DateCase{"2008/01/28x", std::nullopt}));
+
+TEST(UtcTimestamp, WritesEveryFieldWithTwoDigitsAndAFourDigitYear) {
+    EXPECT_EQ(formatUtcTimestamp(toUtc(local(2008, 2, 2, 4, 3, 5), seconds(0))),
+              "2008-02-02T04:03:05Z");
+    EXPECT_EQ(formatUtcTimestamp(toUtc(local(2008, 1, 28, 3, 15), hours(8))),
+              "2008-01-27T19:15:00Z");
+    // Behind UTC the offset is added, and the date moves across the year.
+    EXPECT_EQ(formatUtcTimestamp(toUtc(local(2008, 12, 31, 22, 45, 10), -(hours(3) + minutes(30)))),
+              "2009-01-01T02:15:10Z");
+    EXPECT_EQ(formatUtcTimestamp(toUtc(local(1000, 1, 1, 5), hours(13) + minutes(30))),
+              "0999-12-31T15:30:00Z");
+    EXPECT_EQ(formatUtcTimestamp(toUtc(local(9999, 12, 31, 23), -hours(12))),
+              "10000-01-01T11:00:00Z");
+}
+
+TEST(TrackName, UsesTheLocalDateAndTheSerial) {
+    EXPECT_EQ(trackName(local(2008, 1, 28, 3, 15), 1), "ZUVLOG_2008012801");
+    EXPECT_EQ(trackName(local(2008, 12, 5), 123), "ZUVLOG_20081205123");
+}
+
+TEST(RoundedMinutes, RoundsHalfToEvenOnWholeSeconds) {
+    const LocalDateTime start = local(2008, 1, 28, 7);
+    EXPECT_EQ(roundedMinutesBetween(start + minutes(59) + seconds(30), start), 60);
+    EXPECT_EQ(roundedMinutesBetween(start + minutes(60) + seconds(30), start), 60);
+    EXPECT_EQ(roundedMinutesBetween(start + minutes(58) + seconds(30), start), 58);
+    EXPECT_EQ(roundedMinutesBetween(start + minutes(59) + seconds(40), start), 60);
+    EXPECT_EQ(roundedMinutesBetween(start + minutes(59) + seconds(20), start), 59);
+    EXPECT_EQ(roundedMinutesBetween(start, start + minutes(90)), 90);
+}
+
+}  // namespace
+}  // namespace qxgpx

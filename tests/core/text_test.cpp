@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "text.h"
+
+namespace qxgpx {
+namespace {
+
+TEST(Int2Str, PadsBelowTenAndKeepsTheSign) {
+    EXPECT_EQ(Int2Str(8), "08");
+    EXPECT_EQ(Int2Str(12), "12");
+    EXPECT_EQ(Int2Str(0), "00");
+    EXPECT_EQ(Int2Str(-3), "-03");
+    EXPECT_EQ(Int2Str(-12), "-12");
+    EXPECT_EQ(Int2Str(123), "123");
+    EXPECT_EQ(Int2Str(std::numeric_limits<long long>::min()), "-9223372036854775808");
+}
+
+TEST(ZoneLabels, RunFromMinusTwelveToPlusThirteenThirtyWithoutMinusZeroThirty) {
+    const auto& labels = zoneLabels();
+    ASSERT_EQ(labels.size(), 52u);
+    EXPECT_EQ(labels.front(), "-12:00");
+    EXPECT_EQ(labels[1], "-12:30");
+    EXPECT_EQ(labels[22], "-01:00");
+    EXPECT_EQ(labels[23], "-01:30");
+    EXPECT_EQ(labels[24], "+00:00");
+    EXPECT_EQ(labels[40], "+08:00");
+    EXPECT_EQ(labels.back(), "+13:30");
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "-00:30"), 0);
+}
+
+TEST(ZoneOffset, IsSubtractedAheadOfUtcAndAddedBehind) {
+    using std::chrono::seconds;
+    EXPECT_EQ(zoneOffset("+08:00"), seconds(8 * 3600));
+    EXPECT_EQ(zoneOffset("-03:30"), seconds(-(3 * 3600 + 1800)));
+    EXPECT_EQ(zoneOffset("-12:30"), seconds(-(12 * 3600 + 1800)));
+    EXPECT_EQ(zoneOffset("+00:00"), seconds(0));
+    for (const char* bad : {"", "08:00", "+8:00", "+08:0", "+24:00", "+08:60", "*08:00", "+08:00 "}) {
+        EXPECT_FALSE(zoneOffset(bad)) << bad;
+    }
+}
+
+struct FloatCase {
+    const char* text;
+    std::optional<float> expected;
+};
+
+class ParseDecimalFloat : public ::testing::TestWithParam<FloatCase> {};
+
+TEST_P(ParseDecimalFloat, ReadsDecimalsOnly) {
+    const auto& [text, expected] = GetParam();
+    const auto value = parseDecimalFloat(text);
+    ASSERT_EQ(value.has_value(), expected.has_value()) << text;
+    if (expected) {
+        EXPECT_EQ(*value, *expected) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseDecimalFloat,
+    ::testing::Values(FloatCase{"80", 80.0f}, FloatCase{" 2 ", 2.0f}, FloatCase{"\t1.5", 1.5f},
+                      FloatCase{"+3", 3.0f}, FloatCase{"-0.5", -0.5f}, FloatCase{".5", 0.5f},
+                      FloatCase{"5.", 5.0f}, FloatCase{"2e1", 20.0f}, FloatCase{"2.5E-1", 0.25f},
+                      // Rounded once, straight to single precision.
+                      FloatCase{"0.1", 0.1f}, FloatCase{"16777217", 16777216.0f},
+                      FloatCase{"1e-60", 0.0f}, FloatCase{"", std::nullopt},
+                      FloatCase{" ", std::nullopt}, FloatCase{"nan", std::nullopt},
+                      FloatCase{"inf", std::nullopt}, FloatCase{"-infinity", std::nullopt},
+                      FloatCase{"0x10", std::nullopt}, FloatCase{"1,5", std::nullopt},
+                      FloatCase{"12abc", std::nullopt}, FloatCase{"1e", std::nullopt},
+                      FloatCase{"--1", std::nullopt}, FloatCase{".", std::nullopt},
+                      FloatCase{"1e39", std::nullopt}, FloatCase{"1 2", std::nullopt}));
+
+struct StepCase {
+    const char* text;
+    int minutes;
+};
+
+class StepMinutes : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(StepMinutes, RoundsTheLeadingNumberHalfToEvenWithinOneAndInt32) {
+    EXPECT_EQ(stepMinutesFrom(GetParam().text), GetParam().minutes) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StepMinutes,
+    ::testing::Values(StepCase{"60", 60}, StepCase{"  15", 15}, StepCase{"12abc", 12},
+                      StepCase{"2.5", 2}, StepCase{"3.5", 4}, StepCase{"2.51", 3},
+                      StepCase{"1.5", 2}, StepCase{"0.5", 1}, StepCase{"0.4", 1},
+                      StepCase{"0", 1}, StepCase{"-5", 1}, StepCase{"abc", 1}, StepCase{"", 1},
+                      StepCase{"1e2", 100}, StepCase{"3000000000", 2147483647},
+                      StepCase{"1e400", 2147483647}, StepCase{"-1e400", 1},
+                      StepCase{"inf", 1}, StepCase{"0x20", 1}));
+
+TEST(LeadingNumber, TakesTheNumberTheTextBeginsWith) {
+    EXPECT_EQ(leadingNumber("12abc"), 12);
+    EXPECT_EQ(leadingNumber(" -5"), -5);
+    EXPECT_EQ(leadingNumber("0.5"), 0.5);
+    EXPECT_EQ(leadingNumber("abc"), 0);
+    EXPECT_EQ(leadingNumber(""), 0);
+    EXPECT_EQ(leadingNumber("1e"), 1);
+}
+
+struct CoordinateCase {
+    const char* text;
+    bool decimal;
+    bool latitude;
+    bool longitude;
+};
+
+class Coordinates : public ::testing::TestWithParam<CoordinateCase> {};
+
+TEST_P(Coordinates, AreDecimalsInRangeComparedOnTheText) {
+    const auto& c = GetParam();
+    EXPECT_EQ(isXsdDecimal(c.text), c.decimal) << c.text;
+    EXPECT_EQ(isLatitude(c.text), c.latitude) << c.text;
+    EXPECT_EQ(isLongitude(c.text), c.longitude) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Coordinates,
+    ::testing::Values(
+        CoordinateCase{"25.0123", true, true, true}, CoordinateCase{"121.5432", true, false, true},
+        CoordinateCase{" -33.9 ", true, true, true}, CoordinateCase{"+5", true, true, true},
+        CoordinateCase{".5", true, true, true}, CoordinateCase{"5.", true, true, true},
+        CoordinateCase{"90", true, true, true}, CoordinateCase{"-90.000", true, true, true},
+        CoordinateCase{"90.0000000000000000001", true, false, true},
+        CoordinateCase{"0090", true, true, true}, CoordinateCase{"179.9999999", true, false, true},
+        CoordinateCase{"180", true, false, false}, CoordinateCase{"-180.0", true, false, true},
+        CoordinateCase{"-180.00001", true, false, false}, CoordinateCase{"", false, false, false},
+        CoordinateCase{"1e2", false, false, false}, CoordinateCase{"abc", false, false, false},
+        CoordinateCase{"1,5", false, false, false}, CoordinateCase{".", false, false, false},
+        CoordinateCase{"-", false, false, false}, CoordinateCase{"1.2.3", false, false, false},
+        CoordinateCase{"nan", false, false, false}));
+
+}  // namespace
+}  // namespace qxgpx
