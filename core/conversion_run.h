@@ -29,7 +29,7 @@ struct RunTotals {
 // temporary file beside the target and renamed over it only when the run has finished,
 // so that a failed or stopped run leaves an existing target as it was.
 class ConversionRun {
-public:
+  public:
     ConversionRun(RunPaths paths, ConversionSettings& settings, ProgressSink& progress);
     ConversionRun(std::string source, std::string target, ConversionSettings& settings,
                   ProgressSink& progress);
@@ -40,7 +40,7 @@ public:
 
     const RunTotals& totals() const { return totals_; }
 
-private:
+  private:
     RunPaths paths_;
     ConversionSettings& settings_;
     ProgressSink& progress_;

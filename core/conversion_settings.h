@@ -7,7 +7,7 @@ namespace qxgpx {
 // What a run asks its front end for; asked afresh for every accepted row, so that a change
 // made during a run takes effect from the next row.
 class ConversionSettings {
-public:
+  public:
     virtual ~ConversionSettings() = default;
 
     virtual bool filterEnabled() const = 0;

@@ -10,7 +10,7 @@ namespace {
 using namespace std::chrono;
 
 class Cursor {
-public:
+  public:
     explicit Cursor(std::string_view text) : text_(text) {}
 
     bool atEnd() const { return pos_ == text_.size(); }
@@ -23,7 +23,8 @@ public:
     std::optional<int> digits(std::size_t minDigits, std::size_t maxDigits) {
         int value = 0;
         std::size_t count = 0;
-        while (count < maxDigits && pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
+        while (count < maxDigits && pos_ < text_.size() && text_[pos_] >= '0' &&
+               text_[pos_] <= '9') {
             value = value * 10 + (text_[pos_] - '0');
             ++pos_;
             ++count;
@@ -50,7 +51,7 @@ public:
         return false;
     }
 
-private:
+  private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };
@@ -138,8 +139,8 @@ std::string formatUtcTimestamp(UtcDateTime time) {
 std::string trackName(LocalDateTime local, long long serial) {
     const year_month_day date{floor<days>(local)};
     return "ZUVLOG_" + std::to_string(static_cast<int>(date.year())) +
-           Int2Str(static_cast<unsigned>(date.month())) + Int2Str(static_cast<unsigned>(date.day())) +
-           Int2Str(serial);
+           Int2Str(static_cast<unsigned>(date.month())) +
+           Int2Str(static_cast<unsigned>(date.day())) + Int2Str(serial);
 }
 
 long long roundedMinutesBetween(LocalDateTime a, LocalDateTime b) {

@@ -14,7 +14,7 @@ constexpr std::string_view kHead =
 
 // Collects one group of lines so that it reaches the stream in a single write.
 class LineBuffer {
-public:
+  public:
     LineBuffer& operator<<(std::string_view text) {
         if (text.size() > sizeof(fixed_) - used_) {
             spill();
@@ -36,7 +36,7 @@ public:
     explicit LineBuffer(std::ostream& out) : out_(out) {}
     ~LineBuffer() { spill(); }
 
-private:
+  private:
     std::ostream& out_;
     char fixed_[512];
     std::size_t used_ = 0;

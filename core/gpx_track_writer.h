@@ -10,7 +10,7 @@ namespace qxgpx {
 // Writes the fixed lines of the GPX file, each ended by CR LF. Keeps no state: the caller
 // decides the order. Escapes nothing: every field it is given is plain ASCII.
 class GpxTrackWriter {
-public:
+  public:
     explicit GpxTrackWriter(std::ostream& out) : out_(out) {}
 
     void writeHead();
@@ -23,7 +23,7 @@ public:
     // Writes "</gpx>" alone, for a file in which no track was opened.
     void writeEmptyTail();
 
-private:
+  private:
     std::ostream& out_;
 };
 

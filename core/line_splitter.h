@@ -12,7 +12,7 @@ namespace qxgpx {
 // kMaxLineLength keeps only its first kMaxLineLength bytes and is flagged as cut, so that
 // memory stays bounded whatever the input.
 class LineSplitter {
-public:
+  public:
     static constexpr std::size_t kMaxLineLength = 1 << 20;
 
     // Calls onLine(std::string_view line, bool cut) for every line the chunk completes.
@@ -21,7 +21,7 @@ public:
     template <typename OnLine>
     void finish(OnLine&& onLine);
 
-private:
+  private:
     std::string pending_;  // the start of a line that the previous chunks left open
     bool pendingCut_ = false;
     bool skipLineFeed_ = false;  // the previous chunk ended in CR

@@ -11,19 +11,19 @@ namespace qxgpx {
 
 // A stream buffer over a C file that reports every failed write, the close included.
 class FileStreamBuffer : public std::streambuf {
-public:
+  public:
     explicit FileStreamBuffer(std::FILE* file);
     ~FileStreamBuffer() override;
 
     // Flushes and, when owned, closes the file; false when any write or the close failed.
     bool close(bool ownsFile);
 
-protected:
+  protected:
     int_type overflow(int_type ch) override;
     std::streamsize xsputn(const char* s, std::streamsize n) override;
     int sync() override;
 
-private:
+  private:
     std::FILE* file_;
     std::vector<char> buffer_;
     bool failed_ = false;
@@ -34,7 +34,7 @@ private:
 // Writes a file under a temporary name in the target's folder and renames it over the
 // target on commit. Destroyed uncommitted, it removes the temporary file.
 class OutputFile {
-public:
+  public:
     explicit OutputFile(std::filesystem::path target);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -46,7 +46,7 @@ public:
     // Closes the temporary file and puts it in place of the target; false on any failure.
     bool commit();
 
-private:
+  private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     std::FILE* file_ = nullptr;

@@ -9,7 +9,7 @@ namespace qxgpx {
 // pointWritten as the file grows, then either runFinished or runFailed. A stopped run
 // reports neither.
 class ProgressSink {
-public:
+  public:
     virtual ~ProgressSink() = default;
 
     virtual void runStarted() = 0;

@@ -67,7 +67,7 @@ bool isTinyMagnitude(std::string_view number) {
 // it can be compared with a bound exactly.
 struct DecimalParts {
     bool negative = false;
-    std::string_view whole;     // without leading zeros
+    std::string_view whole;  // without leading zeros
     bool fractionIsZero = true;
 };
 
@@ -105,8 +105,8 @@ int compareMagnitude(const DecimalParts& value, unsigned bound) {
 }  // namespace
 
 std::string Int2Str(long long value) {
-    const unsigned long long magnitude =
-        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                                   : static_cast<unsigned long long>(value);
     std::string text = std::to_string(magnitude);
     if (magnitude < 10) text.insert(0, "0");
     if (value < 0) text.insert(0, "-");

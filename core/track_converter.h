@@ -16,7 +16,7 @@ namespace qxgpx {
 // The conversion itself, free of files: takes the log line by line and writes the tracks.
 // Splits tracks at pauses, names them, filters points by speed and shifts times to UTC.
 class TrackConverter {
-public:
+  public:
     TrackConverter(ConversionSettings& settings, ProgressSink& progress, GpxTrackWriter& writer);
 
     // Returns why the settings cannot start a run (a speed limit or zone that cannot be
@@ -30,7 +30,7 @@ public:
 
     const RunTotals& totals() const { return totals_; }
 
-private:
+  private:
     ConversionSettings& settings_;
     ProgressSink& progress_;
     GpxTrackWriter& writer_;

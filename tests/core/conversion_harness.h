@@ -18,8 +18,7 @@ struct Converted {
 };
 
 // Runs the conversion over log text in memory, cut into lines as a file would be.
-inline Converted convertText(const std::string& log, FakeSettings& settings,
-                             RecordingSink& sink) {
+inline Converted convertText(const std::string& log, FakeSettings& settings, RecordingSink& sink) {
     std::ostringstream out;
     GpxTrackWriter writer(out);
     TrackConverter converter(settings, sink, writer);

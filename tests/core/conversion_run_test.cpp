@@ -34,7 +34,7 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 }
 
 class ConversionRunTest : public ::testing::Test {
-protected:
+  protected:
     TemporaryFolder folder;
     FakeSettings settings;
     RecordingSink sink;
@@ -92,8 +92,10 @@ TEST_P(ConversionRunFailure, IsReportedAndLeavesTheFilesAsTheyWere) {
     EXPECT_EQ(run(from, to), RunOutcome::Failed);
 
     std::string reason = GetParam().reason;
-    for (const auto& [key, value] : {std::pair{"{source}", from.string()}, {"{target}", to.string()}}) {
-        if (auto at = reason.find(key); at != std::string::npos) reason.replace(at, strlen(key), value);
+    for (const auto& [key, value] :
+         {std::pair{"{source}", from.string()}, {"{target}", to.string()}}) {
+        if (auto at = reason.find(key); at != std::string::npos)
+            reason.replace(at, strlen(key), value);
     }
     EXPECT_EQ(sink.calls, (std::vector<std::string>{"runStarted", "runFailed " + reason}));
     EXPECT_EQ(readFile(target), kOldTarget);
@@ -103,45 +105,47 @@ TEST_P(ConversionRunFailure, IsReportedAndLeavesTheFilesAsTheyWere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConversionRunFailure,
-    ::testing::Values(
-        FailureCase{"SourceMissing",
-                    [](const TemporaryFolder& f) { return std::pair{f / "none.csv", f / "log.gpx"}; },
-                    "找不到來源檔「{source}」"},
-        FailureCase{"SourceIsAFolder",
-                    [](const TemporaryFolder& f) {
-                        fs::create_directory(f / "logs");
-                        return std::pair{f / "logs", f / "log.gpx"};
-                    },
-                    "來源檔「{source}」不是檔案"},
-        FailureCase{"TargetFolderMissing",
-                    [](const TemporaryFolder& f) {
-                        return std::pair{f / "log.csv", f / "missing" / "log.gpx"};
-                    },
-                    "無法建立目的檔「{target}」"},
-        FailureCase{"TargetIsAFolder",
-                    [](const TemporaryFolder& f) {
-                        fs::create_directory(f / "out.gpx");
-                        return std::pair{f / "log.csv", f / "out.gpx"};
-                    },
-                    "目的檔「{target}」是資料夾"},
-        FailureCase{"SameFileSpelledAnotherWay",
-                    [](const TemporaryFolder& f) {
-                        return std::pair{f / "log.csv", f.path() / "." / "log.csv"};
-                    },
-                    "來源檔與目的檔是同一個檔案「{target}」"},
-        FailureCase{"SameFileThroughALink",
-                    [](const TemporaryFolder& f) {
-                        fs::create_symlink(f / "log.csv", f / "link.gpx");
-                        return std::pair{f / "log.csv", f / "link.gpx"};
-                    },
-                    "來源檔與目的檔是同一個檔案「{target}」"}),
+    ::testing::Values(FailureCase{"SourceMissing",
+                                  [](const TemporaryFolder& f) {
+                                      return std::pair{f / "none.csv", f / "log.gpx"};
+                                  },
+                                  "找不到來源檔「{source}」"},
+                      FailureCase{"SourceIsAFolder",
+                                  [](const TemporaryFolder& f) {
+                                      fs::create_directory(f / "logs");
+                                      return std::pair{f / "logs", f / "log.gpx"};
+                                  },
+                                  "來源檔「{source}」不是檔案"},
+                      FailureCase{"TargetFolderMissing",
+                                  [](const TemporaryFolder& f) {
+                                      return std::pair{f / "log.csv", f / "missing" / "log.gpx"};
+                                  },
+                                  "無法建立目的檔「{target}」"},
+                      FailureCase{"TargetIsAFolder",
+                                  [](const TemporaryFolder& f) {
+                                      fs::create_directory(f / "out.gpx");
+                                      return std::pair{f / "log.csv", f / "out.gpx"};
+                                  },
+                                  "目的檔「{target}」是資料夾"},
+                      FailureCase{"SameFileSpelledAnotherWay",
+                                  [](const TemporaryFolder& f) {
+                                      return std::pair{f / "log.csv", f.path() / "." / "log.csv"};
+                                  },
+                                  "來源檔與目的檔是同一個檔案「{target}」"},
+                      FailureCase{"SameFileThroughALink",
+                                  [](const TemporaryFolder& f) {
+                                      fs::create_symlink(f / "log.csv", f / "link.gpx");
+                                      return std::pair{f / "log.csv", f / "link.gpx"};
+                                  },
+                                  "來源檔與目的檔是同一個檔案「{target}」"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConversionRunTest, UnreadableSpeedLimitStopsTheRunBeforeAnyFileIsTouched) {
     writeFile(target, kOldTarget);
     settings.maximum = "八十";
     EXPECT_EQ(run(source, target), RunOutcome::Failed);
-    EXPECT_EQ(sink.calls, (std::vector<std::string>{"runStarted", "runFailed 最高速度「八十」不是數字"}));
+    EXPECT_EQ(sink.calls,
+              (std::vector<std::string>{"runStarted", "runFailed 最高速度「八十」不是數字"}));
     EXPECT_EQ(readFile(target), kOldTarget);
 }
 

@@ -36,23 +36,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Rejected, LogDateTime,
-    ::testing::Values(DateCase{"", std::nullopt}, DateCase{"Date Time", std::nullopt},
-                      DateCase{"2008/02/30", std::nullopt}, DateCase{"2007/02/29", std::nullopt},
-                      DateCase{"1900/02/29", std::nullopt}, DateCase{"2008/13/01", std::nullopt},
-                      DateCase{"2008/00/01", std::nullopt}, DateCase{"2008/01/00", std::nullopt},
-                      DateCase{"0999/01/01", std::nullopt}, DateCase{"08/01/28", std::nullopt},
-                      DateCase{"28/01/2008", std::nullopt}, DateCase{"2008/Jan/28", std::nullopt},
-                      DateCase{"2008/01/28 24:00:00", std::nullopt},
-                      DateCase{"2008/01/28 12:60", std::nullopt},
-                      DateCase{"2008/01/28 12:00:60", std::nullopt},
-                      DateCase{"2008/01/28 12", std::nullopt},
-                      DateCase{"2008/01/28 1:2", std::nullopt},
-                      DateCase{"2008/01/28 123:00", std::nullopt},
-                      DateCase{"2008/01/28 12:00 PM", std::nullopt},
-                      DateCase{"2008/01/2812:00", std::nullopt},
-                      DateCase{"2008/001/28", std::nullopt}, DateCase{"20080/01/28", std::nullopt},
-                      DateCase{"2008/01/28 12:00:00.5", std::nullopt},
-                      DateCase{"2008/01/28x", std::nullopt}));
+    ::testing::Values(
+        DateCase{"", std::nullopt}, DateCase{"Date Time", std::nullopt},
+        DateCase{"2008/02/30", std::nullopt}, DateCase{"2007/02/29", std::nullopt},
+        DateCase{"1900/02/29", std::nullopt}, DateCase{"2008/13/01", std::nullopt},
+        DateCase{"2008/00/01", std::nullopt}, DateCase{"2008/01/00", std::nullopt},
+        DateCase{"0999/01/01", std::nullopt}, DateCase{"08/01/28", std::nullopt},
+        DateCase{"28/01/2008", std::nullopt}, DateCase{"2008/Jan/28", std::nullopt},
+        DateCase{"2008/01/28 24:00:00", std::nullopt}, DateCase{"2008/01/28 12:60", std::nullopt},
+        DateCase{"2008/01/28 12:00:60", std::nullopt}, DateCase{"2008/01/28 12", std::nullopt},
+        DateCase{"2008/01/28 1:2", std::nullopt}, DateCase{"2008/01/28 123:00", std::nullopt},
+        DateCase{"2008/01/28 12:00 PM", std::nullopt}, DateCase{"2008/01/2812:00", std::nullopt},
+        DateCase{"2008/001/28", std::nullopt}, DateCase{"20080/01/28", std::nullopt},
+        DateCase{"2008/01/28 12:00:00.5", std::nullopt}, DateCase{"2008/01/28x", std::nullopt}));
 
 TEST(UtcTimestamp, WritesEveryFieldWithTwoDigitsAndAFourDigitYear) {
     EXPECT_EQ(formatUtcTimestamp(toUtc(local(2008, 2, 2, 4, 3, 5), seconds(0))),

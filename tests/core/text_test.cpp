@@ -37,7 +37,8 @@ TEST(ZoneOffset, IsSubtractedAheadOfUtcAndAddedBehind) {
     EXPECT_EQ(zoneOffset("-03:30"), seconds(-(3 * 3600 + 1800)));
     EXPECT_EQ(zoneOffset("-12:30"), seconds(-(12 * 3600 + 1800)));
     EXPECT_EQ(zoneOffset("+00:00"), seconds(0));
-    for (const char* bad : {"", "08:00", "+8:00", "+08:0", "+24:00", "+08:60", "*08:00", "+08:00 "}) {
+    for (const char* bad :
+         {"", "08:00", "+8:00", "+08:0", "+24:00", "+08:60", "*08:00", "+08:00 "}) {
         EXPECT_FALSE(zoneOffset(bad)) << bad;
     }
 }
@@ -88,11 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StepMinutes,
     ::testing::Values(StepCase{"60", 60}, StepCase{"  15", 15}, StepCase{"12abc", 12},
                       StepCase{"2.5", 2}, StepCase{"3.5", 4}, StepCase{"2.51", 3},
-                      StepCase{"1.5", 2}, StepCase{"0.5", 1}, StepCase{"0.4", 1},
-                      StepCase{"0", 1}, StepCase{"-5", 1}, StepCase{"abc", 1}, StepCase{"", 1},
-                      StepCase{"1e2", 100}, StepCase{"3000000000", 2147483647},
-                      StepCase{"1e400", 2147483647}, StepCase{"-1e400", 1},
-                      StepCase{"inf", 1}, StepCase{"0x20", 1}));
+                      StepCase{"1.5", 2}, StepCase{"0.5", 1}, StepCase{"0.4", 1}, StepCase{"0", 1},
+                      StepCase{"-5", 1}, StepCase{"abc", 1}, StepCase{"", 1}, StepCase{"1e2", 100},
+                      StepCase{"3000000000", 2147483647}, StepCase{"1e400", 2147483647},
+                      StepCase{"-1e400", 1}, StepCase{"inf", 1}, StepCase{"0x20", 1}));
 
 TEST(LeadingNumber, TakesTheNumberTheTextBeginsWith) {
     EXPECT_EQ(leadingNumber("12abc"), 12);

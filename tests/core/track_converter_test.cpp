@@ -55,9 +55,9 @@ TEST(WorkedExample, WritesTwentyFiveExactLines) {
 
 TEST(WorkedExample, NotifiesInOrder) {
     const Converted result = convertText(kWorkedExample);
-    const std::vector<std::string> expected = {
-        "trackStarted ZUVLOG_2008012801", "pointWritten 1", "pointWritten 2",
-        "trackStarted ZUVLOG_2008012802", "pointWritten 1"};
+    const std::vector<std::string> expected = {"trackStarted ZUVLOG_2008012801", "pointWritten 1",
+                                               "pointWritten 2", "trackStarted ZUVLOG_2008012802",
+                                               "pointWritten 1"};
     EXPECT_EQ(result.calls, expected);
     EXPECT_EQ(result.totals.tracks, 2);
     EXPECT_EQ(result.totals.pointsWritten, 3);
@@ -126,48 +126,55 @@ TEST_P(Behaviour, SplitsNamesAndFilters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tracks, Behaviour,
-    ::testing::Values(
-        BehaviourCase{"OneMinuteApartIsOneTrack",
-                      {{"07:00:00", "30"}, {"07:01:00", "30"}, {"07:02:00", "30"}},
-                      "ZUVLOG_2008012801[0,1,2]"},
-        BehaviourCase{"SixtyMinutesBreaks",
-                      {{"07:00:00", "30"}, {"08:00:00", "30"}},
-                      "ZUVLOG_2008012801[0] ZUVLOG_2008012802[1]"},
-        BehaviourCase{"FiftyNineMinutesDoesNot",
-                      {{"07:00:00", "30"}, {"07:59:00", "30"}},
-                      "ZUVLOG_2008012801[0,1]"},
-        BehaviourCase{"FiftyNineFortyRoundsUpAndBreaks",
-                      {{"07:00:00", "30"}, {"07:59:40", "30"}},
-                      "ZUVLOG_2008012801[0] ZUVLOG_2008012802[1]"},
-        BehaviourCase{"FiftyNineTwentyRoundsDown",
-                      {{"07:00:00", "30"}, {"07:59:20", "30"}},
-                      "ZUVLOG_2008012801[0,1]"},
-        BehaviourCase{"FiftyNineThirtyRoundsToEvenSixty",
-                      {{"07:00:00", "30"}, {"07:59:30", "30"}},
-                      "ZUVLOG_2008012801[0] ZUVLOG_2008012802[1]"},
-        BehaviourCase{"SixtyThirtyRoundsToEvenSixtyWithStepSixtyOne",
-                      {{"07:00:00", "30"}, {"08:00:30", "30"}},
-                      "ZUVLOG_2008012801[0,1]", true, "61"},
-        BehaviourCase{"BackwardJumpBreaks",
-                      {{"09:00:00", "30"}, {"07:00:00", "30"}},
-                      "ZUVLOG_2008012801[0] ZUVLOG_2008012802[1]"},
-        BehaviourCase{"NextDayKeepsTheSerial",
-                      {{"07:00:00", "30"}, {"09:00:00", "30"}, {"D+1 07:00:00", "30"}},
-                      "ZUVLOG_2008012801[0] ZUVLOG_2008012802[1] ZUVLOG_2008012902[2]"},
-        BehaviourCase{"StepBelowOneIsOne",
-                      {{"07:00:00", "30"}, {"07:00:20", "30"}, {"07:01:20", "30"}},
-                      "ZUVLOG_2008012801[0,1] ZUVLOG_2008012802[2]", true, "0.4"},
-        BehaviourCase{"RejectedLinesChangeNothing",
-                      {{"07:00:00", "30"}, {"bad", "30"}, {"07:30:00", "30"}},
-                      "ZUVLOG_2008012801[0,2]"}),
+    ::testing::Values(BehaviourCase{"OneMinuteApartIsOneTrack",
+                                    {{"07:00:00", "30"}, {"07:01:00", "30"}, {"07:02:00", "30"}},
+                                    "ZUVLOG_2008012801[0,1,2]"},
+                      BehaviourCase{"SixtyMinutesBreaks",
+                                    {{"07:00:00", "30"}, {"08:00:00", "30"}},
+                                    "ZUVLOG_2008012801[0] ZUVLOG_2008012802[1]"},
+                      BehaviourCase{"FiftyNineMinutesDoesNot",
+                                    {{"07:00:00", "30"}, {"07:59:00", "30"}},
+                                    "ZUVLOG_2008012801[0,1]"},
+                      BehaviourCase{"FiftyNineFortyRoundsUpAndBreaks",
+                                    {{"07:00:00", "30"}, {"07:59:40", "30"}},
+                                    "ZUVLOG_2008012801[0] ZUVLOG_2008012802[1]"},
+                      BehaviourCase{"FiftyNineTwentyRoundsDown",
+                                    {{"07:00:00", "30"}, {"07:59:20", "30"}},
+                                    "ZUVLOG_2008012801[0,1]"},
+                      BehaviourCase{"FiftyNineThirtyRoundsToEvenSixty",
+                                    {{"07:00:00", "30"}, {"07:59:30", "30"}},
+                                    "ZUVLOG_2008012801[0] ZUVLOG_2008012802[1]"},
+                      BehaviourCase{"SixtyThirtyRoundsToEvenSixtyWithStepSixtyOne",
+                                    {{"07:00:00", "30"}, {"08:00:30", "30"}},
+                                    "ZUVLOG_2008012801[0,1]",
+                                    true,
+                                    "61"},
+                      BehaviourCase{"BackwardJumpBreaks",
+                                    {{"09:00:00", "30"}, {"07:00:00", "30"}},
+                                    "ZUVLOG_2008012801[0] ZUVLOG_2008012802[1]"},
+                      BehaviourCase{
+                          "NextDayKeepsTheSerial",
+                          {{"07:00:00", "30"}, {"09:00:00", "30"}, {"D+1 07:00:00", "30"}},
+                          "ZUVLOG_2008012801[0] ZUVLOG_2008012802[1] ZUVLOG_2008012902[2]"},
+                      BehaviourCase{"StepBelowOneIsOne",
+                                    {{"07:00:00", "30"}, {"07:00:20", "30"}, {"07:01:20", "30"}},
+                                    "ZUVLOG_2008012801[0,1] ZUVLOG_2008012802[2]",
+                                    true,
+                                    "0.4"},
+                      BehaviourCase{"RejectedLinesChangeNothing",
+                                    {{"07:00:00", "30"}, {"bad", "30"}, {"07:30:00", "30"}},
+                                    "ZUVLOG_2008012801[0,2]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     SpeedFilter, Behaviour,
     ::testing::Values(
         BehaviourCase{"FirstSlowAfterFastIsWritten",
-                      {{"07:00:00", "10"}, {"07:01:00", "1"}, {"07:02:00", "1"},
-                       {"07:03:00", "0"}, {"07:04:00", "5"}},
+                      {{"07:00:00", "10"},
+                       {"07:01:00", "1"},
+                       {"07:02:00", "1"},
+                       {"07:03:00", "0"},
+                       {"07:04:00", "5"}},
                       "ZUVLOG_2008012801[0,1,4]"},
         BehaviourCase{"MaximumAndAboveDropped",
                       {{"07:00:00", "80"}, {"07:01:00", "79.9"}, {"07:02:00", "120"}},
@@ -175,28 +182,33 @@ INSTANTIATE_TEST_SUITE_P(
         BehaviourCase{"MinimumCountsAsSlow",
                       {{"07:00:00", "2"}, {"07:01:00", "2"}, {"07:02:00", "2.1"}},
                       "ZUVLOG_2008012801[0,2]"},
-        BehaviourCase{"FastRowDoesNotResetTheMemory",
-                      {{"07:00:00", "10"}, {"07:01:00", "1"}, {"07:02:00", "95"},
-                       {"07:03:00", "1"}},
-                      "ZUVLOG_2008012801[0,1]"},
+        BehaviourCase{
+            "FastRowDoesNotResetTheMemory",
+            {{"07:00:00", "10"}, {"07:01:00", "1"}, {"07:02:00", "95"}, {"07:03:00", "1"}},
+            "ZUVLOG_2008012801[0,1]"},
         BehaviourCase{"DroppedRowsMoveTheTimeOn",
-                      {{"07:00:00", "10"}, {"07:01:00", "1"}, {"07:40:00", "1"},
-                       {"08:20:00", "1"}, {"09:00:00", "1"}, {"09:01:00", "10"}},
+                      {{"07:00:00", "10"},
+                       {"07:01:00", "1"},
+                       {"07:40:00", "1"},
+                       {"08:20:00", "1"},
+                       {"09:00:00", "1"},
+                       {"09:01:00", "10"}},
                       "ZUVLOG_2008012801[0,1,5]"},
         BehaviourCase{"SlowFirstRowThenPause",
                       {{"07:00:00", "1"}, {"09:00:00", "1"}},
                       "ZUVLOG_2008012801[0] ZUVLOG_2008012802[]"},
-        BehaviourCase{"UnreadableSpeedIsDroppedAndKeepsTheMemory",
-                      {{"07:00:00", "10"}, {"07:01:00", "n/a"}, {"07:02:00", "1"},
-                       {"07:03:00", "1"}},
-                      "ZUVLOG_2008012801[0,2]"},
+        BehaviourCase{
+            "UnreadableSpeedIsDroppedAndKeepsTheMemory",
+            {{"07:00:00", "10"}, {"07:01:00", "n/a"}, {"07:02:00", "1"}, {"07:03:00", "1"}},
+            "ZUVLOG_2008012801[0,2]"},
         BehaviourCase{"UnreadableSpeedStillBreaksTracks",
                       {{"07:00:00", "10"}, {"09:00:00", "n/a"}, {"09:01:00", "10"}},
                       "ZUVLOG_2008012801[0] ZUVLOG_2008012802[2]"},
-        BehaviourCase{"FilterOffWritesEverything",
-                      {{"07:00:00", "0"}, {"07:01:00", "0"}, {"07:02:00", "200"},
-                       {"07:03:00", "n/a"}},
-                      "ZUVLOG_2008012801[0,1,2,3]", false}),
+        BehaviourCase{
+            "FilterOffWritesEverything",
+            {{"07:00:00", "0"}, {"07:01:00", "0"}, {"07:02:00", "200"}, {"07:03:00", "n/a"}},
+            "ZUVLOG_2008012801[0,1,2,3]",
+            false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Output, EmptyTrackIsItsOpeningFollowedByItsClosing) {
@@ -232,9 +244,9 @@ TEST(Output, FieldsAreCopiedByteForByteAndAnUnreadableElevationIsLeftOut) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "    <ele>35.2</ele>"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "    <time>2008-02-02T04:03:05Z</time>"),
               lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        R"(   <trkpt lat=" -25.0 " lon=" +121.54320 " >)"),
-              lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), R"(   <trkpt lat=" -25.0 " lon=" +121.54320 " >)"),
+        lines.end());
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.find("<ele>") != l.npos; }),
               1);
@@ -268,8 +280,8 @@ TEST(Settings, AreReadAfreshForEveryRow) {
         settings.filter = false;
         settings.zoneLabel = "+00:00";
     };
-    const Converted result =
-        convertText(logOf({{"07:00:00", "1"}, {"07:01:00", "1"}, {"07:02:00", "1"}}), settings, sink);
+    const Converted result = convertText(
+        logOf({{"07:00:00", "1"}, {"07:01:00", "1"}, {"07:02:00", "1"}}), settings, sink);
     EXPECT_EQ(tracksOf(result.gpx), "ZUVLOG_2008012801[0,1,2]");
     EXPECT_NE(result.gpx.find("<time>2008-01-28T07:01:00Z</time>"), std::string::npos);
 }
@@ -282,9 +294,8 @@ TEST(Settings, KeepTheirLastReadableValueWhenTheyStopBeingNumbers) {
         settings.maximum = "5x";
         settings.zoneLabel = "bad";
     };
-    const Converted result =
-        convertText(logOf({{"07:00:00", "10"}, {"07:01:00", "60"}, {"07:02:00", "40"}}), settings,
-                    sink);
+    const Converted result = convertText(
+        logOf({{"07:00:00", "10"}, {"07:01:00", "60"}, {"07:02:00", "40"}}), settings, sink);
     EXPECT_EQ(tracksOf(result.gpx), "ZUVLOG_2008012801[0,2]");
     EXPECT_NE(result.gpx.find("<time>2008-01-27T23:02:00Z</time>"), std::string::npos);
 }
@@ -295,7 +306,8 @@ TEST(Settings, ProblemsAreNamedBeforeARun) {
     settings.minimum = "abc";
     EXPECT_EQ(TrackConverter::settingsProblem(settings), "最低速度「abc」不是數字");
     settings.filter = false;
-    EXPECT_FALSE(TrackConverter::settingsProblem(settings)) << "limits are unread without the filter";
+    EXPECT_FALSE(TrackConverter::settingsProblem(settings))
+        << "limits are unread without the filter";
     settings.zoneLabel = "+8";
     EXPECT_EQ(TrackConverter::settingsProblem(settings), "時區「+8」無法辨識");
     settings = FakeSettings{};
