@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 #include <ostream>
+#include <string_view>
 
 namespace qxgpx::bench {
 
@@ -210,11 +211,9 @@ std::size_t LogGenerator::formatRow(char* out) {
         using namespace std::chrono;
         const year_month_day date{sys_days{days{day}}};
         char* p = dayText_.data();
-        std::memset(p, '0', 4);
-        char digits[8];
-        char* end = std::to_chars(digits, digits + sizeof digits, int{date.year()}).ptr;
-        const auto width = static_cast<std::size_t>(end - digits);
-        std::memcpy(p + 4 - std::min<std::size_t>(width, 4), digits, std::min<std::size_t>(width, 4));
+        const int y = int{date.year()};  // always four digits here
+        writeTwoDigits(p, y / 100);
+        writeTwoDigits(p + 2, y % 100);
         p[4] = '-';
         writeTwoDigits(p + 5, static_cast<int>(unsigned{date.month()}));
         p[7] = '-';
@@ -274,12 +273,22 @@ void LogGenerator::appendMalformed(std::string& out) {
         }
         case 2:  // blank line
             break;
-        case 3: {  // ",,," dropped into a row, joining or shifting its fields
+        case 3: {  // a ",,," run: dropped into a row, or an empty field grown into one
             const std::size_t length = formatRow(row);
-            const auto at = static_cast<std::size_t>(
-                random_.between(0, static_cast<std::int64_t>(length)));
+            const std::string_view text(row, length);
+            std::size_t at;
+            std::string_view insert;
+            if (random_.chance(0.5)) {
+                at =
+                    static_cast<std::size_t>(random_.between(0, static_cast<std::int64_t>(length)));
+                insert = ",,,";
+            } else {
+                at = text.find(",,");
+                if (random_.chance(0.5)) at = text.find(",,", at + 2);
+                insert = ",";
+            }
             out.append(row, at);
-            out.append(",,,");
+            out.append(insert);
             out.append(row + at, length - at);
             advance();
             break;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <limits>
 #include <string>
 
 namespace qxgpx::bench {
@@ -19,7 +20,7 @@ struct LogOptions {
 // A small xoshiro256** generator: the same numbers for a seed on every platform, unlike the
 // standard distributions.
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed);
 
     std::uint64_t next();
@@ -30,7 +31,7 @@ public:
     std::int64_t between(std::int64_t low, std::int64_t high);
     bool chance(double probability) { return uniform() < probability; }
 
-private:
+  private:
     std::array<std::uint64_t, 4> state_;
 };
 
@@ -38,7 +39,7 @@ private:
 // path that moves with the speed, stops, fast stretches, pauses of minutes to days between
 // trips, and now and then a line that is no track point.
 class LogGenerator {
-public:
+  public:
     explicit LogGenerator(const LogOptions& options);
 
     // Appends the seven column titles and CR LF.
@@ -46,7 +47,7 @@ public:
     // Appends the next line and CR LF.
     void appendLine(std::string& out);
 
-private:
+  private:
     enum class Phase { Driving, Stopped };
 
     Random random_;
@@ -65,7 +66,7 @@ private:
     std::int64_t phaseEnd_ = 0;  // time at which the current phase gives way
     bool tripEnds_ = false;      // the current stop is the end of the trip
 
-    std::int64_t cachedDay_ = INT64_MIN;
+    std::int64_t cachedDay_ = std::numeric_limits<std::int64_t>::min();
     std::array<char, 11> dayText_{};  // "YYYY-MM-DD "
 
     void startTrip();

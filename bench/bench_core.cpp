@@ -1,0 +1,159 @@
+// Throughput of the conversion on a generated log of a million rows, with the window's default
+// settings: in memory through TrackConverter, and file to file through ConversionRun.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+#include "conversion_run.h"
+#include "conversion_settings.h"
+#include "gpx_track_writer.h"
+#include "line_splitter.h"
+#include "log_generator.h"
+#include "progress_sink.h"
+#include "track_converter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kRows = 1'000'000;
+constexpr std::uint64_t kSeed = 1;
+// The size in which ConversionRun reads its source.
+constexpr std::size_t kChunk = 1 << 20;
+
+class FixedSettings final : public qxgpx::ConversionSettings {
+  public:
+    bool filterEnabled() const override { return true; }
+    std::string maxSpeed() const override { return "80"; }
+    std::string minSpeed() const override { return "2"; }
+    std::string stepMinutes() const override { return "60"; }
+    std::string zone() const override { return "+08:00"; }
+};
+
+class NoProgress final : public qxgpx::ProgressSink {
+  public:
+    void runStarted() override {}
+    void trackStarted(const std::string&) override {}
+    void pointWritten(std::int32_t) override {}
+    void runFinished() override {}
+    void runFailed(const std::string& reason) override { failure = reason; }
+
+    std::string failure;
+};
+
+// Counts and forgets what is written, through a put area as a file's buffer would.
+class DiscardBuffer final : public std::streambuf {
+  public:
+    DiscardBuffer() { setp(area_, area_ + sizeof area_); }
+
+    std::uint64_t written() const {
+        return flushed_ + static_cast<std::uint64_t>(pptr() - pbase());
+    }
+
+  protected:
+    int_type overflow(int_type ch) override {
+        flushed_ += static_cast<std::uint64_t>(pptr() - pbase());
+        setp(area_, area_ + sizeof area_);
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) sputc(traits_type::to_char_type(ch));
+        return traits_type::not_eof(ch);
+    }
+
+  private:
+    char area_[1 << 16];
+    std::uint64_t flushed_ = 0;
+};
+
+// The generated log, in memory and in a file of a folder removed at exit.
+struct SourceLog {
+    std::string text;
+    fs::path folder;
+    fs::path file;
+
+    SourceLog() : text(qxgpx::bench::makeLog({.rows = kRows, .seed = kSeed})) {
+        folder =
+            fs::temp_directory_path() /
+            ("qxgpx-bench-" + std::to_string(static_cast<unsigned long long>(
+                                  fs::file_time_type::clock::now().time_since_epoch().count())));
+        fs::create_directories(folder);
+        file = folder / "source.csv";
+        std::ofstream(file, std::ios::binary)
+            .write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    ~SourceLog() {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    SourceLog(const SourceLog&) = delete;
+    SourceLog& operator=(const SourceLog&) = delete;
+};
+
+const SourceLog& sourceLog() {
+    static const SourceLog log;
+    return log;
+}
+
+void report(benchmark::State& state, std::uint64_t sourceBytes) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sourceBytes));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
+}
+
+void BM_TrackConverterInMemory(benchmark::State& state) {
+    const std::string_view text = sourceLog().text;
+    FixedSettings settings;
+    NoProgress progress;
+    std::uint64_t gpxBytes = 0;
+    qxgpx::RunTotals totals;
+    for (auto _ : state) {
+        DiscardBuffer discard;
+        std::ostream out(&discard);
+        qxgpx::GpxTrackWriter writer(out);
+        qxgpx::TrackConverter converter(settings, progress, writer);
+        qxgpx::LineSplitter lines;
+        auto takeLine = [&](std::string_view line, bool cut) { converter.takeLine(line, cut); };
+        converter.start();
+        for (std::size_t at = 0; at < text.size(); at += kChunk) {
+            lines.feed(text.substr(at, kChunk), takeLine);
+        }
+        lines.finish(takeLine);
+        converter.finish();
+        gpxBytes = discard.written();
+        totals = converter.totals();
+        benchmark::DoNotOptimize(gpxBytes);
+    }
+    report(state, text.size());
+    state.counters["gpx_MB"] = static_cast<double>(gpxBytes) / 1e6;
+    state.counters["tracks"] = static_cast<double>(totals.tracks);
+    state.counters["points"] = static_cast<double>(totals.pointsWritten);
+}
+
+void BM_ConversionRunFileToFile(benchmark::State& state) {
+    const SourceLog& log = sourceLog();
+    const fs::path target = log.folder / "target.gpx";
+    FixedSettings settings;
+    NoProgress progress;
+    for (auto _ : state) {
+        qxgpx::ConversionRun run(log.file.string(), target.string(), settings, progress);
+        if (run.run() != qxgpx::RunOutcome::Finished) {
+            state.SkipWithError(("run failed: " + progress.failure).c_str());
+            break;
+        }
+    }
+    report(state, log.text.size());
+    std::error_code error;
+    const auto gpxBytes = fs::file_size(target, error);
+    if (!error) state.counters["gpx_MB"] = static_cast<double>(gpxBytes) / 1e6;
+}
+
+BENCHMARK(BM_TrackConverterInMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ConversionRunFileToFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,44 @@
+#!/bin/sh
+# Converts generated logs of 1,000,000 and 10,000,000 rows with qxgpx-convert and prints the
+# source size, the wall time, the throughput and the peak memory of the whole process.
+# Usage: bench/measure_memory.sh BUILD_DIR
+set -eu
+
+if [ $# -ne 1 ]; then
+    echo "用法：$0 BUILD_DIR" >&2
+    exit 2
+fi
+build=$1
+genlog=$build/bench/qxgpx-genlog
+convert=$build/cli/qxgpx-convert
+for program in "$genlog" "$convert"; do
+    if [ ! -x "$program" ]; then
+        echo "找不到程式 $program，請先建置 $build。" >&2
+        exit 1
+    fi
+done
+if [ ! -x /usr/bin/time ]; then
+    echo "需要 GNU time：apt-get install time" >&2
+    exit 1
+fi
+
+folder=$(mktemp -d "${TMPDIR:-/tmp}/qxgpx-memory.XXXXXX")
+trap 'rm -rf "$folder"' EXIT INT TERM
+
+for rows in 1000000 10000000; do
+    source=$folder/log-$rows.csv
+    target=$folder/log-$rows.gpx
+    "$genlog" -n "$rows" -s 1 -o "$source"
+    bytes=$(stat -c %s "$source")
+    if ! /usr/bin/time -v -o "$folder/time.txt" "$convert" -q -f "$source" -o "$target"; then
+        echo "qxgpx-convert 轉換 $source 失敗。" >&2
+        exit 1
+    fi
+    # "Elapsed (wall clock) time (h:mm:ss or m:ss): 0:01.23"
+    seconds=$(sed -n 's/.*Elapsed (wall clock) time.*: //p' "$folder/time.txt" |
+        awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
+    rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$folder/time.txt")
+    rate=$(awk -v b="$bytes" -v s="$seconds" 'BEGIN { if (s > 0) printf "%.1f", b / s / 1e6; else print "-" }')
+    echo "$rows 列：來源 $bytes 位元組，$seconds 秒，$rate MB/s，最大常駐記憶體 $rss KB"
+    rm -f "$source" "$target"
+done
