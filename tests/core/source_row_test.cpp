@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadRowCut, ReadsACutLineOnlyWhenItsSevenFieldsAreWhole) {
     std::string scratch;
     const std::string fields = "2008-01-28 07:00:00,121.5,,25.0,,12.0,35.0";
-    const auto whole = readRow(fields + ",notes that went on", scratch, true);
+    const std::string withNotes = fields + ",notes that went on";
+    const auto whole = readRow(withNotes, scratch, true);
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->speed, "35.0");
     EXPECT_FALSE(readRow(fields, scratch, true)) << "field 6 may go on past the cut";
