@@ -18,6 +18,8 @@ struct CommandLine {
     std::string maxSpeed = "80";
     bool force = false;
     bool quiet = false;
+
+    bool operator==(const CommandLine&) const = default;
 };
 
 // Text to print on standard output before ending successfully (--help, --version).

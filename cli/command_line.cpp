@@ -1,0 +1,143 @@
+#include "command_line.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include <CLI/CLI.hpp>
+
+#include "text.h"
+
+namespace qxgpx::cli {
+namespace {
+
+constexpr const char* kHelpHint = "請用 qxgpx-convert --help 查看用法。\n";
+
+UsageError usageError(const std::string& problem) {
+    return UsageError{"qxgpx-convert：" + problem + "\n" + kHelpHint};
+}
+
+std::string quoted(const std::string& text) { return "「" + text + "」"; }
+
+// Lists the zone labels ten to a line, as the --zone message shows them.
+std::string zoneLabelList() {
+    std::string list;
+    const auto& labels = zoneLabels();
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        list += i % 10 == 0 ? "\n  " : " ";
+        list += labels[i];
+    }
+    return list;
+}
+
+std::optional<UsageError> checkValues(const CommandLine& line) {
+    if (line.sources.empty()) return usageError("沒有指定來源檔");
+    if (!line.output.empty() && line.sources.size() > 1) {
+        return usageError("-o 只能配合一個來源檔；多個來源檔請省略 -o，或用 -d 指定資料夾");
+    }
+    if (!line.output.empty() && !line.directory.empty()) {
+        return usageError("-o 與 -d 不能同時使用");
+    }
+    if (std::count(line.sources.begin(), line.sources.end(), "-") > 1) {
+        return usageError("標準輸入（-）只能當一次來源檔");
+    }
+    if (!line.directory.empty()) {
+        std::error_code error;
+        const auto status = std::filesystem::status(line.directory, error);
+        if (!std::filesystem::exists(status)) {
+            return usageError("-d 指定的資料夾" + quoted(line.directory) + "不存在");
+        }
+        if (!std::filesystem::is_directory(status)) {
+            return usageError("-d 指定的" + quoted(line.directory) + "不是資料夾");
+        }
+    }
+    const auto step = parseDecimalFloat(line.step);
+    if (!step || !(*step > 0)) {
+        return usageError("間隔分鐘數" + quoted(line.step) + "必須是大於 0 的數字");
+    }
+    const auto& zones = zoneLabels();
+    if (std::find(zones.begin(), zones.end(), line.zone) == zones.end()) {
+        return usageError("時區" + quoted(line.zone) + "不是可選的時區，可選的有：" +
+                          zoneLabelList());
+    }
+    if (!parseDecimalFloat(line.minSpeed)) {
+        return usageError("最低速度" + quoted(line.minSpeed) + "不是數字");
+    }
+    if (!parseDecimalFloat(line.maxSpeed)) {
+        return usageError("最高速度" + quoted(line.maxSpeed) + "不是數字");
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    bool help = false;
+    bool version = false;
+    bool noFilter = false;
+
+    CLI::App app("", "qxgpx-convert");
+    app.set_help_flag();
+    app.add_option("source", line.sources);
+    app.add_option("-o,--output", line.output);
+    app.add_option("-d,--directory", line.directory);
+    app.add_option("-s,--step", line.step);
+    app.add_option("-z,--zone", line.zone);
+    app.add_flag("--no-filter", noFilter);
+    app.add_option("--min", line.minSpeed);
+    app.add_option("--max", line.maxSpeed);
+    app.add_flag("-f,--force", line.force);
+    app.add_flag("-q,--quiet", line.quiet);
+    app.add_flag("-h,--help", help);
+    app.add_flag("--version", version);
+
+    try {
+        // CLI11 takes the arguments last first.
+        std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+        app.parse(reversed);
+    } catch (const CLI::ParseError& error) {
+        return usageError(std::string("無法解讀命令列：") + error.what());
+    }
+    if (help) return InformationRequest{helpText()};
+    if (version) return InformationRequest{versionText()};
+    line.filter = !noFilter;
+    if (auto problem = checkValues(line)) return *problem;
+    return line;
+}
+
+const std::string& helpText() {
+    static const std::string text =
+        "用法：qxgpx-convert [選項] 來源檔... [-o 目的檔]\n"
+        "\n"
+        "把 QX-318K GPS 記錄器的 CSV 軌跡記錄轉成 GPX 1.1 軌跡檔。\n"
+        "\n"
+        "沒有 -o 時，每個來源檔轉成它旁邊的同名檔，只把最後一個副檔名換成 .gpx\n"
+        "（log.csv → log.gpx）；加上 -d 則寫到該資料夾。來源檔為 - 時讀標準輸入，\n"
+        "沒有 -o 時寫到標準輸出。\n"
+        "\n"
+        "選項：\n"
+        "  -o, --output 目的檔     目的檔，只能配合一個來源檔；- 表示標準輸出\n"
+        "  -d, --directory 資料夾  把目的檔寫到這個已存在的資料夾\n"
+        "  -s, --step 分鐘         停頓達這麼多分鐘就開始新的軌跡（預設 60）\n"
+        "  -z, --zone 時區         記錄時間所在的時區（預設 +08:00），須是 -12:00、\n"
+        "                          -12:30、-11:00 … +13:00、+13:30 其中之一，\n"
+        "                          例如 -z +09:00 或 --zone=-03:30\n"
+        "      --no-filter         不依速度篩選，每一點都寫出\n"
+        "      --min 公里每小時    速度不超過此值視為停下，連續停下只寫第一點（預設 2）\n"
+        "      --max 公里每小時    速度達此值以上的點不寫（預設 80）\n"
+        "  -f, --force             覆寫已存在的目的檔；沒有此選項時不覆寫，該檔算失敗\n"
+        "  -q, --quiet             不顯示進度與摘要（錯誤訊息照常顯示）\n"
+        "  -h, --help              顯示這段說明\n"
+        "      --version           顯示版本\n"
+        "\n"
+        "標準錯誤輸出是終端機時，轉換中顯示目前的軌跡、點數與已讀比例，\n"
+        "結束時列出每個檔案的軌跡數、寫入點數與略過行數。\n"
+        "\n"
+        "結束狀態：0 全部轉換完成；1 有檔案轉換失敗（其餘照常轉換）；2 命令列有誤。\n";
+    return text;
+}
+
+std::string versionText() { return std::string("qxgpx-convert ") + QXGPX_VERSION + "\n"; }
+
+}  // namespace qxgpx::cli

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <csignal>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+
+namespace qxgpx::cli {
+
+// Exit statuses of qxgpx-convert.
+inline constexpr int kAllConverted = 0;
+inline constexpr int kSomeFailed = 1;
+inline constexpr int kUsageError = 2;
+inline constexpr int kInterrupted = 130;
+
+// Where the program talks to the user.
+struct Console {
+    std::ostream& out;
+    std::ostream& err;
+    bool errIsTerminal = false;
+    // Set to a signal number by the program's signal handler; may be null.
+    const volatile std::sig_atomic_t* interrupted = nullptr;
+};
+
+// Converts every source of the command line in turn; a failed one does not stop the others.
+int convertAll(const CommandLine& line, const Console& console);
+
+// Runs the whole program on the arguments after its name and returns its exit status.
+int runConverter(const std::vector<std::string>& arguments, const Console& console);
+
+}  // namespace qxgpx::cli

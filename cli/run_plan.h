@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "conversion_run.h"
+
+namespace qxgpx::cli {
+
+// One source to convert, with the names its messages use.
+struct PlannedRun {
+    RunPaths paths;
+    std::string sourceName;  // the path as given, or 標準輸入
+    std::string targetName;  // the path written to, or 標準輸出
+};
+
+// Returns the target of a source converted without -o: beside it, or in `directory` when
+// that is not empty, with the last extension replaced by ".gpx".
+std::filesystem::path defaultTarget(const std::filesystem::path& source,
+                                    const std::string& directory);
+
+// Pairs every source of the command line with its target, in the order given. Standard
+// input goes to standard output unless -o names a file.
+std::vector<PlannedRun> planRuns(const CommandLine& line);
+
+}  // namespace qxgpx::cli

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "conversion_run.h"
+#include "progress_sink.h"
+
+namespace qxgpx::cli {
+
+// What the live line shows of one run.
+struct ProgressState {
+    int fileNumber = 1;  // counted from 1
+    int fileCount = 1;
+    std::string track;  // empty before the first track
+    std::int32_t points = 0;
+    std::uint64_t bytesRead = 0;
+    std::uint64_t totalBytes = 0;  // 0 when the size of the source is unknown
+};
+
+// Returns the text of the live line, without the carriage return.
+std::string formatProgressLine(const ProgressState& state);
+
+// Returns the closing line of one converted file, ended by a line end.
+std::string formatSummary(const std::string& sourceName, const std::string& targetName,
+                          const RunTotals& totals);
+
+// Shows a run on standard error. With `live` set, keeps one line redrawn in place at most
+// every kRedrawInterval; failures are always shown.
+class TerminalProgress : public ProgressSink {
+  public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static constexpr std::chrono::milliseconds kRedrawInterval{100};
+
+    TerminalProgress(std::ostream& err, bool live, int fileNumber, int fileCount,
+                     Clock clock = std::chrono::steady_clock::now);
+
+    // Stops `run` at its next notification once `*interrupted` is not 0.
+    void stopOnInterruption(ConversionRun& run, const volatile std::sig_atomic_t* interrupted);
+    // Removes the live line, so that the next text starts at the left margin.
+    void clearLine();
+
+    void runStarted() override;
+    void trackStarted(const std::string& name) override;
+    void pointWritten(std::int32_t count) override;
+    void runFinished() override;
+    void runFailed(const std::string& reason) override;
+    void sourceRead(std::uint64_t bytesRead, std::uint64_t total) override;
+
+  private:
+    std::ostream& err_;
+    bool live_;
+    Clock clock_;
+    ProgressState state_;
+    bool lineShown_ = false;
+    std::chrono::steady_clock::time_point lastDrawn_{};
+    ConversionRun* run_ = nullptr;
+    const volatile std::sig_atomic_t* interrupted_ = nullptr;
+
+    void redraw(bool now);
+    void checkInterruption();
+};
+
+// Writes a Traditional Chinese error line to standard error.
+void reportError(std::ostream& err, const std::string& reason);
+
+}  // namespace qxgpx::cli

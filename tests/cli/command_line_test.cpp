@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "command_line.h"
+#include "run_plan.h"
+
+namespace qxgpx::cli {
+
+void PrintTo(const CommandLine& line, std::ostream* out) {
+    *out << "{sources:";
+    for (const auto& source : line.sources) *out << " [" << source << "]";
+    *out << ", output [" << line.output << "], directory [" << line.directory << "], step ["
+         << line.step << "], zone [" << line.zone << "], filter " << line.filter << ", min ["
+         << line.minSpeed << "], max [" << line.maxSpeed << "], force " << line.force << ", quiet "
+         << line.quiet << "}";
+}
+
+namespace {
+
+CommandLine withSources(std::vector<std::string> sources) {
+    CommandLine line;
+    line.sources = std::move(sources);
+    return line;
+}
+
+CommandLine parsedOrFail(const std::vector<std::string>& arguments) {
+    const ParsedCommandLine parsed = parseCommandLine(arguments);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        ADD_FAILURE() << "refused: " << error->message;
+    }
+    const auto* line = std::get_if<CommandLine>(&parsed);
+    return line != nullptr ? *line : CommandLine{};
+}
+
+struct AcceptedCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    CommandLine expected;
+};
+
+void PrintTo(const AcceptedCase& c, std::ostream* out) { *out << c.name; }
+
+class AcceptedCommandLineTest : public ::testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(AcceptedCommandLineTest, GivesTheValuesTyped) {
+    EXPECT_EQ(parsedOrFail(GetParam().arguments), GetParam().expected);
+}
+
+CommandLine everyOption() {
+    CommandLine line = withSources({"log.csv"});
+    line.output = "x.gpx";
+    line.step = "5";
+    line.zone = "+09:30";
+    line.filter = false;
+    line.minSpeed = "1.5";
+    line.maxSpeed = "120";
+    line.force = true;
+    line.quiet = true;
+    return line;
+}
+
+CommandLine shortOptions() {
+    CommandLine line = withSources({"a.csv", "b.csv"});
+    line.directory = ".";
+    line.step = "1";
+    line.zone = "-03:30";
+    line.force = true;
+    line.quiet = true;
+    return line;
+}
+
+CommandLine withZone(std::string zone) {
+    CommandLine line = withSources({"log.csv"});
+    line.zone = std::move(zone);
+    return line;
+}
+
+CommandLine standardStreams() {
+    CommandLine line = withSources({"-"});
+    line.output = "-";
+    return line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, AcceptedCommandLineTest,
+    ::testing::Values(
+        AcceptedCase{"Defaults", {"log.csv"}, withSources({"log.csv"})},
+        AcceptedCase{"EveryLongOption",
+                     {"--output", "x.gpx", "--step", "5", "--zone", "+09:30", "--no-filter",
+                      "--min", "1.5", "--max", "120", "--force", "--quiet", "log.csv"},
+                     everyOption()},
+        AcceptedCase{"ShortOptions",
+                     {"-s", "1", "-z", "-03:30", "-f", "-q", "-d", ".", "a.csv", "b.csv"},
+                     shortOptions()},
+        AcceptedCase{"ZoneWithEqualsSign", {"--zone=-03:30", "log.csv"}, withZone("-03:30")},
+        AcceptedCase{"ZoneAttachedToShortOption", {"-z-12:30", "log.csv"}, withZone("-12:30")},
+        AcceptedCase{"StandardStreams", {"-", "-o", "-"}, standardStreams()},
+        AcceptedCase{"SourceAfterDoubleDash", {"--", "-odd.csv"}, withSources({"-odd.csv"})}),
+    [](const auto& info) { return info.param.name; });
+
+struct InformationCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string expected;
+};
+
+void PrintTo(const InformationCase& c, std::ostream* out) { *out << c.name; }
+
+class InformationRequestTest : public ::testing::TestWithParam<InformationCase> {};
+
+TEST_P(InformationRequestTest, PrintsTheTextWhateverElseIsWrong) {
+    const ParsedCommandLine parsed = parseCommandLine(GetParam().arguments);
+    const auto* information = std::get_if<InformationRequest>(&parsed);
+    ASSERT_NE(information, nullptr);
+    EXPECT_EQ(information->text, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HelpAndVersion, InformationRequestTest,
+    ::testing::Values(InformationCase{"Help", {"--help"}, helpText()},
+                      InformationCase{"ShortHelpWithBadZone", {"-z", "bad", "-h"}, helpText()},
+                      InformationCase{"Version",
+                                      {"--version"},
+                                      std::string("qxgpx-convert ") + QXGPX_VERSION + "\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(HelpText, NamesEveryOption) {
+    for (const char* option : {"--output", "--directory", "--step", "--zone", "--no-filter",
+                               "--min", "--max", "--force", "--quiet", "--help", "--version"}) {
+        EXPECT_NE(helpText().find(option), std::string::npos) << option;
+    }
+}
+
+struct TargetCase {
+    std::string source;
+    std::string directory;
+    std::string expected;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* out) {
+    *out << c.source << " in [" << c.directory << "]";
+}
+
+class DefaultTargetTest : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(DefaultTargetTest, ReplacesTheLastExtension) {
+    EXPECT_EQ(defaultTarget(GetParam().source, GetParam().directory).generic_string(),
+              GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Naming, DefaultTargetTest,
+                         ::testing::Values(TargetCase{"in/log.csv", "", "in/log.gpx"},
+                                           TargetCase{"in/log.2008.csv", "", "in/log.2008.gpx"},
+                                           TargetCase{"LOG.CSV", "", "LOG.gpx"},
+                                           TargetCase{"track", "", "track.gpx"},
+                                           TargetCase{"gps.logs/track", "", "gps.logs/track.gpx"},
+                                           TargetCase{".hidden", "", ".hidden.gpx"},
+                                           TargetCase{"in/log.csv", "out", "out/log.gpx"},
+                                           TargetCase{"/var/log.csv", "out/", "out/log.gpx"}));
+
+struct PlanCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    RunPaths expected;
+    std::string targetName;
+};
+
+void PrintTo(const PlanCase& c, std::ostream* out) { *out << c.name; }
+
+class RunPlanTest : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(RunPlanTest, PairsTheSourceWithItsTarget) {
+    const std::vector<PlannedRun> runs = planRuns(parsedOrFail(GetParam().arguments));
+    ASSERT_EQ(runs.size(), 1u);
+    const RunPaths& expected = GetParam().expected;
+    EXPECT_EQ(runs[0].paths.sourceIsStandardInput, expected.sourceIsStandardInput);
+    EXPECT_EQ(runs[0].paths.targetIsStandardOutput, expected.targetIsStandardOutput);
+    if (!expected.sourceIsStandardInput) {
+        EXPECT_EQ(runs[0].paths.source, expected.source);
+    }
+    if (!expected.targetIsStandardOutput) {
+        EXPECT_EQ(runs[0].paths.target, expected.target);
+    }
+    EXPECT_EQ(runs[0].targetName, GetParam().targetName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StandardStreams, RunPlanTest,
+    ::testing::Values(
+        PlanCase{"FileBesideFile", {"in/log.csv"}, {"in/log.csv", "in/log.gpx"}, "in/log.gpx"},
+        PlanCase{"OutputNamesTheTarget",
+                 {"in/log.csv", "-o", "x.xml"},
+                 {"in/log.csv", "x.xml"},
+                 "x.xml"},
+        PlanCase{"InputToOutput", {"-"}, {"", "", true, true}, "標準輸出"},
+        PlanCase{
+            "InputToOutputEvenWithDirectory", {"-d", ".", "-"}, {"", "", true, true}, "標準輸出"},
+        PlanCase{"InputToFile", {"-", "-o", "x.gpx"}, {"", "x.gpx", true, false}, "x.gpx"},
+        PlanCase{"FileToOutput", {"log.csv", "-o", "-"}, {"log.csv", "", false, true}, "標準輸出"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace qxgpx::cli

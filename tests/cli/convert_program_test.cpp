@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "gpx_schema_check.h"
+#include "program_runner.h"
+
+namespace qxgpx::testing {
+namespace {
+namespace fs = std::filesystem;
+
+const fs::path kProgram = QXGPX_CONVERT_PROGRAM;
+const fs::path kSmallLog = fs::path(QXGPX_TEST_DATA) / "cli_small.csv";
+const std::string kOldTarget = "the user's earlier file\n";
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Every file below the folder, as sorted relative paths with "/" separators.
+std::vector<std::string> filesUnder(const fs::path& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_directory()) {
+            files.push_back(entry.path().lexically_relative(folder).generic_string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ConvertProgramTest : public ::testing::Test {
+  protected:
+    TemporaryFolder folder;
+
+    // Puts a copy of the small fixture log at `name`, making its folders.
+    void placeLog(const std::string& name) {
+        const fs::path path = folder / name;
+        fs::create_directories(path.parent_path());
+        writeFile(path, readFile(kSmallLog));
+    }
+
+    ProgramResult convert(std::vector<std::string> arguments, std::string input = {},
+                          bool errorOnTerminal = false) {
+        return runProgram(
+            {kProgram, std::move(arguments), folder.path(), std::move(input), errorOnTerminal});
+    }
+
+    // The GPX the program writes for the fixture log with default settings.
+    std::string referenceGpx() {
+        TemporaryFolder other;
+        writeFile(other / "log.csv", readFile(kSmallLog));
+        const ProgramResult result = runProgram({kProgram, {"log.csv"}, other.path(), "", false});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        return readFile(other / "log.gpx");
+    }
+};
+
+struct NamingCase {
+    std::string name;
+    std::vector<std::string> logs;
+    std::vector<std::string> folders;
+    std::vector<std::string> arguments;
+    std::vector<std::string> targets;
+};
+
+void PrintTo(const NamingCase& c, std::ostream* out) { *out << c.name; }
+
+class TargetNamingTest : public ConvertProgramTest,
+                         public ::testing::WithParamInterface<NamingCase> {};
+
+TEST_P(TargetNamingTest, WritesEachTargetWhereItsNameSaysAndNothingElse) {
+    const NamingCase& c = GetParam();
+    for (const auto& log : c.logs) placeLog(log);
+    for (const auto& name : c.folders) fs::create_directories(folder / name);
+
+    const ProgramResult result = convert(c.arguments);
+
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "") << "stderr is no terminal";
+    EXPECT_EQ(result.out, "");
+    std::vector<std::string> expected = c.logs;
+    expected.insert(expected.end(), c.targets.begin(), c.targets.end());
+    EXPECT_EQ(filesUnder(folder.path()), sorted(expected));
+    for (const auto& target : c.targets) {
+        EXPECT_TRUE(isValidGpxFile(folder / target));
+        EXPECT_EQ(occurrences(readFile(folder / target), "<trkpt "), 4u) << target;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, TargetNamingTest,
+    ::testing::Values(
+        NamingCase{"BesideTheSource", {"in/log.csv"}, {}, {"in/log.csv"}, {"in/log.gpx"}},
+        NamingCase{
+            "LastExtensionOnly", {"in/log.2008.CSV"}, {}, {"in/log.2008.CSV"}, {"in/log.2008.gpx"}},
+        NamingCase{
+            "NoExtension", {"gps.logs/track"}, {}, {"gps.logs/track"}, {"gps.logs/track.gpx"}},
+        NamingCase{"SeveralSources",
+                   {"a.csv", "in/b.txt"},
+                   {},
+                   {"a.csv", "in/b.txt"},
+                   {"a.gpx", "in/b.gpx"}},
+        NamingCase{"IntoADirectory",
+                   {"in/a.csv", "in/b.txt"},
+                   {"out"},
+                   {"-d", "out", "in/a.csv", "in/b.txt"},
+                   {"out/a.gpx", "out/b.gpx"}},
+        NamingCase{"NamedByOutput",
+                   {"in/log.csv"},
+                   {"x"},
+                   {"in/log.csv", "-o", "x/named.xml"},
+                   {"x/named.xml"}}),
+    [](const auto& info) { return info.param.name; });
+
+struct StreamCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    bool fromStandardInput;
+    std::string target;  // empty: standard output
+};
+
+void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.name; }
+
+class StandardStreamTest : public ConvertProgramTest,
+                           public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(StandardStreamTest, GivesTheSameGpxAsFileToFile) {
+    const StreamCase& c = GetParam();
+    const std::string expected = referenceGpx();
+    ASSERT_FALSE(expected.empty());
+    if (!c.fromStandardInput) placeLog("log.csv");
+
+    const ProgramResult result =
+        convert(c.arguments, c.fromStandardInput ? readFile(kSmallLog) : std::string());
+
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    if (c.target.empty()) {
+        EXPECT_EQ(result.out, expected);
+        EXPECT_TRUE(isValidGpxText(result.out));
+    } else {
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(readFile(folder / c.target), expected);
+    }
+    std::vector<std::string> files;
+    if (!c.fromStandardInput) files.push_back("log.csv");
+    if (!c.target.empty()) files.push_back(c.target);
+    EXPECT_EQ(filesUnder(folder.path()), sorted(files));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, StandardStreamTest,
+    ::testing::Values(StreamCase{"InputToOutput", {"-"}, true, ""},
+                      StreamCase{"InputToOutputDespiteDirectory", {"-d", ".", "-"}, true, ""},
+                      StreamCase{"InputToFile", {"-", "-o", "in.gpx"}, true, "in.gpx"},
+                      StreamCase{"FileToOutput", {"log.csv", "-o", "-"}, false, ""}),
+    [](const auto& info) { return info.param.name; });
+
+class ForceTest : public ConvertProgramTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_F(ConvertProgramTest, RefusesAnExistingTargetAndLeavesItUntouched) {
+    placeLog("log.csv");
+    writeFile(folder / "log.gpx", kOldTarget);
+
+    const ProgramResult result = convert({"log.csv"});
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("「log.gpx」已存在"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("-f"), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(folder / "log.gpx"), kOldTarget);
+    EXPECT_EQ(filesUnder(folder.path()), sorted({"log.csv", "log.gpx"}));
+}
+
+TEST_P(ForceTest, OverwritesAnExistingTarget) {
+    placeLog("log.csv");
+    writeFile(folder / "log.gpx", kOldTarget);
+
+    const ProgramResult result = convert({GetParam(), "log.csv"});
+
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(readFile(folder / "log.gpx"), referenceGpx());
+    EXPECT_TRUE(isValidGpxFile(folder / "log.gpx"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, ForceTest, ::testing::Values("-f", "--force"));
+
+TEST_F(ConvertProgramTest, ConvertsTheGoodFilesWhenOthersFail) {
+    placeLog("a.csv");
+    placeLog("c.csv");
+    writeFile(folder / "c.gpx", kOldTarget);        // refused: exists
+    writeFile(folder / "same.gpx", "not a log\n");  // refused: it is its own target
+    fs::create_directory(folder / "folder.csv");    // no file to read
+    placeLog("z.csv");
+
+    const ProgramResult result =
+        convert({"a.csv", "missing.csv", "c.csv", "same.gpx", "folder.csv", "z.csv"});
+
+    EXPECT_EQ(result.exitStatus, 1);
+    for (const char* name : {"missing.csv", "c.gpx", "same.gpx", "folder.csv"}) {
+        EXPECT_NE(result.err.find(std::string("「") + name + "」"), std::string::npos)
+            << name << " is not named in:\n"
+            << result.err;
+    }
+    EXPECT_EQ(occurrences(result.err, "\n"), 4u) << result.err;
+    EXPECT_TRUE(isValidGpxFile(folder / "a.gpx"));
+    EXPECT_TRUE(isValidGpxFile(folder / "z.gpx"));
+    EXPECT_EQ(readFile(folder / "c.gpx"), kOldTarget);
+    EXPECT_EQ(readFile(folder / "same.gpx"), "not a log\n");
+    EXPECT_EQ(filesUnder(folder.path()),
+              sorted({"a.csv", "a.gpx", "c.csv", "c.gpx", "same.gpx", "z.csv", "z.gpx"}));
+}
+
+TEST_F(ConvertProgramTest, NeverWritesOneTargetFromTwoSourcesEvenWhenForced) {
+    placeLog("in/log.csv");
+    writeFile(folder / "in/log.txt", "2008-01-28 07:00:00,121.5000,,25.0000,,12.0,35.0\n");
+
+    const ProgramResult result = convert({"-f", "in/log.csv", "in/log.txt"});
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("「in/log.gpx」"), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(folder / "in/log.gpx"), referenceGpx());
+}
+
+struct UsageCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string named;  // what the message must quote
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
+
+class UsageErrorTest : public ConvertProgramTest,
+                       public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(UsageErrorTest, ExitsWithTwoAndConvertsNothing) {
+    placeLog("log.csv");
+    placeLog("b.csv");
+
+    const ProgramResult result = convert(GetParam().arguments);
+
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(GetParam().named), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("請用 qxgpx-convert --help 查看用法"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(filesUnder(folder.path()), sorted({"b.csv", "log.csv"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, UsageErrorTest,
+    ::testing::Values(
+        UsageCase{"NoSource", {}, "沒有指定來源檔"},
+        UsageCase{"ZoneNotOffered", {"-z", "+08:15", "log.csv"}, "時區「+08:15」"},
+        UsageCase{"ZoneBeyondTheList", {"--zone=+14:00", "log.csv"}, "時區「+14:00」"},
+        UsageCase{"MinimumNoNumber", {"--min", "abc", "log.csv"}, "最低速度「abc」"},
+        UsageCase{"MaximumWithCommaDecimal", {"--max", "1,5", "log.csv"}, "最高速度「1,5」"},
+        UsageCase{"MaximumNotANumber", {"--max", "nan", "log.csv"}, "最高速度「nan」"},
+        UsageCase{"StepZero", {"--step", "0", "log.csv"}, "間隔分鐘數「0」"},
+        UsageCase{"StepWithText", {"-s", "12abc", "log.csv"}, "間隔分鐘數「12abc」"},
+        UsageCase{"OutputWithTwoSources", {"-o", "x.gpx", "log.csv", "b.csv"}, "-o"},
+        UsageCase{"OutputAndDirectory", {"-o", "x.gpx", "-d", ".", "log.csv"}, "-d"},
+        UsageCase{"DirectoryMissing", {"-d", "nowhere", "log.csv"}, "「nowhere」"},
+        UsageCase{"DirectoryIsAFile", {"-d", "b.csv", "log.csv"}, "「b.csv」不是資料夾"},
+        UsageCase{"StandardInputTwice", {"-", "-"}, "標準輸入"},
+        UsageCase{"UnknownOption", {"--bogus", "log.csv"}, "無法解讀命令列："},
+        UsageCase{"OptionWithoutValue", {"log.csv", "--zone"}, "--zone"}),
+    [](const auto& info) { return info.param.name; });
+
+struct SettingsCase {
+    std::string name;
+    std::vector<std::string> options;
+    std::size_t tracks;
+    std::size_t points;
+    std::string present;
+    std::string absent;
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* out) { *out << c.name; }
+
+class SettingsReachTheRunTest : public ConvertProgramTest,
+                                public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(SettingsReachTheRunTest, ChangesTheGpxWritten) {
+    const SettingsCase& c = GetParam();
+    placeLog("log.csv");
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back("log.csv");
+
+    const ProgramResult result = convert(arguments);
+
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const std::string gpx = readFile(folder / "log.gpx");
+    EXPECT_TRUE(isValidGpxFile(folder / "log.gpx"));
+    EXPECT_EQ(occurrences(gpx, "<trk>"), c.tracks);
+    EXPECT_EQ(occurrences(gpx, "<trkpt "), c.points);
+    EXPECT_NE(gpx.find(c.present), std::string::npos) << c.present;
+    if (!c.absent.empty()) {
+        EXPECT_EQ(gpx.find(c.absent), std::string::npos) << c.absent;
+    }
+}
+
+// The fixture: 07:00 at 35 km/h, 07:01 at 1, 07:02 at 0 (lat 25.0020), 07:03 at 30,
+// then 09:30 at 40.
+INSTANTIATE_TEST_SUITE_P(
+    Options, SettingsReachTheRunTest,
+    ::testing::Values(
+        SettingsCase{"Defaults", {}, 2, 4, "<time>2008-01-27T23:00:00Z</time>", "25.0020"},
+        SettingsCase{"NoFilterWritesTheSlowPoint", {"--no-filter"}, 2, 5, "lat=\"25.0020\"", ""},
+        SettingsCase{"StepOneSplitsEveryMinute",
+                     {"--step", "1"},
+                     5,
+                     4,
+                     "<name>ZUVLOG_2008012805</name>",
+                     ""},
+        SettingsCase{
+            "LongStepKeepsOneTrack", {"-s", "149"}, 1, 4, "ZUVLOG_2008012801", "ZUVLOG_2008012802"},
+        SettingsCase{"ZoneBehindUtc",
+                     {"--zone=-03:30"},
+                     2,
+                     4,
+                     "<time>2008-01-28T10:30:00Z</time>",
+                     "2008-01-27T23:00:00Z"},
+        SettingsCase{"ZoneOfUtc",
+                     {"-z", "+00:00"},
+                     2,
+                     4,
+                     "<time>2008-01-28T07:00:00Z</time>",
+                     "2008-01-27T23:00:00Z"},
+        SettingsCase{"LowerMinimumMovesOn", {"--min", "0.5"}, 2, 5, "lat=\"25.0020\"", ""},
+        SettingsCase{"MaximumDropsItsOwnSpeed",
+                     {"--max", "35"},
+                     2,
+                     2,
+                     "lat=\"25.0010\"",
+                     "lat=\"25.0000\""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ConvertProgramTest, OnATerminalShowsTheLiveLineAndASummaryPerFile) {
+    placeLog("a.csv");
+    placeLog("b.csv");
+
+    const ProgramResult result = convert({"a.csv", "b.csv"}, {}, true);
+
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.err.find("\r[1/2] "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("\r[2/2] "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("a.csv → a.gpx：2 條軌跡，寫入 4 點，略過 1 行"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("b.csv → b.gpx：2 條軌跡，寫入 4 點，略過 1 行"), std::string::npos)
+        << result.err;
+}
+
+TEST_F(ConvertProgramTest, QuietOnATerminalShowsOnlyErrors) {
+    placeLog("a.csv");
+
+    const ProgramResult result = convert({"-q", "a.csv", "missing.csv"}, {}, true);
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(isValidGpxFile(folder / "a.gpx"));
+    EXPECT_EQ(result.err.find("\r\x1b"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("a.gpx"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("「missing.csv」"), std::string::npos) << result.err;
+}
+
+}  // namespace
+}  // namespace qxgpx::testing

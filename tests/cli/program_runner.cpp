@@ -1,0 +1,89 @@
+#include "program_runner.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "gpx_schema_check.h"
+
+namespace qxgpx::testing {
+namespace {
+
+void fail(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::to_string(errno));
+}
+
+// Reads what the program writes to a pseudo-terminal until it closes its end.
+std::string drainTerminal(int master) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got > 0) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return text;  // EIO once the last writer has gone
+        }
+    }
+}
+
+[[noreturn]] void startChild(const ProgramStart& start, const std::filesystem::path& streams,
+                             const std::string& terminal) {
+    const int in = open((streams / "in").c_str(), O_RDONLY);
+    const int out = open((streams / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = terminal.empty()
+                        ? open((streams / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                        : open(terminal.c_str(), O_WRONLY | O_NOCTTY);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(start.folder.c_str()) != 0) {
+        _exit(127);
+    }
+    std::vector<std::string> words{start.program.string()};
+    words.insert(words.end(), start.arguments.begin(), start.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+}  // namespace
+
+ProgramResult runProgram(const ProgramStart& start) {
+    TemporaryFolder streams;
+    writeFile(streams / "in", start.input);
+
+    int master = -1;
+    std::string terminal;
+    if (start.errorOnTerminal) {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) fail("posix_openpt");
+        terminal = ptsname(master);
+    }
+
+    const pid_t child = fork();
+    if (child < 0) fail("fork");
+    if (child == 0) startChild(start, streams.path(), terminal);
+
+    ProgramResult result;
+    if (master >= 0) {
+        result.err = drainTerminal(master);
+        close(master);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) fail("waitpid");
+    }
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readFile(streams / "out");
+    if (master < 0) result.err = readFile(streams / "err");
+    return result;
+}
+
+}  // namespace qxgpx::testing

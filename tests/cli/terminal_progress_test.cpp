@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "conversion_run.h"
+#include "fixed_settings.h"
+#include "gpx_schema_check.h"
+#include "terminal_progress.h"
+
+namespace qxgpx::cli {
+namespace {
+using namespace std::chrono_literals;
+using Time = std::chrono::steady_clock::time_point;
+
+struct LineCase {
+    std::string name;
+    ProgressState state;
+    std::string expected;
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
+
+class ProgressLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ProgressLineTest, ShowsTrackPointsAndShareRead) {
+    EXPECT_EQ(formatProgressLine(GetParam().state), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formatting, ProgressLineTest,
+    ::testing::Values(LineCase{"BeforeAnything", {1, 1, "", 0, 0, 0}, "尚無軌跡"},
+                      LineCase{
+                          "BeforeTheFirstTrack", {1, 1, "", 0, 300, 1200}, "尚無軌跡  已讀 25%"},
+                      LineCase{"WithinATrack",
+                               {1, 1, "ZUVLOG_2008012801", 12, 512, 1024},
+                               "ZUVLOG_2008012801  第 12 點  已讀 50%"},
+                      LineCase{"ShareRoundedDown",
+                               {1, 1, "ZUVLOG_2008012801", 1, 1023, 1024},
+                               "ZUVLOG_2008012801  第 1 點  已讀 99%"},
+                      LineCase{"SourceGrewWhileRead",
+                               {1, 1, "ZUVLOG_2008012801", 1, 2048, 1024},
+                               "ZUVLOG_2008012801  第 1 點  已讀 100%"},
+                      LineCase{"OneOfSeveralFiles",
+                               {2, 3, "ZUVLOG_2008012902", 40000, 1, 4},
+                               "[2/3] ZUVLOG_2008012902  第 40000 點  已讀 25%"},
+                      LineCase{"SizeUnknown",
+                               {1, 1, "ZUVLOG_2008012801", 7, 3 * 1048576 + 524288, 0},
+                               "ZUVLOG_2008012801  第 7 點  已讀 3.5 MB"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Summary, GivesTracksPointsAndLinesPassedOver) {
+    EXPECT_EQ(formatSummary("in/log.csv", "in/log.gpx", RunTotals{2, 1234, 5}),
+              "in/log.csv → in/log.gpx：2 條軌跡，寫入 1234 點，略過 5 行\n");
+}
+
+// A clock the test moves by hand.
+struct ManualClock {
+    Time now{};
+    TerminalProgress::Clock function() {
+        return [this] { return now; };
+    }
+};
+
+TEST(TerminalProgressTest, RedrawsInPlaceAtMostTenTimesASecond) {
+    std::ostringstream err;
+    ManualClock clock;
+    TerminalProgress progress(err, true, 1, 1, clock.function());
+    progress.runStarted();
+    progress.trackStarted("ZUVLOG_2008012801");  // same instant: not drawn
+    clock.now += 60ms;
+    progress.pointWritten(1);
+    clock.now += 40ms;
+    progress.pointWritten(2);  // 100 ms after the last drawing
+    clock.now += 99ms;
+    progress.sourceRead(10, 20);
+    progress.runFinished();
+    EXPECT_EQ(err.str(),
+              "\r尚無軌跡\x1b[K"
+              "\rZUVLOG_2008012801  第 2 點\x1b[K"
+              "\r\x1b[K");
+}
+
+TEST(TerminalProgressTest, ClearsTheLineBeforeAFailure) {
+    std::ostringstream err;
+    ManualClock clock;
+    TerminalProgress progress(err, true, 1, 2, clock.function());
+    progress.runStarted();
+    progress.runFailed("無法開啟來源檔「a.csv」");
+    EXPECT_EQ(err.str(), "\r[1/2] 尚無軌跡\x1b[K\r\x1b[Kqxgpx-convert：無法開啟來源檔「a.csv」\n");
+}
+
+TEST(TerminalProgressTest, ShowsOnlyFailuresWhenNotLive) {
+    std::ostringstream err;
+    TerminalProgress progress(err, false, 1, 1);
+    progress.runStarted();
+    progress.trackStarted("ZUVLOG_2008012801");
+    progress.pointWritten(1);
+    progress.sourceRead(10, 20);
+    progress.runFinished();
+    EXPECT_EQ(err.str(), "");
+    progress.runFailed("無法開啟來源檔「a.csv」");
+    EXPECT_EQ(err.str(), "qxgpx-convert：無法開啟來源檔「a.csv」\n");
+}
+
+TEST(TerminalProgressTest, InterruptionStopsTheRunAndLeavesNoFile) {
+    qxgpx::testing::TemporaryFolder folder;
+    qxgpx::testing::writeFile(folder / "log.csv",
+                              "2008-01-28 07:00:00,121.5000,,25.0000,,12.0,35.0\r\n");
+    std::ostringstream err;
+    CommandLine line;
+    FixedSettings settings(line);
+    TerminalProgress progress(err, false, 1, 1);
+    ConversionRun run(RunPaths{(folder / "log.csv").string(), (folder / "log.gpx").string()},
+                      settings, progress);
+    const volatile std::sig_atomic_t interrupted = SIGINT;
+    progress.stopOnInterruption(run, &interrupted);
+    EXPECT_EQ(run.run(), RunOutcome::Stopped);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+}  // namespace
+}  // namespace qxgpx::cli
