@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -32,19 +33,31 @@ class LineSplitter {
 
 template <typename OnLine>
 void LineSplitter::feed(std::string_view chunk, OnLine&& onLine) {
-    std::size_t pos = 0;
-    if (skipLineFeed_ && !chunk.empty()) {
-        if (chunk.front() == '\n') pos = 1;
+    const char* const begin = chunk.data();
+    const char* const end = begin + chunk.size();
+    const char* pos = begin;
+    if (skipLineFeed_ && pos < end) {
+        if (*pos == '\n') ++pos;
         skipLineFeed_ = false;
     }
-    while (pos < chunk.size()) {
-        std::size_t end = chunk.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) {
-            append(chunk.substr(pos));
+    // The next CR and LF are each searched once and kept until passed, so that the chunk
+    // is scanned twice at most however its lines end.
+    auto search = [end](const char* from, char c) {
+        const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
+        return found != nullptr ? static_cast<const char*>(found) : end;
+    };
+    const char* nextCr = search(pos, '\r');
+    const char* nextLf = search(pos, '\n');
+    while (pos < end) {
+        if (nextCr < pos) nextCr = search(pos, '\r');
+        if (nextLf < pos) nextLf = search(pos, '\n');
+        const char* lineEnd = std::min(nextCr, nextLf);
+        if (lineEnd == end) {
+            append(std::string_view(pos, static_cast<std::size_t>(end - pos)));
             havePending_ = true;
             return;
         }
-        std::string_view piece = chunk.substr(pos, end - pos);
+        const std::string_view piece(pos, static_cast<std::size_t>(lineEnd - pos));
         if (havePending_) {
             append(piece);
             onLine(std::string_view(pending_), pendingCut_);
@@ -56,11 +69,11 @@ void LineSplitter::feed(std::string_view chunk, OnLine&& onLine) {
         } else {
             onLine(piece, false);
         }
-        pos = end + 1;
-        if (chunk[end] == '\r') {
-            if (pos == chunk.size()) {
+        pos = lineEnd + 1;
+        if (*lineEnd == '\r') {
+            if (pos == end) {
                 skipLineFeed_ = true;
-            } else if (chunk[pos] == '\n') {
+            } else if (*pos == '\n') {
                 ++pos;
             }
         }

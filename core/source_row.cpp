@@ -40,19 +40,28 @@ std::optional<std::string_view> wholeFieldsOfCutLine(std::string_view line, std:
     return cleaned.substr(0, pos - 1);
 }
 
-std::optional<SourceRow> readRow(std::string_view line, std::string& scratch, bool cut) {
-    std::string_view cleaned;
-    if (cut) {
-        const auto whole = wholeFieldsOfCutLine(line, scratch);
-        if (!whole) return std::nullopt;
-        cleaned = *whole;
-    } else {
-        cleaned = removeTripleCommas(line, scratch);
-    }
-    if (cleaned.empty()) return std::nullopt;
+using Fields = std::array<std::string_view, kFieldsNeeded>;
 
-    std::array<std::string_view, kFieldsNeeded> fields;
-    std::size_t count = 0;
+// Splits the line into its first seven fields, or as many as it has. Returns false when a
+// ",,," touches them, so that the line must be cleaned first.
+bool splitUncleaned(std::string_view line, Fields& fields, std::size_t& count) {
+    const std::size_t size = line.size();
+    std::size_t start = 0;
+    count = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (line[i] != ',') continue;
+        // Any run of three commas is met at its first comma.
+        if (i + 2 < size && line[i + 1] == ',' && line[i + 2] == ',') return false;
+        fields[count++] = line.substr(start, i - start);
+        start = i + 1;
+        if (count == kFieldsNeeded) return true;
+    }
+    fields[count++] = line.substr(start);
+    return true;
+}
+
+void splitCleaned(std::string_view cleaned, Fields& fields, std::size_t& count) {
+    count = 0;
     std::size_t pos = 0;
     while (count < kFieldsNeeded) {
         const std::size_t comma = cleaned.find(',', pos);
@@ -62,6 +71,24 @@ std::optional<SourceRow> readRow(std::string_view line, std::string& scratch, bo
         }
         fields[count++] = cleaned.substr(pos, comma - pos);
         pos = comma + 1;
+    }
+}
+
+std::optional<SourceRow> readRow(std::string_view line, std::string& scratch, bool cut) {
+    if (line.empty()) return std::nullopt;
+    Fields fields;
+    std::size_t count = 0;
+    if (cut || !splitUncleaned(line, fields, count)) {
+        std::string_view cleaned;
+        if (cut) {
+            const auto whole = wholeFieldsOfCutLine(line, scratch);
+            if (!whole) return std::nullopt;
+            cleaned = *whole;
+        } else {
+            cleaned = removeTripleCommas(line, scratch);
+        }
+        if (cleaned.empty()) return std::nullopt;
+        splitCleaned(cleaned, fields, count);
     }
     if (count < kFieldsNeeded) return std::nullopt;
 

@@ -91,9 +91,8 @@ std::optional<DecimalParts> splitDecimal(std::string_view text) {
     return parts;
 }
 
-// Compares |value| with a whole bound: negative below, 0 equal, positive above.
-int compareMagnitude(const DecimalParts& value, unsigned bound) {
-    const std::string boundText = std::to_string(bound);
+// Compares |value| with a whole bound, given in digits: negative below, 0 equal, positive above.
+int compareMagnitude(const DecimalParts& value, std::string_view boundText) {
     if (value.whole.size() != boundText.size()) {
         return value.whole.size() < boundText.size() ? -1 : 1;
     }
@@ -107,14 +106,19 @@ int compareMagnitude(const DecimalParts& value, unsigned bound) {
 std::string Int2Str(long long value) {
     const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
                                                    : static_cast<unsigned long long>(value);
-    std::string text = std::to_string(magnitude);
-    if (magnitude < 10) text.insert(0, "0");
-    if (value < 0) text.insert(0, "-");
+    std::string text;
+    if (value < 0) text += '-';
+    if (magnitude < 10) text += '0';
+    text += std::to_string(magnitude);
     return text;
 }
 
 std::string makeZoneLabel(int hours, int minutes) {
-    return (hours >= 0 ? "+" : "") + Int2Str(hours) + ":" + Int2Str(minutes);
+    std::string label = hours >= 0 ? "+" : "";
+    label += Int2Str(hours);
+    label += ':';
+    label += Int2Str(minutes);
+    return label;
 }
 
 const std::vector<std::string>& zoneLabels() {
@@ -184,13 +188,13 @@ bool isXsdDecimal(std::string_view text) { return splitDecimal(text).has_value()
 
 bool isLatitude(std::string_view text) {
     const auto parts = splitDecimal(text);
-    return parts && compareMagnitude(*parts, 90) <= 0;
+    return parts && compareMagnitude(*parts, "90") <= 0;
 }
 
 bool isLongitude(std::string_view text) {
     const auto parts = splitDecimal(text);
     if (!parts) return false;
-    const int order = compareMagnitude(*parts, 180);
+    const int order = compareMagnitude(*parts, "180");
     return order < 0 || (order == 0 && parts->negative);
 }
 

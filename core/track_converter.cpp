@@ -23,12 +23,25 @@ std::optional<std::string> TrackConverter::settingsProblem(const ConversionSetti
     return std::nullopt;
 }
 
+template <typename Value, typename Read>
+const std::optional<Value>& TrackConverter::update(Setting<Value>& setting, std::string text,
+                                                   Read read) {
+    if (!setting.seen || text != setting.text) {
+        if (auto value = read(text)) setting.value = value;
+        setting.text = std::move(text);
+        setting.seen = true;
+    }
+    return setting.value;
+}
+
 void TrackConverter::start() {
     if (settings_.filterEnabled()) {
-        maxSpeed_ = parseDecimalFloat(settings_.maxSpeed());
-        minSpeed_ = parseDecimalFloat(settings_.minSpeed());
+        update(maxSpeed_, settings_.maxSpeed(), parseDecimalFloat);
+        update(minSpeed_, settings_.minSpeed(), parseDecimalFloat);
     }
-    zoneOffset_ = zoneOffset(settings_.zone());
+    // An unreadable zone, which a checked run never starts with, counts as the default.
+    update(zone_, std::string(kDefaultZone), zoneOffset);
+    update(zone_, settings_.zone(), zoneOffset);
     writer_.writeHead();
 }
 
@@ -46,7 +59,10 @@ void TrackConverter::takeLine(std::string_view line, bool cut) {
         previousTime_ = time;
         firstRow_ = false;
     }
-    if (roundedMinutesBetween(time, previousTime_) >= stepMinutesFrom(settings_.stepMinutes())) {
+    const int step = *update(step_, settings_.stepMinutes(), [](std::string_view text) {
+        return std::optional(stepMinutesFrom(text));
+    });
+    if (roundedMinutesBetween(time, previousTime_) >= step) {
         closePending_ = true;
         newTrack_ = true;
     }
@@ -71,8 +87,8 @@ void TrackConverter::takeLine(std::string_view line, bool cut) {
         if (pointCount_ < std::numeric_limits<std::int32_t>::max()) ++pointCount_;
         ++totals_.pointsWritten;
         progress_.pointWritten(pointCount_);
-        writer_.writePoint(row->latitude, row->longitude, row->elevation,
-                           toUtc(time, currentZoneOffset()));
+        const auto offset = *update(zone_, settings_.zone(), zoneOffset);
+        writer_.writePoint(row->latitude, row->longitude, row->elevation, toUtc(time, offset));
     }
     previousTime_ = time;
 }
@@ -88,24 +104,17 @@ void TrackConverter::finish() {
 bool TrackConverter::includeBySpeed(std::string_view speedText) {
     // A row whose speed cannot be read cannot be shown to be under the maximum.
     const auto speed = parseDecimalFloat(speedText);
-    if (auto maximum = parseDecimalFloat(settings_.maxSpeed())) maxSpeed_ = maximum;
-    if (!speed || !maxSpeed_) return false;
-    if (*maxSpeed_ <= *speed) return false;
+    const auto& maximum = update(maxSpeed_, settings_.maxSpeed(), parseDecimalFloat);
+    if (!speed || !maximum || *maximum <= *speed) return false;
 
-    if (auto minimum = parseDecimalFloat(settings_.minSpeed())) minSpeed_ = minimum;
-    if (minSpeed_ && *minSpeed_ >= *speed) {
+    const auto& minimum = update(minSpeed_, settings_.minSpeed(), parseDecimalFloat);
+    if (minimum && *minimum >= *speed) {
         const bool include = moving_;
         moving_ = false;
         return include;
     }
     moving_ = true;
     return true;
-}
-
-std::chrono::seconds TrackConverter::currentZoneOffset() {
-    if (auto offset = zoneOffset(settings_.zone())) zoneOffset_ = offset;
-    if (!zoneOffset_) zoneOffset_ = zoneOffset(kDefaultZone);
-    return *zoneOffset_;
 }
 
 }  // namespace qxgpx

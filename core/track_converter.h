@@ -47,13 +47,23 @@ class TrackConverter {
     std::int32_t pointCount_ = 0;
     RunTotals totals_;
 
-    // The last readable value of each setting, kept when its text stops being readable.
-    std::optional<float> maxSpeed_;
-    std::optional<float> minSpeed_;
-    std::optional<std::chrono::seconds> zoneOffset_;
+    // A setting's text and its last readable value, which stays when the text stops being
+    // readable; the text is read again only when it changes.
+    template <typename Value>
+    struct Setting {
+        std::string text;
+        bool seen = false;
+        std::optional<Value> value;
+    };
+    Setting<float> maxSpeed_;
+    Setting<float> minSpeed_;
+    Setting<int> step_;
+    Setting<std::chrono::seconds> zone_;
+
+    template <typename Value, typename Read>
+    static const std::optional<Value>& update(Setting<Value>& setting, std::string text, Read read);
 
     bool includeBySpeed(std::string_view speedText);
-    std::chrono::seconds currentZoneOffset();
 };
 
 }  // namespace qxgpx
