@@ -1,0 +1,328 @@
+#include "main_window.h"
+
+#include <array>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPalette>
+#include <QPushButton>
+#include <QUrl>
+
+#include "conversion_run.h"
+#include "file_selection.h"
+#include "fonts.h"
+#include "link_label.h"
+#include "text.h"
+
+namespace qxgpx {
+namespace {
+
+// Positions and sizes are given in twips, 15 to a pixel at 96 dpi; Qt scales the pixels on
+// screens of higher density.
+constexpr int px(int twips) { return (twips + 7) / 15; }
+
+void place(QWidget* widget, int left, int top, int width, int height) {
+    widget->move(px(left), px(top));
+    // A fixed size also spares a label the layout request each of its text changes posts.
+    widget->setFixedSize(px(width), px(height));
+}
+
+constexpr qint64 kEventIntervalMs = 30;
+
+const QString kPointSuffix = QStringLiteral(" 航點");
+const QString kTrackPrefix = QStringLiteral("正在產生航段:");
+const QString kFinished = QStringLiteral("轉換完成!!!");
+
+struct Link {
+    const char16_t* caption;
+    const char16_t* address;
+};
+
+// Public pages about GPS data and the GPX format, written without "https://" to fit their
+// labels.
+constexpr std::array<Link, 3> kLinks = {{
+    {u"開放街圖:", u"wiki.openstreetmap.org/wiki/GPX"},
+    {u"作者部落格:", u"en.wikipedia.org/wiki/GPX"},
+    {u"GPS 官方網站:", u"www.gps.gov"},
+}};
+
+QFont mingFont(qreal points, bool underline = false) {
+    QFont font(kMingFamily);
+    font.setPointSizeF(points);
+    font.setUnderline(underline);
+    return font;
+}
+
+// Paths go to the run as the file system spells them.
+std::string filePath(const QString& text) { return QFile::encodeName(text).toStdString(); }
+
+// Returns the one local file, not a folder, that a drag carries, or an empty text.
+QString droppedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
+    const QString path = urls.front().toLocalFile();
+    return QFileInfo(path).isDir() ? QString() : QDir::toNativeSeparators(path);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Platform platform, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      platform_(platform) {
+    setObjectName(QStringLiteral("frmMain"));
+    setFont(mingFont(9));
+    setFixedSize(px(7770), px(3465));
+    setAcceptDrops(true);
+    createControls();
+
+    setWindowTitle(QStringLiteral("GPS資料轉檔 for QX-318K  Version %1.%2.%3")
+                       .arg(QXGPX_VERSION_MAJOR)
+                       .arg(QXGPX_VERSION_MINOR)
+                       .arg(QXGPX_VERSION_PATCH));
+    applyConvertRule();
+    for (const std::string& label : zoneLabels()) cmbZone_->addItem(QString::fromStdString(label));
+    cmbZone_->setCurrentText(QString::fromUtf8(kDefaultZone.data(), kDefaultZone.size()));
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::createControls() {
+    auto label = [this](const QString& name, const QString& text, Qt::Alignment alignment) {
+        auto* widget = new QLabel(text, this);
+        widget->setObjectName(name);
+        widget->setAlignment(alignment | Qt::AlignVCenter);
+        widget->setTextFormat(Qt::PlainText);
+        return widget;
+    };
+    auto lineEdit = [this](const QString& name, const QString& text) {
+        auto* widget = new QLineEdit(text, this);
+        widget->setObjectName(name);
+        // Drops go to the window, which takes a file rather than its address as text.
+        widget->setAcceptDrops(false);
+        return widget;
+    };
+    auto button = [this](const QString& name, const QString& text) {
+        auto* widget = new QPushButton(text, this);
+        widget->setObjectName(name);
+        widget->setAutoDefault(false);
+        return widget;
+    };
+
+    // Created in the order the Tab key goes through them.
+    QLabel* sourceLabel =
+        label(QStringLiteral("Label1_0"), QStringLiteral("來源檔(&S) *.CSV"), Qt::AlignRight);
+    place(sourceLabel, 360, 180, 1515, 195);
+    txtSource_ = lineEdit(QStringLiteral("txtSource"), {});
+    place(txtSource_, 1980, 120, 4635, 330);
+    sourceLabel->setBuddy(txtSource_);
+    QPushButton* browseSource = button(QStringLiteral("cmdBrowse_0"), QStringLiteral("..."));
+    place(browseSource, 6660, 120, 375, 375);
+
+    QLabel* targetLabel =
+        label(QStringLiteral("Label1_1"), QStringLiteral("目的檔(&T) *.GPX"), Qt::AlignRight);
+    place(targetLabel, 360, 600, 1515, 195);
+    txtTarget_ = lineEdit(QStringLiteral("txtTarget"), {});
+    place(txtTarget_, 1980, 540, 4635, 330);
+    targetLabel->setBuddy(txtTarget_);
+    QPushButton* browseTarget = button(QStringLiteral("cmdBrowse_1"), QStringLiteral("..."));
+    place(browseTarget, 6660, 540, 375, 315);
+
+    place(label(QStringLiteral("Label1_2"), QStringLiteral("相隔多久(分鐘)以上視為不同航段"),
+                Qt::AlignRight),
+          330, 990, 2835, 195);
+    txtStep_ = lineEdit(QStringLiteral("txtStep"), QStringLiteral("60"));
+    place(txtStep_, 3330, 930, 615, 330);
+    place(label(QStringLiteral("Label1_3"), QStringLiteral("軌跡所在時區"), Qt::AlignRight), 4620,
+          990, 1215, 195);
+    cmbZone_ = new QComboBox(this);
+    cmbZone_->setObjectName(QStringLiteral("cmbZone"));
+    cmbZone_->setEditable(false);
+    place(cmbZone_, 5910, 930, 1245, 300);
+
+    chkPass_ = new QCheckBox(this);
+    chkPass_->setObjectName(QStringLiteral("chkPass"));
+    chkPass_->setChecked(true);
+    place(chkPass_, 1350, 1290, 255, 225);
+    place(label(QStringLiteral("Label1_4"), QStringLiteral("自動忽略: 小於"), Qt::AlignRight), 1620,
+          1320, 1305, 195);
+    txtMin_ = lineEdit(QStringLiteral("txtMin"), QStringLiteral("2"));
+    place(txtMin_, 2940, 1290, 525, 270);
+    place(label(QStringLiteral("Label1_5"), QStringLiteral("km/h   或   大於"), Qt::AlignHCenter),
+          3510, 1320, 1245, 195);
+    txtMax_ = lineEdit(QStringLiteral("txtMax"), QStringLiteral("80"));
+    place(txtMax_, 4800, 1290, 525, 270);
+    place(label(QStringLiteral("Label1_6"), QStringLiteral("km/h 的航點資料"), Qt::AlignLeft), 5370,
+          1320, 1485, 195);
+
+    labStatus_ = label(QStringLiteral("labStatus"), {}, Qt::AlignLeft);
+    labStatus_->setFont(mingFont(11.25));
+    place(labStatus_, 540, 1710, 4935, 255);
+    labPoint_ = label(QStringLiteral("labPoint"), {}, Qt::AlignRight);
+    labPoint_->setFont(mingFont(11.25));
+    place(labPoint_, 5580, 1710, 1515, 255);
+
+    place(label(QStringLiteral("labLink_0"), QStringLiteral("相關連結:"), Qt::AlignLeft), 120, 2160,
+          795, 195);
+    struct LinkRow {
+        int captionLeft, captionWidth, top;
+    };
+    constexpr std::array<LinkRow, 3> rows = {
+        {{540, 795, 2400}, {240, 1095, 2700}, {60, 1275, 3000}}};
+    QPalette linkPalette = palette();
+    linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const QString index = QString::number(i);
+        place(label(QStringLiteral("labLink_") + QString::number(i + 1),
+                    QString::fromUtf16(kLinks[i].caption), Qt::AlignRight),
+              rows[i].captionLeft, rows[i].top, rows[i].captionWidth, 195);
+        auto* link = new LinkLabel(QString::fromUtf16(kLinks[i].address), this);
+        link->setObjectName(QStringLiteral("labURL_") + index);
+        link->setTextFormat(Qt::PlainText);
+        link->setFont(mingFont(9, true));
+        link->setPalette(linkPalette);
+        link->setCursor(Qt::PointingHandCursor);
+        place(link, 1440, rows[i].top, 2715, 195);
+        connect(link, &LinkLabel::clicked, this, [this, i] { openLink(static_cast<int>(i)); });
+        labURL_[i] = link;
+    }
+
+    QPushButton* cmdExit = button(QStringLiteral("cmdExit"), QStringLiteral("結束(&X)"));
+    place(cmdExit, 4740, 2640, 1155, 435);
+    cmdConvert_ = button(QStringLiteral("cmdConvert"), QStringLiteral("開始轉換(&C)"));
+    place(cmdConvert_, 6000, 2640, 1635, 435);
+    place(
+        label(QStringLiteral("Label2"), QStringLiteral("可將檔案直接拖放到視窗上"), Qt::AlignLeft),
+        5520, 3180, 2235, 255);
+
+    // A font taller than its label would lose the tops and tails of its letters.
+    for (QLabel* text : findChildren<QLabel*>()) {
+        const int lineHeight = text->fontMetrics().height();
+        if (text->height() < lineHeight) text->setFixedHeight(lineHeight);
+    }
+
+    fileSelection_ = std::make_unique<FileSelection>(*txtSource_, *txtTarget_, platform_.fileDialog,
+                                                     platform_.question);
+    connect(browseSource, &QPushButton::clicked, this, [this] { fileSelection_->browse(0); });
+    connect(browseTarget, &QPushButton::clicked, this, [this] { fileSelection_->browse(1); });
+    connect(txtSource_, &QLineEdit::textChanged, this, &MainWindow::applyConvertRule);
+    connect(txtTarget_, &QLineEdit::textChanged, this, &MainWindow::applyConvertRule);
+    connect(txtStep_, &QLineEdit::textChanged, this, &MainWindow::checkStep);
+    connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdConvert_, &QPushButton::clicked, this, &MainWindow::convert);
+}
+
+bool MainWindow::filterEnabled() const { return chkPass_->isChecked(); }
+std::string MainWindow::maxSpeed() const { return txtMax_->text().toStdString(); }
+std::string MainWindow::minSpeed() const { return txtMin_->text().toStdString(); }
+std::string MainWindow::stepMinutes() const { return txtStep_->text().toStdString(); }
+std::string MainWindow::zone() const { return cmbZone_->currentText().toStdString(); }
+
+void MainWindow::runStarted() {
+    cmdConvert_->setEnabled(false);
+    labStatus_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    showStatus({});
+    labPoint_->clear();
+}
+
+void MainWindow::trackStarted(const std::string& name) {
+    labStatus_->setText(kTrackPrefix + QString::fromStdString(name));
+}
+
+void MainWindow::pointWritten(std::int32_t count) {
+    labPoint_->setText(QString::number(count) + kPointSuffix);
+    // Handling events for every point would make the window several times slower than the
+    // command line; a track's first point is always shown.
+    if (count == 1 || !sinceEvents_.isValid() || sinceEvents_.hasExpired(kEventIntervalMs)) {
+        QCoreApplication::processEvents();
+        sinceEvents_.start();
+    }
+}
+
+void MainWindow::runFinished() {
+    labStatus_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    showStatus(kFinished);
+    labPoint_->clear();
+    endRun();
+}
+
+void MainWindow::runFailed(const std::string& reason) {
+    showStatus(QString::fromStdString(reason));
+    labPoint_->clear();
+    endRun();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (run_ != nullptr) run_->stop();
+    event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    if (childAt(event->position().toPoint()) == txtTarget_) {
+        fileSelection_->setTarget(path);
+    } else {
+        txtSource_->setText(path);
+    }
+}
+
+void MainWindow::applyConvertRule() {
+    cmdConvert_->setEnabled(!running_ && !txtSource_->text().isEmpty() &&
+                            !txtTarget_->text().isEmpty());
+}
+
+void MainWindow::checkStep() {
+    if (leadingNumber(txtStep_->text().toStdString()) <= 0) txtStep_->setText(QStringLiteral("60"));
+}
+
+void MainWindow::convert() {
+    if (running_) return;
+    ConversionRun run(filePath(txtSource_->text()), filePath(txtTarget_->text()), *this, *this);
+    running_ = true;
+    run_ = &run;
+    sinceEvents_.invalidate();
+    const RunOutcome outcome = run.run();
+    run_ = nullptr;
+    if (outcome == RunOutcome::Stopped) endRun();
+}
+
+void MainWindow::endRun() {
+    running_ = false;
+    applyConvertRule();
+}
+
+void MainWindow::openLink(int index) {
+    const QString address = labURL_[static_cast<std::size_t>(index)]->text();
+    if (!platform_.browser.open(address)) {
+        showStatus(QStringLiteral("無法開啟網址「%1」").arg(address));
+    }
+}
+
+void MainWindow::showStatus(const QString& text) {
+    const QFontMetrics metrics(labStatus_->font());
+    const QString shown =
+        metrics.elidedText(text, Qt::ElideMiddle, labStatus_->contentsRect().width());
+    labStatus_->setText(shown);
+    labStatus_->setToolTip(shown == text ? QString() : text);
+}
+
+}  // namespace qxgpx
