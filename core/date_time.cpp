@@ -56,9 +56,36 @@ class Cursor {
     std::size_t pos_ = 0;
 };
 
+std::optional<LocalDateTime> fromFields(int y, int mo, int d, int h, int mi, int s) {
+    const year_month_day date{std::chrono::year(y), std::chrono::month(static_cast<unsigned>(mo)),
+                              std::chrono::day(static_cast<unsigned>(d))};
+    if (y < 1000 || !date.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
+    return local_days(date) + hours(h) + minutes(mi) + seconds(s);
+}
+
+int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+// Reads "YYYY-MM-DD HH:MM:SS", the form of every row the device writes, without the general
+// scanner; false when the text has another form.
+bool readUsualForm(std::string_view text, std::optional<LocalDateTime>& result) {
+    if (text.size() != 19) return false;
+    const char* t = text.data();
+    auto separator = [](char c) { return c == '-' || c == '/'; };
+    if (!separator(t[4]) || !separator(t[7]) || t[10] != ' ' || t[13] != ':' || t[16] != ':') {
+        return false;
+    }
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18}) {
+        if (t[i] < '0' || t[i] > '9') return false;
+    }
+    result = fromFields(twoDigits(t) * 100 + twoDigits(t + 2), twoDigits(t + 5), twoDigits(t + 8),
+                        twoDigits(t + 11), twoDigits(t + 14), twoDigits(t + 17));
+    return true;
+}
+
 }  // namespace
 
 std::optional<LocalDateTime> parseLogDateTime(std::string_view text) {
+    if (std::optional<LocalDateTime> usual; readUsualForm(text, usual)) return usual;
     Cursor cursor(text);
     cursor.skipBlanks();
     const auto year = cursor.digits(4, 4);
@@ -101,6 +128,11 @@ namespace {
 
 // Writes a number of at least `width` digits, padded with zeros.
 char* writeDigits(char* out, long long value, int width) {
+    if (value >= 0 && value < 100 && width == 2) {
+        out[0] = static_cast<char>('0' + value / 10);
+        out[1] = static_cast<char>('0' + value % 10);
+        return out + 2;
+    }
     char digits[24];
     auto result = std::to_chars(digits, digits + sizeof digits, value < 0 ? -value : value);
     int length = static_cast<int>(result.ptr - digits);

@@ -1,6 +1,7 @@
 #include "source_row.h"
 
 #include <array>
+#include <cstring>
 
 #include "text.h"
 
@@ -45,18 +46,18 @@ using Fields = std::array<std::string_view, kFieldsNeeded>;
 // Splits the line into its first seven fields, or as many as it has. Returns false when a
 // ",,," touches them, so that the line must be cleaned first.
 bool splitUncleaned(std::string_view line, Fields& fields, std::size_t& count) {
-    const std::size_t size = line.size();
-    std::size_t start = 0;
+    const char* start = line.data();
+    const char* const end = start + line.size();
     count = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (line[i] != ',') continue;
+    while (const void* found = std::memchr(start, ',', static_cast<std::size_t>(end - start))) {
+        const char* comma = static_cast<const char*>(found);
         // Any run of three commas is met at its first comma.
-        if (i + 2 < size && line[i + 1] == ',' && line[i + 2] == ',') return false;
-        fields[count++] = line.substr(start, i - start);
-        start = i + 1;
+        if (end - comma > 2 && comma[1] == ',' && comma[2] == ',') return false;
+        fields[count++] = std::string_view(start, static_cast<std::size_t>(comma - start));
+        start = comma + 1;
         if (count == kFieldsNeeded) return true;
     }
-    fields[count++] = line.substr(start);
+    fields[count++] = std::string_view(start, static_cast<std::size_t>(end - start));
     return true;
 }
 

@@ -72,22 +72,25 @@ struct DecimalParts {
 };
 
 std::optional<DecimalParts> splitDecimal(std::string_view text) {
-    text = trimBlanks(text);
-    if (text.empty() || decimalNumberLength(text, false) != text.size()) return std::nullopt;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end && isBlank(*p)) ++p;
+    while (end > p && isBlank(end[-1])) --end;
     DecimalParts parts;
-    if (text.front() == '+' || text.front() == '-') {
-        parts.negative = text.front() == '-';
-        text.remove_prefix(1);
+    if (p < end && (*p == '+' || *p == '-')) parts.negative = *p++ == '-';
+    const char* wholeStart = p;
+    while (p < end && isDigit(*p)) ++p;
+    const char* wholeEnd = p;
+    const char* fractionStart = p;
+    if (p < end && *p == '.') {
+        fractionStart = ++p;
+        while (p < end && isDigit(*p)) ++p;
     }
-    const std::size_t point = text.find('.');
-    std::string_view whole = text.substr(0, point);
-    while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
-    parts.whole = whole;
-    if (point != std::string_view::npos) {
-        for (char c : text.substr(point + 1)) {
-            if (c != '0') parts.fractionIsZero = false;
-        }
-    }
+    if (p != end || (wholeEnd == wholeStart && p == fractionStart)) return std::nullopt;
+    while (fractionStart < p && *fractionStart == '0') ++fractionStart;
+    parts.fractionIsZero = fractionStart == p;
+    while (wholeStart < wholeEnd && *wholeStart == '0') ++wholeStart;
+    parts.whole = std::string_view(wholeStart, static_cast<std::size_t>(wholeEnd - wholeStart));
     return parts;
 }
 
@@ -145,9 +148,38 @@ std::optional<std::chrono::seconds> zoneOffset(std::string_view label) {
     return label[0] == '+' ? offset : -offset;
 }
 
+// Reads a plain decimal of at most seven digits, such as every speed the device writes, where
+// the digits and the power of ten are both exact in single precision, so that one division
+// rounds correctly. Returns nothing for any other form.
+std::optional<float> readShortDecimal(std::string_view text) {
+    static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    std::uint32_t digits = 0;
+    int count = 0;
+    int fraction = -1;
+    for (; p < end; ++p) {
+        if (*p == '.' && fraction < 0) {
+            fraction = 0;
+            continue;
+        }
+        const unsigned digit = static_cast<unsigned char>(*p) - '0';
+        if (digit > 9 || ++count > 7) return std::nullopt;
+        digits = digits * 10 + digit;
+        if (fraction >= 0) ++fraction;
+    }
+    if (count == 0) return std::nullopt;
+    const float value = static_cast<float>(digits) / kPowersOfTen[std::max(fraction, 0)];
+    return negative ? -value : value;
+}
+
 std::optional<float> parseDecimalFloat(std::string_view text) {
     text = trimBlanks(text);
-    if (text.empty() || decimalNumberLength(text, true) != text.size()) return std::nullopt;
+    if (text.empty()) return std::nullopt;
+    if (auto shortDecimal = readShortDecimal(text)) return shortDecimal;
+    if (decimalNumberLength(text, true) != text.size()) return std::nullopt;
     float value = 0;
     const auto result = readNumber(text, value);
     if (result.ec == std::errc::result_out_of_range) {
