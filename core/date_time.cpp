@@ -133,6 +133,14 @@ char* writeDigits(char* out, long long value, int width) {
         out[1] = static_cast<char>('0' + value % 10);
         return out + 2;
     }
+    if (value >= 1000 && value < 10000 && width == 4) {
+        const int v = static_cast<int>(value);
+        out[0] = static_cast<char>('0' + v / 1000);
+        out[1] = static_cast<char>('0' + v / 100 % 10);
+        out[2] = static_cast<char>('0' + v / 10 % 10);
+        out[3] = static_cast<char>('0' + v % 10);
+        return out + 4;
+    }
     char digits[24];
     auto result = std::to_chars(digits, digits + sizeof digits, value < 0 ? -value : value);
     int length = static_cast<int>(result.ptr - digits);
