@@ -29,8 +29,8 @@ std::string shareRead(std::uint64_t bytesRead, std::uint64_t totalBytes) {
 std::string formatProgressLine(const ProgressState& state) {
     std::string line;
     if (state.fileCount > 1) {
-        line +=
-            "[" + std::to_string(state.fileNumber) + "/" + std::to_string(state.fileCount) + "] ";
+        line.append("[").append(std::to_string(state.fileNumber));
+        line.append("/").append(std::to_string(state.fileCount)).append("] ");
     }
     if (state.track.empty()) {
         line += "尚無軌跡";
@@ -84,7 +84,8 @@ void TerminalProgress::trackStarted(const std::string& name) {
 void TerminalProgress::pointWritten(std::int32_t count) {
     checkInterruption();
     state_.points = count;
-    redraw(false);
+    // Reading the clock for every point would cost more than the drawing saves.
+    if (count % kPointsPerClockReading == 0) redraw(false);
 }
 
 void TerminalProgress::runFinished() { clearLine(); }
@@ -105,7 +106,10 @@ void TerminalProgress::redraw(bool now) {
     if (!live_) return;
     const auto time = clock_();
     if (!now && lineShown_ && time - lastDrawn_ < kRedrawInterval) return;
-    err_ << kCarriageReturn + formatProgressLine(state_) + kClearToEnd << std::flush;
+    std::string text = kCarriageReturn;
+    text += formatProgressLine(state_);
+    text += kClearToEnd;
+    err_ << text << std::flush;
     lineShown_ = true;
     lastDrawn_ = time;
 }

@@ -30,11 +30,13 @@ std::string formatSummary(const std::string& sourceName, const std::string& targ
                           const RunTotals& totals);
 
 // Shows a run on standard error. With `live` set, keeps one line redrawn in place at most
-// every kRedrawInterval; failures are always shown.
+// every kRedrawInterval, looking at the clock on every track, every read and every
+// kPointsPerClockReading-th point; failures are always shown.
 class TerminalProgress : public ProgressSink {
   public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     static constexpr std::chrono::milliseconds kRedrawInterval{100};
+    static constexpr std::int32_t kPointsPerClockReading = 64;
 
     TerminalProgress(std::ostream& err, bool live, int fileNumber, int fileCount,
                      Clock clock = std::chrono::steady_clock::now);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "gpx_schema_check.h"
 #include "program_runner.h"
@@ -213,6 +216,7 @@ TEST_F(ConvertProgramTest, ConvertsTheGoodFilesWhenOthersFail) {
             << result.err;
     }
     EXPECT_EQ(occurrences(result.err, "\n"), 4u) << result.err;
+    EXPECT_EQ(occurrences(result.err, "已存在"), 1u) << "only c.gpx merely exists:\n" << result.err;
     EXPECT_TRUE(isValidGpxFile(folder / "a.gpx"));
     EXPECT_TRUE(isValidGpxFile(folder / "z.gpx"));
     EXPECT_EQ(readFile(folder / "c.gpx"), kOldTarget);
@@ -359,6 +363,7 @@ TEST_F(ConvertProgramTest, OnATerminalShowsTheLiveLineAndASummaryPerFile) {
         << result.err;
     EXPECT_NE(result.err.find("b.csv → b.gpx：2 條軌跡，寫入 4 點，略過 1 行"), std::string::npos)
         << result.err;
+    EXPECT_NE(result.err.find("共 2 個檔案：2 個完成，0 個失敗"), std::string::npos) << result.err;
 }
 
 TEST_F(ConvertProgramTest, QuietOnATerminalShowsOnlyErrors) {
@@ -371,6 +376,27 @@ TEST_F(ConvertProgramTest, QuietOnATerminalShowsOnlyErrors) {
     EXPECT_EQ(result.err.find("\r\x1b"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("a.gpx"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("「missing.csv」"), std::string::npos) << result.err;
+}
+
+TEST_F(ConvertProgramTest, InterruptionLeavesTheTargetAsItWasAndNoTemporaryFile) {
+    writeFile(folder / "out.gpx", kOldTarget);
+    RunningProgram program({kProgram, {"-f", "-", "-o", "out.gpx"}, folder.path(), "", false});
+    // The run makes its temporary file before it reads; by then the signal is caught.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (filesUnder(folder.path()).size() < 2) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no temporary file appeared";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    program.sendSignal(SIGINT);
+    program.write(readFile(kSmallLog));
+    const ProgramResult result = program.wait();
+
+    EXPECT_EQ(result.exitStatus, 128 + SIGINT) << result.err;
+    EXPECT_NE(result.err.find("「標準輸入」時被中斷，目的檔「out.gpx」未變更"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(readFile(folder / "out.gpx"), kOldTarget);
+    EXPECT_EQ(filesUnder(folder.path()), std::vector<std::string>{"out.gpx"});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -13,7 +14,7 @@
 namespace qxgpx::testing {
 namespace {
 
-void fail(const std::string& what) {
+[[noreturn]] void fail(const std::string& what) {
     throw std::runtime_error(what + ": " + std::to_string(errno));
 }
 
@@ -33,9 +34,15 @@ std::string drainTerminal(int master) {
     }
 }
 
-[[noreturn]] void startChild(const ProgramStart& start, const std::filesystem::path& streams,
-                             const std::string& terminal) {
-    const int in = open((streams / "in").c_str(), O_RDONLY);
+// Starts the program with `in` as its standard input (-1: the file "in" of `streams`),
+// its output in the file "out" and its errors in "err" or on `terminal`.
+pid_t startChild(const ProgramStart& start, const std::filesystem::path& streams, int in,
+                 const std::string& terminal) {
+    const pid_t child = fork();
+    if (child < 0) fail("fork");
+    if (child > 0) return child;
+
+    if (in < 0) in = open((streams / "in").c_str(), O_RDONLY);
     const int out = open((streams / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = terminal.empty()
                         ? open((streams / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
@@ -53,6 +60,14 @@ std::string drainTerminal(int master) {
     _exit(127);
 }
 
+int waitFor(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) fail("waitpid");
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 }  // namespace
 
 ProgramResult runProgram(const ProgramStart& start) {
@@ -66,23 +81,63 @@ ProgramResult runProgram(const ProgramStart& start) {
         if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) fail("posix_openpt");
         terminal = ptsname(master);
     }
-
-    const pid_t child = fork();
-    if (child < 0) fail("fork");
-    if (child == 0) startChild(start, streams.path(), terminal);
+    const pid_t child = startChild(start, streams.path(), -1, terminal);
 
     ProgramResult result;
     if (master >= 0) {
         result.err = drainTerminal(master);
         close(master);
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) fail("waitpid");
-    }
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.exitStatus = waitFor(child);
     result.out = readFile(streams / "out");
     if (master < 0) result.err = readFile(streams / "err");
+    return result;
+}
+
+RunningProgram::RunningProgram(const ProgramStart& start)
+    : streams_(std::make_unique<TemporaryFolder>()) {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) fail("pipe");
+    // A program that ends early must fail the test, not kill it.
+    std::signal(SIGPIPE, SIG_IGN);
+    child_ = startChild(start, streams_->path(), pipeEnds[0], "");
+    close(pipeEnds[0]);
+    input_ = pipeEnds[1];
+}
+
+RunningProgram::~RunningProgram() {
+    closeInput();
+    if (child_ > 0) {
+        kill(child_, SIGKILL);
+        waitFor(child_);
+    }
+}
+
+void RunningProgram::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(input_, bytes.data(), bytes.size());
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            fail("write");
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+}
+
+void RunningProgram::closeInput() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+}
+
+void RunningProgram::sendSignal(int signal) { kill(child_, signal); }
+
+ProgramResult RunningProgram::wait() {
+    closeInput();
+    ProgramResult result;
+    result.exitStatus = waitFor(child_);
+    child_ = -1;
+    result.out = readFile(streams_->path() / "out");
+    result.err = readFile(streams_->path() / "err");
     return result;
 }
 

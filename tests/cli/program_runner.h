@@ -1,10 +1,16 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qxgpx::testing {
+
+class TemporaryFolder;
 
 // One start of a program, with its standard streams taken from and kept in memory.
 struct ProgramStart {
@@ -23,5 +29,25 @@ struct ProgramResult {
 
 // Runs the program to its end.
 ProgramResult runProgram(const ProgramStart& start);
+
+// A program started with a pipe as its standard input, which the test feeds while it runs.
+// `input` and `errorOnTerminal` of the start are not used.
+class RunningProgram {
+  public:
+    explicit RunningProgram(const ProgramStart& start);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    void write(std::string_view bytes);
+    void closeInput();
+    void sendSignal(int signal);
+    ProgramResult wait();
+
+  private:
+    std::unique_ptr<TemporaryFolder> streams_;
+    pid_t child_ = -1;
+    int input_ = -1;
+};
 
 }  // namespace qxgpx::testing

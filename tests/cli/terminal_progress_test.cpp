@@ -65,19 +65,21 @@ TEST(TerminalProgressTest, RedrawsInPlaceAtMostTenTimesASecond) {
     std::ostringstream err;
     ManualClock clock;
     TerminalProgress progress(err, true, 1, 1, clock.function());
+    constexpr std::int32_t every = TerminalProgress::kPointsPerClockReading;
     progress.runStarted();
     progress.trackStarted("ZUVLOG_2008012801");  // same instant: not drawn
     clock.now += 60ms;
-    progress.pointWritten(1);
+    progress.pointWritten(every);
     clock.now += 40ms;
-    progress.pointWritten(2);  // 100 ms after the last drawing
+    progress.pointWritten(every + 1);  // the clock is not looked at
+    progress.pointWritten(2 * every);  // 100 ms after the last drawing
     clock.now += 99ms;
     progress.sourceRead(10, 20);
+    clock.now += 1ms;
+    progress.sourceRead(15, 20);
     progress.runFinished();
-    EXPECT_EQ(err.str(),
-              "\r尚無軌跡\x1b[K"
-              "\rZUVLOG_2008012801  第 2 點\x1b[K"
-              "\r\x1b[K");
+    const std::string line = "\rZUVLOG_2008012801  第 " + std::to_string(2 * every) + " 點";
+    EXPECT_EQ(err.str(), "\r尚無軌跡\x1b[K" + line + "\x1b[K" + line + "  已讀 75%\x1b[K\r\x1b[K");
 }
 
 TEST(TerminalProgressTest, ClearsTheLineBeforeAFailure) {
