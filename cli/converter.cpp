@@ -27,8 +27,8 @@ fs::path identity(const std::string& target) {
     return error ? fs::absolute(target, error).lexically_normal() : path;
 }
 
-// Returns why `run` must not start, or an empty text. A target that is the source itself is
-// left to the run, which refuses it with its own reason.
+// Returns why `run` must not start, or an empty text. A target that is the source itself or
+// a folder is left to the run, which refuses it with its own reason.
 std::string refusal(const PlannedRun& run, bool force, const std::set<fs::path>& written) {
     if (run.paths.targetIsStandardOutput) return {};
     if (written.count(identity(run.paths.target)) != 0) {
@@ -36,7 +36,7 @@ std::string refusal(const PlannedRun& run, bool force, const std::set<fs::path>&
     }
     std::error_code error;
     const bool exists = fs::exists(fs::symlink_status(run.paths.target, error));
-    if (!exists || force) return {};
+    if (!exists || force || fs::is_directory(run.paths.target, error)) return {};
     if (!run.paths.sourceIsStandardInput && isSameFile(run.paths.source, run.paths.target)) {
         return {};
     }

@@ -204,25 +204,28 @@ TEST_F(ConvertProgramTest, ConvertsTheGoodFilesWhenOthersFail) {
     writeFile(folder / "c.gpx", kOldTarget);        // refused: exists
     writeFile(folder / "same.gpx", "not a log\n");  // refused: it is its own target
     fs::create_directory(folder / "folder.csv");    // no file to read
+    placeLog("dir.csv");
+    fs::create_directory(folder / "dir.gpx");  // no file to replace
     placeLog("z.csv");
 
     const ProgramResult result =
-        convert({"a.csv", "missing.csv", "c.csv", "same.gpx", "folder.csv", "z.csv"});
+        convert({"a.csv", "missing.csv", "c.csv", "same.gpx", "folder.csv", "dir.csv", "z.csv"});
 
     EXPECT_EQ(result.exitStatus, 1);
-    for (const char* name : {"missing.csv", "c.gpx", "same.gpx", "folder.csv"}) {
+    for (const char* name : {"missing.csv", "c.gpx", "same.gpx", "folder.csv", "dir.gpx"}) {
         EXPECT_NE(result.err.find(std::string("「") + name + "」"), std::string::npos)
             << name << " is not named in:\n"
             << result.err;
     }
-    EXPECT_EQ(occurrences(result.err, "\n"), 4u) << result.err;
-    EXPECT_EQ(occurrences(result.err, "已存在"), 1u) << "only c.gpx merely exists:\n" << result.err;
+    EXPECT_EQ(occurrences(result.err, "\n"), 5u) << result.err;
+    EXPECT_EQ(occurrences(result.err, "已存在"), 1u) << "only c.gpx is refused as existing:\n"
+                                                     << result.err;
     EXPECT_TRUE(isValidGpxFile(folder / "a.gpx"));
     EXPECT_TRUE(isValidGpxFile(folder / "z.gpx"));
     EXPECT_EQ(readFile(folder / "c.gpx"), kOldTarget);
     EXPECT_EQ(readFile(folder / "same.gpx"), "not a log\n");
-    EXPECT_EQ(filesUnder(folder.path()),
-              sorted({"a.csv", "a.gpx", "c.csv", "c.gpx", "same.gpx", "z.csv", "z.gpx"}));
+    EXPECT_EQ(filesUnder(folder.path()), sorted({"a.csv", "a.gpx", "c.csv", "c.gpx", "dir.csv",
+                                                 "same.gpx", "z.csv", "z.gpx"}));
 }
 
 TEST_F(ConvertProgramTest, NeverWritesOneTargetFromTwoSourcesEvenWhenForced) {
