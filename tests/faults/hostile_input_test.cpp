@@ -1,0 +1,185 @@
+// Logs no device writes: huge lines, bytes of every kind, times far apart. qxgpx-convert must
+// end normally with a valid GPX file whose fields are plain ASCII.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gpx_schema_check.h"
+#include "program.h"
+
+namespace qxgpx::testing {
+namespace {
+
+const std::string kRow = "2008-01-28 07:00:00,121.5,,25.0,,12.0,35.0";
+
+// The seven fields of a row one minute after 07:00 per index, with `bad` added to field
+// `spoiled`.
+std::string spoiledRow(int minute, int spoiled, const std::string& bad) {
+    std::vector<std::string> fields = {"2008-01-28 07:" + std::to_string(10 + minute) + ":00",
+                                       "121.5",
+                                       "E",
+                                       "25.0",
+                                       "N",
+                                       "12.0",
+                                       "35.0"};
+    fields[static_cast<std::size_t>(spoiled)] += bad;
+    std::string row;
+    for (const std::string& field : fields) row += (row.empty() ? "" : ",") + field;
+    return row + "\r\n";
+}
+
+// Every kind of strange byte in each field in turn. A spoiled date, longitude or latitude
+// rejects the row; a spoiled elevation leaves the ele line out; fields 2, 4 and, without
+// the filter, 6 do not matter.
+std::string strangeBytesLog() {
+    std::string log;
+    int minute = 0;
+    for (const std::string& bad :
+         {std::string("\0", 1), std::string("\xa4\xa4\xb3t"), std::string("\xc3\x28"),
+          std::string("\xff\xfe"), std::string("\xed\xa0\x80"), std::string("<&\"'>")}) {
+        for (int field = 0; field < 7; ++field) log += spoiledRow(minute++, field, bad);
+    }
+    return log;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+bool isPlainAscii(const std::string& text) {
+    for (unsigned char c : text) {
+        if ((c < 0x20 || c > 0x7e) && c != '\r' && c != '\n' && c != '\t') return false;
+    }
+    return true;
+}
+
+constexpr std::size_t kAny = std::string::npos;
+
+struct HostileCase {
+    const char* name;
+    std::string log;
+    std::vector<std::string> options;
+    std::size_t points;  // kAny where the row may be rejected or written
+    std::size_t tracks;
+    std::vector<std::string> lines;  // lines the GPX must hold
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
+class HostileInputTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileInputTest, EndsWithAValidGpxOfPlainAsciiFields) {
+    const HostileCase& c = GetParam();
+    TemporaryFolder folder;
+    writeFile(folder / "log.csv", c.log);
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"log.csv", "-o", "log.gpx"});
+
+    const Finish finish = runConvert({.arguments = arguments, .folder = folder.path()});
+
+    ASSERT_EQ(finish.exitStatus, 0) << finish.err;
+    const std::string gpx = readFile(folder / "log.gpx");
+    EXPECT_TRUE(isPlainAscii(gpx));
+    if (c.points != kAny) {
+        EXPECT_EQ(occurrences(gpx, "<trkpt "), c.points);
+    }
+    EXPECT_EQ(occurrences(gpx, "<trk>"), c.tracks);
+    for (const std::string& line : c.lines) {
+        EXPECT_NE(gpx.find("\r\n" + line + "\r\n"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(isValidGpxFile(folder / "log.gpx"));
+}
+
+const std::string kHugeTail(3 << 20, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileInputTest,
+    ::testing::Values(
+        HostileCase{"HugeLineWithoutEndAfterAWholeRow",
+                    kRow + "," + kHugeTail,
+                    {},
+                    1,
+                    1,
+                    {"   <trkpt lat=\"25.0\" lon=\"121.5\" >"}},
+        HostileCase{"HugeLineBetweenRows",
+                    kRow + "\r\n" + kHugeTail + "\n" + "2008-01-28 07:01:00,121.6,,25.1,,1,5\r\n",
+                    {},
+                    2,
+                    1,
+                    {"   <trkpt lat=\"25.1\" lon=\"121.6\" >"}},
+        // Common validators read at most 24 significant digits of a decimal (the schema asks
+        // for 18 at least): a row with a longer latitude must not make the file invalid.
+        HostileCase{"LatitudeOfTwentyFiveDigits",
+                    "2008-01-28 07:00:00,121.5,,25.11111111111111111111111,,1,5\n",
+                    {},
+                    kAny,
+                    1,
+                    {}},
+        HostileCase{"ElevationOfTwentyFiveDigits",
+                    "2008-01-28 07:00:00,121.5,,25.1,,1.111111111111111111111111111,5\n",
+                    {},
+                    1,
+                    1,
+                    {}},
+        HostileCase{"HugeLatitude",
+                    "2008-01-28 07:00:00,121.5,,25." + std::string(512 << 10, '1') + ",,1,5\n",
+                    {},
+                    kAny,
+                    1,
+                    {}},
+        HostileCase{"HugeLineOfDigits", std::string(3 << 20, '7'), {}, 0, 0, {"</gpx>"}},
+        HostileCase{"OnlyCommas", std::string(1 << 20, ','), {}, 0, 0, {"</gpx>"}},
+        HostileCase{"LinesOfOnlyCommas",
+                    [] {
+                        std::string log;
+                        for (int i = 1; i < 2000; ++i) log += std::string(i % 40, ',') + "\r\n";
+                        return log;
+                    }(),
+                    {},
+                    0,
+                    0,
+                    {"</gpx>"}},
+        HostileCase{"StrangeBytesInEveryField",
+                    strangeBytesLog(),
+                    {"--no-filter"},
+                    6 * 4,
+                    1,
+                    {"    <time>2008-01-27T23:12:00Z</time>"}},
+        HostileCase{"StrangeBytesInTheSpeedWithTheFilter", strangeBytesLog(), {}, 6 * 3, 1, {}},
+        HostileCase{"DecadesBackAndForth",
+                    "2008-01-28 07:00:00,1,,1,,1,5\n1978-01-28 07:00:00,1,,1,,1,5\n"
+                    "2048-01-28 07:00:00,1,,1,,1,5\n1918-01-28 07:00:00,1,,1,,1,5\n"
+                    "2008-01-28 07:00:00,1,,1,,1,5\n",
+                    {},
+                    5,
+                    5,
+                    {" <name>ZUVLOG_1978012801</name>", " <name>ZUVLOG_2048012801</name>",
+                     "    <time>1918-01-27T23:00:00Z</time>"}},
+        HostileCase{"Year9999ShiftedPastItsEnd",
+                    "9999-12-31 23:30:00,1,,1,,1,5\n",
+                    {"-z", "-12:00"},
+                    1,
+                    1,
+                    {" <name>ZUVLOG_9999123101</name>", "    <time>10000-01-01T11:30:00Z</time>"}},
+        HostileCase{"Year1000ShiftedBeforeItsStart",
+                    "1000-01-01 00:10:00,1,,1,,1,5\n",
+                    {"-z", "+13:30"},
+                    1,
+                    1,
+                    {"    <time>0999-12-31T10:40:00Z</time>"}},
+        HostileCase{"EveryLineEnd",
+                    "2008-01-28 07:00:00,1,,1,,1,5\r2008-01-28 07:01:00,2,,2,,1,5\n\n\r\r\n"
+                    "2008-01-28 07:02:00,3,,3,,1,5",
+                    {},
+                    3,
+                    1,
+                    {"   <trkpt lat=\"3\" lon=\"3\" >"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qxgpx::testing
