@@ -1,10 +1,7 @@
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
-#include "fonts.h"
+#include "localization.h"
 #include "main_window.h"
 #include "qt_platform.h"
 
@@ -12,16 +9,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qxgpx"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/qxgpx.png")));
-
-    // Everything the user sees is Traditional Chinese, the dialogs' own buttons included,
-    // whatever the desktop's language.
-    const QLocale taiwan(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
-    QLocale::setDefault(taiwan);
-    QTranslator qtTranslations;
-    if (qtTranslations.load(taiwan, QStringLiteral("qtbase"), QStringLiteral("_"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&qtTranslations);
-    }
+    qxgpx::useTraditionalChinese();
     qxgpx::installMingFontFallback();
 
     qxgpx::QtPlatform platform;

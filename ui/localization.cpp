@@ -1,8 +1,12 @@
-#include "fonts.h"
+#include "localization.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStringList>
+#include <QTranslator>
 
 namespace qxgpx {
 
@@ -15,6 +19,19 @@ void installMingFontFallback() {
                                {QStringLiteral("PMingLiU"), QStringLiteral("Liberation Serif"),
                                 QStringLiteral("AR PL UMing TW"), QStringLiteral("AR PL New Sung"),
                                 QStringLiteral("Noto Serif CJK TC")});
+}
+
+bool useTraditionalChinese() {
+    const QLocale taiwan(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
+    QLocale::setDefault(taiwan);
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(taiwan, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
 }
 
 }  // namespace qxgpx

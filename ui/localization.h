@@ -11,4 +11,9 @@ inline const QString kMingFamily = QStringLiteral("新細明體");
 // Windows: a Times-like serif for Latin letters and a Ming-style Traditional Chinese font.
 void installMingFontFallback();
 
+// Makes Taiwan's Traditional Chinese the default locale and loads Qt's own texts in it, so
+// that the dialogs and their buttons speak the window's language whatever the desktop's.
+// Returns false when Qt's translations are not installed.
+bool useTraditionalChinese();
+
 }  // namespace qxgpx

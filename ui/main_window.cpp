@@ -21,8 +21,8 @@
 
 #include "conversion_run.h"
 #include "file_selection.h"
-#include "fonts.h"
 #include "link_label.h"
+#include "localization.h"
 #include "text.h"
 
 namespace qxgpx {

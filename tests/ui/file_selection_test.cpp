@@ -1,0 +1,262 @@
+// Choosing the two paths: the proposed name, the dialogs' titles and filters, cancel, the
+// overwrite question, and files dropped on the window.
+
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "file_selection.h"
+#include "localization.h"
+#include "window_harness.h"
+
+using qxgpx::Exist;
+using qxgpx::FileDialogMode;
+using qxgpx::fName;
+using qxgpx::testing::WindowHarness;
+using qxgpx::testing::writeBytes;
+
+namespace {
+
+const QString kSourceFilter = QStringLiteral("Trelvix CSV檔(*.CSV)|*.CSV;*.csv|所有檔案(*.*)|*.*");
+const QString kTargetFilter = QStringLiteral("GPS標準交換檔(*.GPX)|*.GPX;*.gpx");
+
+// Drops one local file on the window at a point inside the given control.
+void dropFile(QWidget& window, QWidget* on, const QString& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPointF at = on->mapTo(&window, on->rect().center());
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+}
+
+}  // namespace
+
+class FileSelectionTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { qxgpx::installMingFontFallback(); }
+
+    void fileNameWithoutFolderAndLastExtension_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("windows path, two dots")
+            << QStringLiteral("C:\\gps\\log.0128.csv") << QStringLiteral("log.0128");
+        QTest::newRow("no dot") << QStringLiteral("C:\\gps\\track") << QStringLiteral("track");
+        QTest::newRow("only a leading dot") << QStringLiteral(".csv") << QString();
+        QTest::newRow("slash path with dotted folder")
+            << QStringLiteral("/home/me/gps.logs/track") << QStringLiteral("track");
+        QTest::newRow("slash path") << QStringLiteral("/home/me/log.CSV") << QStringLiteral("log");
+        QTest::newRow("mixed separators")
+            << QStringLiteral("C:/gps\\day.1/log.csv") << QStringLiteral("log");
+        QTest::newRow("bare name") << QStringLiteral("log.csv") << QStringLiteral("log");
+        QTest::newRow("ends in a separator") << QStringLiteral("C:\\gps\\") << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void fileNameWithoutFolderAndLastExtension() {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QCOMPARE(fName(path), name);
+    }
+
+    void existIsTrueForEveryFileThatIsNoFolder() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString plain = folder.filePath(QStringLiteral("track.gpx"));
+        const QString hidden = folder.filePath(QStringLiteral(".hidden.gpx"));
+        QVERIFY(writeBytes(plain, "x"));
+        QVERIFY(writeBytes(hidden, "x"));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("sub.gpx")));
+        QVERIFY(Exist(plain));
+        QVERIFY(Exist(hidden));
+        QVERIFY(!Exist(folder.filePath(QStringLiteral("sub.gpx"))));
+        QVERIFY(!Exist(folder.filePath(QStringLiteral("missing.gpx"))));
+        QVERIFY(!Exist(folder.filePath(QStringLiteral("missing/track.gpx"))));
+        QVERIFY(!Exist(QString()));
+        QVERIFY(QFile::setPermissions(plain, QFileDevice::Permissions()));
+        QVERIFY(Exist(plain));
+    }
+
+    void sourceDialogStartsEmptyAndFillsTheBox() {
+        WindowHarness ui;
+        ui.dialog.chooseNext(QStringLiteral("/data/gps/log.0128.csv"));
+        QTest::mouseClick(ui.cmdBrowseSource, Qt::LeftButton);
+        QCOMPARE(ui.dialog.shown.size(), std::size_t(1));
+        const auto& shown = ui.dialog.shown.front();
+        QVERIFY(shown.mode == FileDialogMode::Open);
+        QCOMPARE(shown.state.title, QStringLiteral("開啟資料來源"));
+        QCOMPARE(shown.state.filter, kSourceFilter);
+        QVERIFY(shown.state.fileName.isEmpty());
+        QCOMPARE(ui.txtSource->text(), QStringLiteral("/data/gps/log.0128.csv"));
+        QVERIFY(ui.question.asked.empty());
+    }
+
+    void targetDialogProposesTheSourceNameWithoutItsFolder_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("two dots") << QStringLiteral("C:\\gps\\log.0128.csv")
+                                  << QStringLiteral("log.0128.gpx");
+        QTest::newRow("no dot") << QStringLiteral("C:\\gps\\track") << QStringLiteral("track.gpx");
+        QTest::newRow("only a dot") << QStringLiteral(".csv") << QStringLiteral(".gpx");
+        QTest::newRow("dotted folder")
+            << QStringLiteral("/home/me/gps.logs/track") << QStringLiteral("track.gpx");
+    }
+
+    void targetDialogProposesTheSourceNameWithoutItsFolder() {
+        QFETCH(QString, source);
+        QFETCH(QString, proposed);
+        WindowHarness ui;
+        QTest::keyClicks(ui.txtSource, source);
+        ui.dialog.chooseNext(QStringLiteral("/nowhere/chosen.gpx"));
+        QTest::mouseClick(ui.cmdBrowseTarget, Qt::LeftButton);
+        QCOMPARE(ui.dialog.shown.size(), std::size_t(1));
+        const auto& shown = ui.dialog.shown.front();
+        QVERIFY(shown.mode == FileDialogMode::Save);
+        QCOMPARE(shown.state.title, QStringLiteral("設定輸出檔案"));
+        QCOMPARE(shown.state.filter, kTargetFilter);
+        QCOMPARE(shown.state.fileName, proposed);
+        QCOMPARE(ui.txtTarget->text(), QStringLiteral("/nowhere/chosen.gpx"));
+        // A target that does not exist is taken without a question.
+        QVERIFY(ui.question.asked.empty());
+        QVERIFY(ui.cmdConvert->isEnabled());
+    }
+
+    void withAnEmptySourceTheTargetDialogKeepsItsLastName() {
+        WindowHarness ui;
+        ui.dialog.chooseNext(QStringLiteral("/data/gps/first.csv"));
+        QTest::mouseClick(ui.cmdBrowseSource, Qt::LeftButton);
+        QTest::keyClick(ui.txtSource, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(ui.txtSource, Qt::Key_Backspace);
+        QVERIFY(ui.txtSource->text().isEmpty());
+
+        ui.dialog.chooseNext(QStringLiteral("/out/one.gpx"));
+        QTest::mouseClick(ui.cmdBrowseTarget, Qt::LeftButton);
+        ui.dialog.cancelNext();
+        QTest::mouseClick(ui.cmdBrowseTarget, Qt::LeftButton);
+
+        QCOMPARE(ui.dialog.shown.size(), std::size_t(3));
+        QCOMPARE(ui.dialog.shown[1].state.fileName, QStringLiteral("/data/gps/first.csv"));
+        QCOMPARE(ui.dialog.shown[2].state.fileName, QStringLiteral("/out/one.gpx"));
+    }
+
+    void cancelEmptiesTheBoxAndDisablesConvert_data() {
+        QTest::addColumn<int>("button");
+        QTest::newRow("source") << 0;
+        QTest::newRow("target") << 1;
+    }
+
+    void cancelEmptiesTheBoxAndDisablesConvert() {
+        QFETCH(int, button);
+        WindowHarness ui;
+        QTest::keyClicks(ui.txtSource, QStringLiteral("in.csv"));
+        QTest::keyClicks(ui.txtTarget, QStringLiteral("out.gpx"));
+        QVERIFY(ui.cmdConvert->isEnabled());
+        ui.dialog.cancelNext();
+        QTest::mouseClick(button == 0 ? ui.cmdBrowseSource : ui.cmdBrowseTarget, Qt::LeftButton);
+        QCOMPARE(ui.dialog.shown.size(), std::size_t(1));
+        QLineEdit* emptied = button == 0 ? ui.txtSource : ui.txtTarget;
+        QLineEdit* kept = button == 0 ? ui.txtTarget : ui.txtSource;
+        QVERIFY(emptied->text().isEmpty());
+        QVERIFY(!kept->text().isEmpty());
+        QVERIFY(!ui.cmdConvert->isEnabled());
+    }
+
+    void anExistingTargetIsKeptOnlyAfterYes_data() {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("yes keeps the path") << true;
+        QTest::newRow("no empties the box") << false;
+    }
+
+    void anExistingTargetIsKeptOnlyAfterYes() {
+        QFETCH(bool, answer);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString existing = folder.filePath(QStringLiteral("track.gpx"));
+        QVERIFY(writeBytes(existing, "old"));
+        WindowHarness ui;
+        QTest::keyClicks(ui.txtSource, QStringLiteral("in.csv"));
+        ui.dialog.chooseNext(existing);
+        ui.question.answers.push_back(answer);
+        QTest::mouseClick(ui.cmdBrowseTarget, Qt::LeftButton);
+
+        QCOMPARE(ui.question.asked.size(), std::size_t(1));
+        QCOMPARE(ui.question.asked.front().title, QStringLiteral("檔案已存在"));
+        QCOMPARE(ui.question.asked.front().text, QStringLiteral("是否要覆蓋此檔?"));
+        QCOMPARE(ui.txtTarget->text(), answer ? existing : QString());
+        QCOMPARE(ui.cmdConvert->isEnabled(), answer);
+        QCOMPARE(qxgpx::testing::readBytes(existing), QByteArray("old"));
+    }
+
+    void aHiddenExistingTargetIsAskedAboutToo() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString hidden = folder.filePath(QStringLiteral(".track.gpx"));
+        QVERIFY(writeBytes(hidden, "old"));
+        WindowHarness ui;
+        ui.dialog.chooseNext(hidden);
+        QTest::mouseClick(ui.cmdBrowseTarget, Qt::LeftButton);
+        QCOMPARE(ui.question.asked.size(), std::size_t(1));
+        QVERIFY(ui.txtTarget->text().isEmpty());
+    }
+
+    void aFileDroppedOnTheWindowBecomesTheSource() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString log = folder.filePath(QStringLiteral("log.csv"));
+        QVERIFY(writeBytes(log, "x"));
+        WindowHarness ui;
+        dropFile(ui.window, ui.control<QWidget>("Label2"), log);
+        QCOMPARE(ui.txtSource->text(), QDir::toNativeSeparators(log));
+        dropFile(ui.window, ui.txtSource, log);
+        QCOMPARE(ui.txtSource->text(), QDir::toNativeSeparators(log));
+        QVERIFY(ui.txtTarget->text().isEmpty());
+    }
+
+    void aFileDroppedOnTheTargetBoxAsksWhenItExists_data() {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("new file") << false << false << true;
+        QTest::newRow("existing, yes") << true << true << true;
+        QTest::newRow("existing, no") << true << false << false;
+    }
+
+    void aFileDroppedOnTheTargetBoxAsksWhenItExists() {
+        QFETCH(bool, exists);
+        QFETCH(bool, answer);
+        QFETCH(bool, kept);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString target = folder.filePath(QStringLiteral("track.gpx"));
+        if (exists) QVERIFY(writeBytes(target, "old"));
+        WindowHarness ui;
+        ui.question.answers.push_back(answer);
+        dropFile(ui.window, ui.txtTarget, target);
+        QCOMPARE(ui.question.asked.size(), std::size_t(exists ? 1 : 0));
+        QCOMPARE(ui.txtTarget->text(), kept ? QDir::toNativeSeparators(target) : QString());
+        QVERIFY(ui.txtSource->text().isEmpty());
+    }
+
+    void aDroppedFolderIsRefused() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        WindowHarness ui;
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(folder.path())});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        enter.ignore();
+        QApplication::sendEvent(&ui.window, &enter);
+        QVERIFY(!enter.isAccepted());
+    }
+};
+
+QTEST_MAIN(FileSelectionTest)
+#include "file_selection_test.moc"

@@ -1,0 +1,207 @@
+// The Qt side of the platform services: Qt's own file dialog and message box as the window
+// sets them up.
+
+#include <functional>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "localization.h"
+#include "qt_platform.h"
+#include "window_harness.h"
+
+using qxgpx::FileDialogMode;
+using qxgpx::FileDialogState;
+using qxgpx::testing::writeBytes;
+
+namespace {
+
+// Calls `act` with the modal dialog of that type once it shows, as long as `context` lives.
+// A dialog that `act` leaves open, after a failed check say, is cancelled.
+template <typename Dialog>
+void whenShown(QObject* context, std::function<void(Dialog*)> act, int triesLeft = 100) {
+    QTimer::singleShot(10, context, [context, act, triesLeft] {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            const QPointer<Dialog> shown(dialog);
+            act(dialog);
+            if (shown && shown->isVisible()) shown->reject();
+        } else if (triesLeft > 0) {
+            whenShown<Dialog>(context, act, triesLeft - 1);
+        }
+    });
+}
+
+// Presses the dialog's Open or Save button.
+void acceptDialog(QFileDialog* dialog) {
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(buttons);
+    QAbstractButton* accept =
+        buttons->button(dialog->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                        : QDialogButtonBox::Save);
+    QVERIFY(accept);
+    accept->click();
+}
+
+int visibleRows(QFileDialog* dialog) {
+    auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    return view ? view->model()->rowCount(view->rootIndex()) : -1;
+}
+
+const QString kSourceFilter = QStringLiteral("Trelvix CSV檔(*.CSV)|*.CSV;*.csv|所有檔案(*.*)|*.*");
+
+}  // namespace
+
+class QtPlatformTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { QVERIFY(qxgpx::useTraditionalChinese()); }
+
+    void pipeFiltersBecomeQtNameFilters() {
+        QCOMPARE(qxgpx::qtNameFilters(kSourceFilter),
+                 (QStringList{QStringLiteral("Trelvix CSV檔(*.CSV) (*.CSV *.csv)"),
+                              QStringLiteral("所有檔案(*.*) (*)")}));
+        QCOMPARE(qxgpx::qtNameFilters(QStringLiteral("GPS標準交換檔(*.GPX)|*.GPX")),
+                 QStringList{QStringLiteral("GPS標準交換檔(*.GPX) (*.GPX)")});
+        QVERIFY(qxgpx::qtNameFilters(QString()).isEmpty());
+    }
+
+    void openDialogShowsTheDescriptionsAndFindsLowerCaseNames() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        for (const char* name : {"LOG.CSV", "day.csv", "notes.txt"}) {
+            QVERIFY(writeBytes(folder.filePath(QString::fromLatin1(name)), "x"));
+        }
+        FileDialogState state{QStringLiteral("開啟資料來源"), kSourceFilter, QString(),
+                              folder.path()};
+        QString title;
+        QStringList descriptions;
+        int csvRows = -1;
+        int allRows = -1;
+        whenShown<QFileDialog>(this, [&](QFileDialog* dialog) {
+            title = dialog->windowTitle();
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            for (int i = 0; types && i < types->count(); ++i) descriptions << types->itemText(i);
+            QTRY_COMPARE(visibleRows(dialog), 2);
+            csvRows = visibleRows(dialog);
+            dialog->selectNameFilter(dialog->nameFilters().last());
+
+            QTRY_COMPARE(visibleRows(dialog), 3);
+            allRows = visibleRows(dialog);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(QStringLiteral("day.csv"));
+            acceptDialog(dialog);
+        });
+        qxgpx::QtFileDialog fileDialog;
+        const std::optional<QString> chosen = fileDialog.choose(FileDialogMode::Open, state);
+
+        QCOMPARE(title, QStringLiteral("開啟資料來源"));
+        QCOMPARE(descriptions, (QStringList{QStringLiteral("Trelvix CSV檔(*.CSV)"),
+                                            QStringLiteral("所有檔案(*.*)")}));
+        QCOMPARE(csvRows, 2);
+        QCOMPARE(allRows, 3);
+        QVERIFY(chosen.has_value());
+        QCOMPARE(*chosen, QDir::toNativeSeparators(folder.filePath(QStringLiteral("day.csv"))));
+        QCOMPARE(state.folder, QDir(folder.path()).absolutePath());
+    }
+
+    // The overwrite question is the window's own: Qt's dialog asks nothing and adds nothing.
+    void saveDialogTakesAnExistingFileOrABareNameAsItIs_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("existing file") << QStringLiteral("old.gpx");
+        QTest::newRow("no extension") << QStringLiteral("track");
+    }
+
+    void saveDialogTakesAnExistingFileOrABareNameAsItIs() {
+        QFETCH(QString, typed);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(writeBytes(folder.filePath(QStringLiteral("old.gpx")), "old"));
+        FileDialogState state{QStringLiteral("設定輸出檔案"),
+                              QStringLiteral("GPS標準交換檔(*.GPX)|*.GPX;*.gpx"),
+                              QStringLiteral("proposed.gpx"), folder.path()};
+        QString proposed;
+        bool confirms = true;
+        bool askedItsOwn = false;
+        QString suffix = QStringLiteral("unset");
+        whenShown<QFileDialog>(this, [&](QFileDialog* dialog) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            proposed = name ? name->text() : QString();
+            confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            suffix = dialog->defaultSuffix();
+            if (name) name->setText(typed);
+            // A question of Qt's own would come up inside the press; it is answered No.
+            whenShown<QMessageBox>(dialog, [&](QMessageBox* box) {
+                askedItsOwn = true;
+                box->reject();
+            });
+            acceptDialog(dialog);
+        });
+        qxgpx::QtFileDialog fileDialog;
+        const std::optional<QString> chosen = fileDialog.choose(FileDialogMode::Save, state);
+
+        QCOMPARE(proposed, QStringLiteral("proposed.gpx"));
+        QVERIFY(!confirms);
+        QVERIFY(!askedItsOwn);
+        QVERIFY(suffix.isEmpty());
+        QVERIFY(chosen.has_value());
+        QCOMPARE(*chosen, QDir::toNativeSeparators(folder.filePath(typed)));
+    }
+
+    void cancelledDialogChoosesNothing() {
+        FileDialogState state{QStringLiteral("開啟資料來源"), kSourceFilter, QString(), QString()};
+        whenShown<QFileDialog>(this, [](QFileDialog* dialog) { dialog->reject(); });
+        qxgpx::QtFileDialog fileDialog;
+        QVERIFY(!fileDialog.choose(FileDialogMode::Open, state).has_value());
+    }
+
+    void questionHasTitleTextAndTranslatedYesNo_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+
+    void questionHasTitleTextAndTranslatedYesNo() {
+        QFETCH(bool, yes);
+        QString title;
+        QString text;
+        QStringList buttons;
+        whenShown<QMessageBox>(this, [&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            for (QAbstractButton* button : box->buttons()) buttons << button->text();
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        qxgpx::QtQuestion question;
+        QCOMPARE(question.askYesNo(QStringLiteral("檔案已存在"), QStringLiteral("是否要覆蓋此檔?")),
+                 yes);
+        QCOMPARE(title, QStringLiteral("檔案已存在"));
+        QCOMPARE(text, QStringLiteral("是否要覆蓋此檔?"));
+        QCOMPARE(buttons.size(), 2);
+        // Qt's own texts are in Chinese too.
+        QVERIFY(!buttons.contains(QStringLiteral("&Yes")));
+        QVERIFY(!buttons.contains(QStringLiteral("&No")));
+        QVERIFY(buttons.contains(QCoreApplication::translate("QPlatformTheme", "&Yes")));
+    }
+
+    void browserRefusesWhatIsNoAddress() {
+        qxgpx::QtBrowser browser;
+        QVERIFY(!browser.open(QString()));
+        QVERIFY(!browser.open(QStringLiteral("http://[not an address")));
+    }
+};
+
+QTEST_MAIN(QtPlatformTest)
+#include "qt_platform_test.moc"

@@ -1,0 +1,178 @@
+// Typing, clicking and access keys at rest: the Convert rule, the step check, the zone and
+// the links.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <QTestEventList>
+
+#include "localization.h"
+#include "window_harness.h"
+
+using qxgpx::testing::retype;
+using qxgpx::testing::WindowHarness;
+
+class WindowInputTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { qxgpx::installMingFontFallback(); }
+
+    void convertIsEnabledExactlyWhenBothPathsHoldText() {
+        WindowHarness ui;
+        QVERIFY(!ui.cmdConvert->isEnabled());
+        QTest::keyClicks(ui.txtSource, QStringLiteral("a"));
+        QVERIFY(!ui.cmdConvert->isEnabled());
+        QTest::keyClicks(ui.txtTarget, QStringLiteral("b"));
+        QVERIFY(ui.cmdConvert->isEnabled());
+        QTest::keyClick(ui.txtSource, Qt::Key_Backspace);
+        QVERIFY(!ui.cmdConvert->isEnabled());
+        QTest::keyClicks(ui.txtSource, QStringLiteral("c"));
+        QVERIFY(ui.cmdConvert->isEnabled());
+        QTest::keyClick(ui.txtTarget, Qt::Key_Backspace);
+        QVERIFY(!ui.cmdConvert->isEnabled());
+    }
+
+    // A blank path is text: the rule asks only whether a box is empty.
+    void aBlankPathCountsAsText() {
+        WindowHarness ui;
+        QTest::keyClicks(ui.txtSource, QStringLiteral(" "));
+        QTest::keyClicks(ui.txtTarget, QStringLiteral(" "));
+        QVERIFY(ui.cmdConvert->isEnabled());
+    }
+
+    void stepCheckOnPaste_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing") << QString() << QStringLiteral("60");
+        QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("60");
+        QTest::newRow("negative") << QStringLiteral("-5") << QStringLiteral("60");
+        QTest::newRow("negative fraction") << QStringLiteral("-0.1") << QStringLiteral("60");
+        QTest::newRow("no number") << QStringLiteral("abc") << QStringLiteral("60");
+        QTest::newRow("blanks only") << QStringLiteral("   ") << QStringLiteral("60");
+        QTest::newRow("number then letters") << QStringLiteral("12abc") << QStringLiteral("12abc");
+        QTest::newRow("fraction") << QStringLiteral("0.5") << QStringLiteral("0.5");
+        QTest::newRow("leading blanks") << QStringLiteral("  7") << QStringLiteral("  7");
+        QTest::newRow("positive") << QStringLiteral("90") << QStringLiteral("90");
+    }
+
+    void stepCheckOnPaste() {
+        QFETCH(QString, pasted);
+        QFETCH(QString, expected);
+        WindowHarness ui;
+        QApplication::clipboard()->setText(pasted);
+        ui.txtStep->setFocus();
+        QTest::keyClick(ui.txtStep, Qt::Key_A, Qt::ControlModifier);
+        if (pasted.isEmpty()) {
+            QTest::keyClick(ui.txtStep, Qt::Key_Delete);
+        } else {
+            QTest::keyClick(ui.txtStep, Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(ui.txtStep->text(), expected);
+        QCOMPARE(ui.window.stepMinutes(), expected.toStdString());
+    }
+
+    // Typed keys are checked one change at a time.
+    void stepCheckWhileTyping_data() {
+        QTest::addColumn<QTestEventList>("keys");
+        QTest::addColumn<QString>("expected");
+
+        QTestEventList eraseAll;
+        eraseAll.addKeyClick(Qt::Key_End);
+        eraseAll.addKeyClick(Qt::Key_Backspace);
+        eraseAll.addKeyClick(Qt::Key_Backspace);
+        QTest::newRow("erase both digits") << eraseAll << QStringLiteral("60");
+
+        QTestEventList zero;
+        zero.addKeyClick(Qt::Key_A, Qt::ControlModifier);
+        zero.addKeyClicks(QStringLiteral("0"));
+        QTest::newRow("type 0") << zero << QStringLiteral("60");
+
+        // The minus alone is no number and is replaced before the 5 arrives.
+        QTestEventList minusFive;
+        minusFive.addKeyClick(Qt::Key_A, Qt::ControlModifier);
+        minusFive.addKeyClicks(QStringLiteral("-5"));
+        QTest::newRow("type -5") << minusFive << QStringLiteral("605");
+
+        QTestEventList fifteen;
+        fifteen.addKeyClick(Qt::Key_A, Qt::ControlModifier);
+        fifteen.addKeyClicks(QStringLiteral("15"));
+        QTest::newRow("type 15") << fifteen << QStringLiteral("15");
+
+        QTestEventList letters;
+        letters.addKeyClick(Qt::Key_End);
+        letters.addKeyClicks(QStringLiteral("abc"));
+        QTest::newRow("letters after the number") << letters << QStringLiteral("60abc");
+    }
+
+    void stepCheckWhileTyping() {
+        QFETCH(QTestEventList, keys);
+        QFETCH(QString, expected);
+        WindowHarness ui;
+        ui.txtStep->setFocus();
+        keys.simulate(ui.txtStep);
+        QCOMPARE(ui.txtStep->text(), expected);
+    }
+
+    void accessKeysFocusTheBoxesAndPressTheButtons() {
+        WindowHarness ui;
+        QVERIFY(ui.showActive());
+        QTest::keyClick(&ui.window, Qt::Key_T, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), ui.txtTarget);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("out.gpx"));
+        QTest::keyClick(&ui.window, Qt::Key_S, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), ui.txtSource);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("in.csv"));
+        QCOMPARE(ui.txtSource->text(), QStringLiteral("in.csv"));
+        QCOMPARE(ui.txtTarget->text(), QStringLiteral("out.gpx"));
+
+        QTest::keyClick(&ui.window, Qt::Key_X, Qt::AltModifier);
+        QTRY_VERIFY(!ui.window.isVisible());
+    }
+
+    void settingsAnswerWhatTheControlsShowNow() {
+        WindowHarness ui;
+        retype(ui.txtMin, QStringLiteral("3.5"));
+        retype(ui.txtMax, QStringLiteral("120"));
+        QTest::mouseClick(ui.chkPass, Qt::LeftButton);
+        ui.cmbZone->setFocus();
+        QTest::keyClick(ui.cmbZone, Qt::Key_Down);
+        QCOMPARE(ui.window.minSpeed(), std::string("3.5"));
+        QCOMPARE(ui.window.maxSpeed(), std::string("120"));
+        QVERIFY(!ui.window.filterEnabled());
+        QCOMPARE(ui.window.zone(), std::string("+08:30"));
+        QTest::keyClick(ui.cmbZone, Qt::Key_Home);
+        QCOMPARE(ui.window.zone(), std::string("-12:00"));
+    }
+
+    void exitClosesTheWindow() {
+        WindowHarness ui;
+        QVERIFY(ui.showActive());
+        QTest::mouseClick(ui.cmdExit, Qt::LeftButton);
+        QVERIFY(!ui.window.isVisible());
+    }
+
+    void linkOpensItsAddress() {
+        WindowHarness ui;
+        for (int i = 0; i < 3; ++i) {
+            auto* link = ui.window.findChild<QLabel*>(QStringLiteral("labURL_%1").arg(i));
+            QVERIFY(link);
+            QTest::mouseClick(link, Qt::LeftButton);
+            QCOMPARE(ui.browser.opened.size(), std::size_t(i + 1));
+            QCOMPARE(ui.browser.opened.back(), link->text());
+        }
+        QVERIFY(ui.labStatus->text().isEmpty());
+    }
+
+    void linkThatCannotBeOpenedIsReported() {
+        WindowHarness ui;
+        ui.browser.opens = false;
+        auto* link = ui.control<QLabel>("labURL_2");
+        QVERIFY(link);
+        QTest::mouseClick(link, Qt::LeftButton);
+        QCOMPARE(ui.status(), QStringLiteral("無法開啟網址「%1」").arg(link->text()));
+    }
+};
+
+QTEST_MAIN(WindowInputTest)
+#include "window_input_test.moc"

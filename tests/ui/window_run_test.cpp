@@ -1,0 +1,329 @@
+// Conversions started from the window: what it shows while a run goes and after, what it
+// writes, its failures, and Exit in the middle of a run.
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "during_run.h"
+#include "localization.h"
+#include "window_harness.h"
+
+using qxgpx::testing::DuringRun;
+using qxgpx::testing::readBytes;
+using qxgpx::testing::retype;
+using qxgpx::testing::WindowHarness;
+using qxgpx::testing::writeBytes;
+
+namespace {
+
+// Two tracks: the third row is slow and dropped, the fourth comes after a pause.
+const QByteArray kLog =
+    "Date Time,Longitude,,Latitude,,Altitude,Speed\r\n"
+    "2008-01-28 07:00:00,121.5000,,25.0000,,12.0,35.0\r\n"
+    "2008-01-28 07:01:00,121.5010,,25.0010,,12.5,1.0\r\n"
+    "2008-01-28 07:02:00,121.5010,,25.0010,,12.5,0.0\r\n"
+    "2008-01-28 09:30:00,121.6000,,25.1000,,20.0,40.0\r\n";
+
+const QByteArray kGpx =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\r\n"
+    "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" creator=\"\" version=\"1.1\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+    "xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 "
+    "http://www.topografix.com/GPX/1/1/gpx.xsd\">\r\n"
+    "<trk>\r\n"
+    " <name>ZUVLOG_2008012801</name>\r\n"
+    " <trkseg>\r\n"
+    "   <trkpt lat=\"25.0000\" lon=\"121.5000\" >\r\n"
+    "    <ele>12.0</ele>\r\n"
+    "    <time>2008-01-27T23:00:00Z</time>\r\n"
+    "   </trkpt>\r\n"
+    "   <trkpt lat=\"25.0010\" lon=\"121.5010\" >\r\n"
+    "    <ele>12.5</ele>\r\n"
+    "    <time>2008-01-27T23:01:00Z</time>\r\n"
+    "   </trkpt>\r\n"
+    " </trkseg>\r\n"
+    "</trk>\r\n"
+    "<trk>\r\n"
+    " <name>ZUVLOG_2008012802</name>\r\n"
+    " <trkseg>\r\n"
+    "   <trkpt lat=\"25.1000\" lon=\"121.6000\" >\r\n"
+    "    <ele>20.0</ele>\r\n"
+    "    <time>2008-01-28T01:30:00Z</time>\r\n"
+    "   </trkpt>\r\n"
+    "  </trkseg>\r\n"
+    " </trk>\r\n"
+    "</gpx>\r\n";
+
+struct Seen {
+    QString status;
+    QString point;
+    bool convertEnabled;
+};
+
+// A folder with the log in it, and the window's boxes typed in.
+struct RunSetup {
+    QTemporaryDir folder;
+    QString source = folder.filePath(QStringLiteral("log.csv"));
+    QString target = folder.filePath(QStringLiteral("track.gpx"));
+
+    bool prepare(WindowHarness& ui, const QByteArray& log = kLog) {
+        if (!folder.isValid() || !writeBytes(source, log)) return false;
+        QTest::keyClicks(ui.txtSource, source);
+        QTest::keyClicks(ui.txtTarget, target);
+        return ui.cmdConvert->isEnabled();
+    }
+
+    QStringList files() const {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+};
+
+int count(const QByteArray& text, const char* part) { return int(text.count(part)); }
+
+}  // namespace
+
+class WindowRunTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        qxgpx::installMingFontFallback();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void runShowsEachTrackAndItsPointsThenTheCompletion() {
+        WindowHarness ui;
+        RunSetup run;
+        QVERIFY(run.prepare(ui));
+        std::vector<Seen> seen;
+        DuringRun watch(ui.window, [&] {
+            seen.push_back({ui.labStatus->text(), ui.labPoint->text(), ui.cmdConvert->isEnabled()});
+        });
+        QTest::mouseClick(ui.cmdConvert, Qt::LeftButton);
+
+        QCOMPARE(readBytes(run.target), kGpx);
+        QCOMPARE(ui.labStatus->text(), QStringLiteral("轉換完成!!!"));
+        QCOMPARE(ui.labStatus->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QVERIFY(ui.labPoint->text().isEmpty());
+        QVERIFY(ui.cmdConvert->isEnabled());
+
+        // Events are handled at least at the first point of every track.
+        QVERIFY(seen.size() >= 2);
+        QCOMPARE(seen.front().status, QStringLiteral("正在產生航段:ZUVLOG_2008012801"));
+        QCOMPARE(seen.front().point, QStringLiteral("1 航點"));
+        QCOMPARE(seen.back().status, QStringLiteral("正在產生航段:ZUVLOG_2008012802"));
+        QCOMPARE(seen.back().point, QStringLiteral("1 航點"));
+        for (std::size_t i = 1; i + 1 < seen.size(); ++i) {
+            QCOMPARE(seen[i].status, QStringLiteral("正在產生航段:ZUVLOG_2008012801"));
+            QCOMPARE(seen[i].point, QStringLiteral("2 航點"));
+        }
+        for (const Seen& moment : seen) QVERIFY(!moment.convertEnabled);
+    }
+
+    void accessKeyStartsTheRun() {
+        WindowHarness ui;
+        RunSetup run;
+        QVERIFY(run.prepare(ui));
+        QVERIFY(ui.showActive());
+        QTest::keyClick(&ui.window, Qt::Key_C, Qt::AltModifier);
+        QTRY_COMPARE(ui.labStatus->text(), QStringLiteral("轉換完成!!!"));
+        QCOMPARE(readBytes(run.target), kGpx);
+    }
+
+    void runUsesTheSettingsShownInTheWindow() {
+        WindowHarness ui;
+        RunSetup run;
+        QVERIFY(run.prepare(ui));
+        retype(ui.txtStep, QStringLiteral("1"));
+        ui.cmbZone->setCurrentIndex(ui.cmbZone->findText(QStringLiteral("-03:30")));
+        QTest::mouseClick(ui.chkPass, Qt::LeftButton);
+        QTest::mouseClick(ui.cmdConvert, Qt::LeftButton);
+
+        const QByteArray gpx = readBytes(run.target);
+        QCOMPARE(ui.labStatus->text(), QStringLiteral("轉換完成!!!"));
+        QCOMPARE(count(gpx, "<trkpt "), 4);
+        for (const char* name :
+             {"ZUVLOG_2008012801", "ZUVLOG_2008012802", "ZUVLOG_2008012803", "ZUVLOG_2008012804"}) {
+            QVERIFY2(gpx.contains(name), name);
+        }
+        QVERIFY(gpx.contains("<time>2008-01-28T10:30:00Z</time>"));
+        QVERIFY(gpx.contains("<time>2008-01-28T13:00:00Z</time>"));
+    }
+
+    // Turning the filter off at the first point lets the slow rows after it through.
+    void settingsChangedDuringARunApplyFromTheNextRow() {
+        WindowHarness ui;
+        RunSetup run;
+        QVERIFY(run.prepare(ui));
+        DuringRun untick(ui.window, [&] {
+            if (ui.chkPass->isChecked()) QTest::mouseClick(ui.chkPass, Qt::LeftButton);
+        });
+        QTest::mouseClick(ui.cmdConvert, Qt::LeftButton);
+        QVERIFY(!ui.chkPass->isChecked());
+        QCOMPARE(count(readBytes(run.target), "<trkpt "), 4);
+    }
+
+    void editingThePathsDuringARunNeverEnablesConvert_data() {
+        QTest::addColumn<QString>("sourceAfter");
+        QTest::addColumn<bool>("enabledAfter");
+        QTest::newRow("retyped") << QStringLiteral("other.csv") << true;
+        QTest::newRow("left empty") << QString() << false;
+    }
+
+    void editingThePathsDuringARunNeverEnablesConvert() {
+        QFETCH(QString, sourceAfter);
+        QFETCH(bool, enabledAfter);
+        WindowHarness ui;
+        RunSetup run;
+        QVERIFY(run.prepare(ui));
+        std::vector<bool> enabled;
+        DuringRun edit(ui.window, [&] {
+            if (ui.txtSource->text() != run.source) return;
+            retype(ui.txtSource, QString());
+            enabled.push_back(ui.cmdConvert->isEnabled());
+            retype(ui.txtSource, sourceAfter.isEmpty() ? QStringLiteral("x") : sourceAfter);
+            enabled.push_back(ui.cmdConvert->isEnabled());
+            retype(ui.txtTarget, QString());
+            retype(ui.txtTarget, QStringLiteral("other.gpx"));
+            enabled.push_back(ui.cmdConvert->isEnabled());
+            if (sourceAfter.isEmpty()) retype(ui.txtSource, QString());
+        });
+        QTest::mouseClick(ui.cmdConvert, Qt::LeftButton);
+
+        QCOMPARE(enabled, (std::vector<bool>{false, false, false}));
+        QCOMPARE(ui.labStatus->text(), QStringLiteral("轉換完成!!!"));
+        QCOMPARE(ui.cmdConvert->isEnabled(), enabledAfter);
+        // The paths were read once, at the press.
+        QCOMPARE(readBytes(run.target), kGpx);
+    }
+
+    void failureShowsTheReason_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("minimum");
+        QTest::addColumn<QString>("maximum");
+        QTest::addColumn<QString>("reason");
+        // In the paths, {dir} stands for the test's folder.
+        const QString log = QStringLiteral("{dir}/log.csv");
+        const QString gpx = QStringLiteral("{dir}/track.gpx");
+        QTest::newRow("missing source") << QStringLiteral("{dir}/missing.csv") << gpx << "2"
+                                        << "80" << QStringLiteral("找不到來源檔「{source}」");
+        QTest::newRow("source is a folder") << QStringLiteral("{dir}/logs") << gpx << "2"
+                                            << "80" << QStringLiteral("來源檔「{source}」不是檔案");
+        QTest::newRow("target is a folder") << log << QStringLiteral("{dir}/out") << "2"
+                                            << "80" << QStringLiteral("目的檔「{target}」是資料夾");
+        QTest::newRow("target is the source")
+            << log << log << "2"
+            << "80" << QStringLiteral("來源檔與目的檔是同一個檔案「{target}」");
+        QTest::newRow("target folder missing")
+            << log << QStringLiteral("{dir}/none/track.gpx") << "2"
+            << "80" << QStringLiteral("無法建立目的檔「{target}」");
+        QTest::newRow("maximum no number") << log << gpx << "2"
+                                           << "fast" << QStringLiteral("最高速度「fast」不是數字");
+        QTest::newRow("minimum no number") << log << gpx << "2,5"
+                                           << "80" << QStringLiteral("最低速度「2,5」不是數字");
+    }
+
+    void failureShowsTheReason() {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, minimum);
+        QFETCH(QString, maximum);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(writeBytes(folder.filePath(QStringLiteral("log.csv")), kLog));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("logs")));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("out")));
+        source.replace(QStringLiteral("{dir}"), folder.path());
+        target.replace(QStringLiteral("{dir}"), folder.path());
+        const QStringList before = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden);
+
+        WindowHarness ui;
+        QTest::keyClicks(ui.txtSource, source);
+        QTest::keyClicks(ui.txtTarget, target);
+        retype(ui.txtMin, minimum);
+        retype(ui.txtMax, maximum);
+        QTest::mouseClick(ui.cmdConvert, Qt::LeftButton);
+
+        reason.replace(QStringLiteral("{source}"), source)
+            .replace(QStringLiteral("{target}"), target);
+        QCOMPARE(ui.status(), reason);
+        QVERIFY(ui.labPoint->text().isEmpty());
+        QVERIFY(ui.cmdConvert->isEnabled());
+        // Nothing was written, no temporary file left behind.
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+    }
+
+    void longReasonIsShortenedToFitAndKeptWholeInTheToolTip() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString source =
+            folder.filePath(QStringLiteral("a-very-long-folder-name-for-gps-logs/"
+                                           "and-a-long-file-name.csv"));
+        WindowHarness ui;
+        QTest::keyClicks(ui.txtSource, source);
+        QTest::keyClicks(ui.txtTarget, folder.filePath(QStringLiteral("t.gpx")));
+        QTest::mouseClick(ui.cmdConvert, Qt::LeftButton);
+
+        const QString reason = QStringLiteral("找不到來源檔「%1」").arg(source);
+        QCOMPARE(ui.labStatus->toolTip(), reason);
+        QVERIFY(ui.labStatus->text() != reason);
+        QVERIFY(ui.labStatus->text().startsWith(QStringLiteral("找不到來源檔「")));
+        QVERIFY(ui.labStatus->text().endsWith(QStringLiteral(".csv」")));
+        QVERIFY(ui.labStatus->fontMetrics().horizontalAdvance(ui.labStatus->text()) <=
+                ui.labStatus->width());
+    }
+
+    void anExistingTargetIsOverwrittenByTheRun() {
+        WindowHarness ui;
+        RunSetup run;
+        QVERIFY(writeBytes(run.target, "previous contents"));
+        QVERIFY(run.prepare(ui));
+        QTest::mouseClick(ui.cmdConvert, Qt::LeftButton);
+        QCOMPARE(readBytes(run.target), kGpx);
+        QCOMPARE(run.files(),
+                 (QStringList{QStringLiteral("log.csv"), QStringLiteral("track.gpx")}));
+    }
+
+    void leavingDuringARunKeepsThePreviousTarget_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Exit clicked") << QStringLiteral("click");
+        QTest::newRow("Alt+X") << QStringLiteral("key");
+        QTest::newRow("window closed") << QStringLiteral("close");
+    }
+
+    void leavingDuringARunKeepsThePreviousTarget() {
+        QFETCH(QString, how);
+        WindowHarness ui;
+        RunSetup run;
+        QVERIFY(writeBytes(run.target, "previous contents"));
+        QVERIFY(run.prepare(ui));
+        QVERIFY(ui.showActive());
+        DuringRun leave(ui.window, [&] {
+            if (how == u"click") {
+                QTest::mouseClick(ui.cmdExit, Qt::LeftButton);
+            } else if (how == u"key") {
+                // The access key presses the button a moment later, as a click would.
+                QTest::keyClick(&ui.window, Qt::Key_X, Qt::AltModifier);
+                QTRY_VERIFY(!ui.window.isVisible());
+            } else {
+                ui.window.close();
+            }
+        });
+        QTest::mouseClick(ui.cmdConvert, Qt::LeftButton);
+
+        QVERIFY(!ui.window.isVisible());
+        QVERIFY(!ui.window.isRunning());
+        // Stopped at the first point: the second track was never reached.
+        QCOMPARE(leave.calls(), 1);
+        QVERIFY(ui.labStatus->text() != QStringLiteral("轉換完成!!!"));
+        QCOMPARE(readBytes(run.target), QByteArray("previous contents"));
+        QCOMPARE(run.files(),
+                 (QStringList{QStringLiteral("log.csv"), QStringLiteral("track.gpx")}));
+    }
+};
+
+QTEST_MAIN(WindowRunTest)
+#include "window_run_test.moc"
