@@ -99,9 +99,14 @@ const SourceLog& sourceLog() {
     return log;
 }
 
+// Reports bytes_per_second in MiB/s as the library does, and MB_per_second in units of
+// 1,000,000 bytes, the unit of the throughput target.
 void report(benchmark::State& state, std::uint64_t sourceBytes) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sourceBytes));
+    const auto bytes = state.iterations() * sourceBytes;
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
+    state.counters["MB_per_second"] = benchmark::Counter(
+        static_cast<double>(bytes), benchmark::Counter::kIsRate, benchmark::Counter::kIs1000);
 }
 
 void BM_TrackConverterInMemory(benchmark::State& state) {

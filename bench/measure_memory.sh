@@ -30,13 +30,14 @@ for rows in 1000000 10000000; do
     target=$folder/log-$rows.gpx
     "$genlog" -n "$rows" -s 1 -o "$source"
     bytes=$(stat -c %s "$source")
+    # GNU time gives the peak memory; its wall time has only hundredths of a second.
+    started=$(date +%s%N)
     if ! /usr/bin/time -v -o "$folder/time.txt" "$convert" -q -f "$source" -o "$target"; then
         echo "qxgpx-convert 轉換 $source 失敗。" >&2
         exit 1
     fi
-    # "Elapsed (wall clock) time (h:mm:ss or m:ss): 0:01.23"
-    seconds=$(sed -n 's/.*Elapsed (wall clock) time.*: //p' "$folder/time.txt" |
-        awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
+    ended=$(date +%s%N)
+    seconds=$(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
     rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$folder/time.txt")
     rate=$(awk -v b="$bytes" -v s="$seconds" 'BEGIN { if (s > 0) printf "%.1f", b / s / 1e6; else print "-" }')
     echo "$rows 列：來源 $bytes 位元組，$seconds 秒，$rate MB/s，最大常駐記憶體 $rss KB"
