@@ -41,8 +41,10 @@ class LineBuffer {
     char fixed_[512];
     std::size_t used_ = 0;
 
+    // Goes to the stream buffer directly: ostream::write builds a sentry on every call.
     void spill() {
-        out_.write(fixed_, static_cast<std::streamsize>(used_));
+        const auto size = static_cast<std::streamsize>(used_);
+        if (out_.rdbuf()->sputn(fixed_, size) != size) out_.setstate(std::ios::badbit);
         used_ = 0;
     }
 };

@@ -89,8 +89,12 @@ bool OutputFile::open() {
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate = folder / ("." + target_.filename().string() + "." +
-                                             std::to_string(random() % 1000000) + ".tmp");
+        std::string name = ".";
+        name += target_.filename().string();
+        name += '.';
+        name += std::to_string(random() % 1000000);
+        name += ".tmp";
+        const fs::path candidate = folder / name;
         // "x" creates the file only when no file of that name exists yet.
         file_ = std::fopen(candidate.c_str(), "wbx");
         if (file_ != nullptr) {
