@@ -221,15 +221,28 @@ void MainWindow::createControls() {
     connect(txtSource_, &QLineEdit::textChanged, this, &MainWindow::applyConvertRule);
     connect(txtTarget_, &QLineEdit::textChanged, this, &MainWindow::applyConvertRule);
     connect(txtStep_, &QLineEdit::textChanged, this, &MainWindow::checkStep);
+    // Each control's text is kept as the run wants it, refreshed on every change, so that
+    // the run's questions for every row cost no conversion. The control is read, not the
+    // signal's text: the step check may have changed it again in the meantime.
+    auto keep = [this](QLineEdit* box, std::string& text) {
+        text = box->text().toStdString();
+        connect(box, &QLineEdit::textChanged, this,
+                [box, &text] { text = box->text().toStdString(); });
+    };
+    keep(txtStep_, stepText_);
+    keep(txtMin_, minText_);
+    keep(txtMax_, maxText_);
+    connect(cmbZone_, &QComboBox::currentTextChanged, this,
+            [this] { zoneText_ = cmbZone_->currentText().toStdString(); });
     connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
     connect(cmdConvert_, &QPushButton::clicked, this, &MainWindow::convert);
 }
 
 bool MainWindow::filterEnabled() const { return chkPass_->isChecked(); }
-std::string MainWindow::maxSpeed() const { return txtMax_->text().toStdString(); }
-std::string MainWindow::minSpeed() const { return txtMin_->text().toStdString(); }
-std::string MainWindow::stepMinutes() const { return txtStep_->text().toStdString(); }
-std::string MainWindow::zone() const { return cmbZone_->currentText().toStdString(); }
+std::string MainWindow::maxSpeed() const { return maxText_; }
+std::string MainWindow::minSpeed() const { return minText_; }
+std::string MainWindow::stepMinutes() const { return stepText_; }
+std::string MainWindow::zone() const { return zoneText_; }
 
 void MainWindow::runStarted() {
     cmdConvert_->setEnabled(false);
@@ -243,10 +256,12 @@ void MainWindow::trackStarted(const std::string& name) {
 }
 
 void MainWindow::pointWritten(std::int32_t count) {
-    labPoint_->setText(QString::number(count) + kPointSuffix);
-    // Handling events for every point would make the window several times slower than the
-    // command line; a track's first point is always shown.
+    // Events are handled at a track's first point and then every 30 ms or so, and the count
+    // is put in its label just before: only then can it be seen. Handling events, or even
+    // setting the label, for every point made a conversion from the window take more than
+    // half as long again as on the command line.
     if (count == 1 || !sinceEvents_.isValid() || sinceEvents_.hasExpired(kEventIntervalMs)) {
+        labPoint_->setText(QString::number(count) + kPointSuffix);
         QCoreApplication::processEvents();
         sinceEvents_.start();
     }

@@ -70,6 +70,11 @@ class MainWindow final : public QWidget, public ConversionSettings, public Progr
     std::array<LinkLabel*, 3> labURL_{};
     std::unique_ptr<FileSelection> fileSelection_;
 
+    std::string stepText_;
+    std::string minText_;
+    std::string maxText_;
+    std::string zoneText_;
+
     bool running_ = false;
     ConversionRun* run_ = nullptr;
     QElapsedTimer sinceEvents_;
