@@ -26,7 +26,7 @@ seconds() {
     start=$(date +%s.%N)
     "$@" >/dev/null
     end=$(date +%s.%N)
-    echo "$end - $start" | bc -l
+    awk -v start="$start" -v end="$end" 'BEGIN { printf "%.3f\n", end - start }'
 }
 
 best() {
@@ -60,4 +60,4 @@ printf 'log: %s rows, %s bytes; best of %s runs\n' "$rows" "$size" "$runs"
 printf 'qxgpx-convert, whole program:        %.3f s\n' "$cli"
 printf 'window offscreen, whole program:     %.3f s\n' "$window"
 printf 'window offscreen, the run alone:     %.3f s\n' "$inner"
-printf 'ratio window / command line:         %.2f\n' "$(echo "$window / $cli" | bc -l)"
+awk -v window="$window" -v cli="$cli" 'BEGIN { printf "ratio window / command line:         %.2f\n", window / cli }'

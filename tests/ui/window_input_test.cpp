@@ -130,6 +130,25 @@ class WindowInputTest : public QObject {
         QTRY_VERIFY(!ui.window.isVisible());
     }
 
+    void tabGoesThroughTheControlsInTheirOrderOnScreen() {
+        WindowHarness ui;
+        QTest::keyClicks(ui.txtSource, QStringLiteral("in.csv"));
+        QTest::keyClicks(ui.txtTarget, QStringLiteral("out.gpx"));
+        QVERIFY(ui.showActive());
+        ui.txtSource->setFocus();
+        QStringList order;
+        for (int i = 0; i < 12; ++i) {
+            order << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(order, (QStringList{QStringLiteral("txtSource"), QStringLiteral("cmdBrowse_0"),
+                                     QStringLiteral("txtTarget"), QStringLiteral("cmdBrowse_1"),
+                                     QStringLiteral("txtStep"), QStringLiteral("cmbZone"),
+                                     QStringLiteral("chkPass"), QStringLiteral("txtMin"),
+                                     QStringLiteral("txtMax"), QStringLiteral("cmdExit"),
+                                     QStringLiteral("cmdConvert"), QStringLiteral("txtSource")}));
+    }
+
     void settingsAnswerWhatTheControlsShowNow() {
         WindowHarness ui;
         retype(ui.txtMin, QStringLiteral("3.5"));
