@@ -2,6 +2,7 @@
 // shows whole.
 
 #include <QAbstractButton>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QStyle>
@@ -210,6 +211,14 @@ class WindowLayoutTest : public QObject {
     }
 
     void everyTextShowsWhole() {
+        for (const char* family : {"Liberation Serif", "AR PL UMing TW"}) {
+            if (!QFontDatabase::hasFamily(QString::fromLatin1(family)) &&
+                !QFontDatabase::hasFamily(QStringLiteral("PMingLiU"))) {
+                QFAIL(qPrintable(QStringLiteral("缺少字型 %1:請安裝 fonts-liberation2 與 "
+                                                "fonts-arphic-uming")
+                                     .arg(QString::fromLatin1(family))));
+            }
+        }
         WindowHarness ui;
         ui.labStatus->setText(QStringLiteral("正在產生航段:ZUVLOG_2008012801"));
         ui.labPoint->setText(QStringLiteral("9999999 航點"));
