@@ -39,6 +39,7 @@ void place(QWidget* widget, int left, int top, int width, int height) {
 }
 
 constexpr qint64 kEventIntervalMs = 30;
+constexpr std::int32_t kPointsPerClockReading = 32;
 
 const QString kPointSuffix = QStringLiteral(" 航點");
 const QString kTrackPrefix = QStringLiteral("正在產生航段:");
@@ -256,11 +257,14 @@ void MainWindow::trackStarted(const std::string& name) {
 }
 
 void MainWindow::pointWritten(std::int32_t count) {
-    // Events are handled at a track's first point and then every 30 ms or so, and the count
-    // is put in its label just before: only then can it be seen. Handling events, or even
-    // setting the label, for every point made a conversion from the window take more than
-    // half as long again as on the command line.
-    if (count == 1 || !sinceEvents_.isValid() || sinceEvents_.hasExpired(kEventIntervalMs)) {
+    // Events are handled at a track's first point and then about every 30 ms, the clock
+    // being read every few points; the count goes into its label just before, the only
+    // moments it can be seen. Handling events, or even setting the label, for every point
+    // made a conversion from the window take more than half as long again as on the
+    // command line.
+    const bool due = count % kPointsPerClockReading == 0 &&
+                     (!sinceEvents_.isValid() || sinceEvents_.hasExpired(kEventIntervalMs));
+    if (count == 1 || due) {
         labPoint_->setText(QString::number(count) + kPointSuffix);
         QCoreApplication::processEvents();
         sinceEvents_.start();
