@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 namespace qxgpx::testing {
 namespace fs = std::filesystem;
@@ -19,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uid_t kNobody = 65534;
+constexpr std::chrono::seconds kLongestRun{120};
 
 [[noreturn]] void fail(const std::string& what) {
     throw std::runtime_error(what + " failed, errno " + std::to_string(errno));
@@ -108,9 +112,15 @@ void Program::signal(int number) { kill(child_, number); }
 Finish Program::wait() {
     if (input_ >= 0) close(input_);
     input_ = -1;
+    // A program that hangs is ended, so that the test fails instead of waiting forever.
+    const auto deadline = std::chrono::steady_clock::now() + kLongestRun;
     int status = 0;
-    while (waitpid(child_, &status, 0) < 0) {
-        if (errno != EINTR) fail("waitpid");
+    for (;;) {
+        const pid_t ended = waitpid(child_, &status, WNOHANG);
+        if (ended == child_) break;
+        if (ended < 0 && errno != EINTR) fail("waitpid");
+        if (std::chrono::steady_clock::now() > deadline) kill(child_, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     child_ = -1;
     return {statusOf(status), slurp(streams_ / "out"), slurp(streams_ / "err")};
@@ -150,7 +160,11 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
             description += "folder";
         } else {
             std::ifstream in(entry.path(), std::ios::binary);
-            description += in ? "file " + slurp(entry.path()) : "unreadable file";
+            // Its size and a hash of its bytes: a whole file would make failures unreadable.
+            const std::string bytes = in ? slurp(entry.path()) : std::string();
+            description += in ? "file of " + std::to_string(bytes.size()) + " bytes, hash " +
+                                    std::to_string(std::hash<std::string>{}(bytes))
+                              : "unreadable file";
         }
         entries[fs::relative(entry.path(), folder).string()] = description;
     }

@@ -39,7 +39,7 @@ class Program {
 
     void write(const std::string& bytes);
     void signal(int number);
-    // Closes standard input and waits for the end.
+    // Closes standard input and waits for the end; ends the program when it hangs.
     Finish wait();
 
   private:
@@ -55,8 +55,8 @@ Finish runConvert(const Start& start);
 // 0555; false when neither the user nor a switch to an unprivileged one enforces it.
 bool permissionsHold(const std::filesystem::path& scratchFolder);
 
-// Every file, folder and link under a folder with its kind, mode and bytes, so that a
-// test can tell that a failed run left everything as it was.
+// Every file, folder and link under a folder with its kind, mode and a hash of its bytes,
+// so that a test can tell that a failed run left everything as it was.
 std::map<std::string, std::string> snapshot(const std::filesystem::path& folder);
 
 }  // namespace qxgpx::testing
