@@ -55,12 +55,26 @@ std::from_chars_result readNumber(std::string_view number, Number& value) {
 }
 
 // Tells whether a number that did not fit its type was too close to zero rather than too
-// large: its exponent is negative, or it has no whole digit other than 0.
+// large, from the decimal order of its first significant digit and its exponent.
 bool isTinyMagnitude(std::string_view number) {
     const std::size_t e = number.find_first_of("eE");
-    if (e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-') return true;
-    const std::string_view whole = number.substr(0, std::min(e, number.find('.')));
-    return whole.find_first_of("123456789") == std::string_view::npos;
+    const std::string_view mantissa = number.substr(0, e);
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) return true;
+    long long order = first < point ? static_cast<long long>(point - first) - 1
+                                    : -static_cast<long long>(first - point);
+    if (e != std::string_view::npos) {
+        std::string_view exponent = number.substr(e + 1);
+        const bool negative = !exponent.empty() && exponent.front() == '-';
+        if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+')) {
+            exponent.remove_prefix(1);
+        }
+        long long value = 0;
+        for (char c : exponent) value = std::min(value * 10 + (c - '0'), 1LL << 40);
+        order += negative ? -value : value;
+    }
+    return order < 0;
 }
 
 // Splits an xsd:decimal into its sign and its significant digits around the point, so that
