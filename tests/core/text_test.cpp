@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FloatCase{"12abc", std::nullopt}, FloatCase{"1e", std::nullopt},
                       FloatCase{"--1", std::nullopt}, FloatCase{".", std::nullopt},
                       FloatCase{"1e39", std::nullopt}, FloatCase{"0.5e39", std::nullopt},
-                      FloatCase{"0.0001e-42", 0.0f}, FloatCase{"100000e-50", 0.0f},
+                      FloatCase{"0.0001e-42", 0.0f}, FloatCase{"100000e-52", 0.0f},
                       FloatCase{"1 2", std::nullopt}));
 
 struct StepCase {
