@@ -77,6 +77,10 @@ bool isTinyMagnitude(std::string_view number) {
     return order < 0;
 }
 
+// Schema processors need not read decimals of more digits than this, leading zeros aside;
+// some refuse longer ones.
+constexpr std::ptrdiff_t kMaxDecimalDigits = 18;
+
 // Splits an xsd:decimal into its sign and its significant digits around the point, so that
 // it can be compared with a bound exactly.
 struct DecimalParts {
@@ -101,9 +105,11 @@ std::optional<DecimalParts> splitDecimal(std::string_view text) {
         while (p < end && isDigit(*p)) ++p;
     }
     if (p != end || (wholeEnd == wholeStart && p == fractionStart)) return std::nullopt;
+    const auto fractionDigits = p - fractionStart;
     while (fractionStart < p && *fractionStart == '0') ++fractionStart;
     parts.fractionIsZero = fractionStart == p;
     while (wholeStart < wholeEnd && *wholeStart == '0') ++wholeStart;
+    if ((wholeEnd - wholeStart) + fractionDigits > kMaxDecimalDigits) return std::nullopt;
     parts.whole = std::string_view(wholeStart, static_cast<std::size_t>(wholeEnd - wholeStart));
     return parts;
 }

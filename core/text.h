@@ -39,7 +39,8 @@ double leadingNumber(std::string_view text);
 int stepMinutesFrom(std::string_view text);
 
 // Tells whether the text is an xsd:decimal (optional sign, digits with an optional
-// fraction, blanks around allowed).
+// fraction, blanks around allowed) of at most 18 digits besides leading zeros, the
+// precision that every schema processor must read.
 bool isXsdDecimal(std::string_view text);
 
 // Tells whether the text is a decimal latitude, -90 to 90, compared exactly on the text.

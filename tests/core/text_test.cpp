@@ -128,14 +128,19 @@ INSTANTIATE_TEST_SUITE_P(
         CoordinateCase{" -33.9 ", true, true, true}, CoordinateCase{"+5", true, true, true},
         CoordinateCase{".5", true, true, true}, CoordinateCase{"5.", true, true, true},
         CoordinateCase{"90", true, true, true}, CoordinateCase{"-90.000", true, true, true},
-        CoordinateCase{"90.0000000000000000001", true, false, true},
+        CoordinateCase{"90.000000000000001", true, false, true},
         CoordinateCase{"0090", true, true, true}, CoordinateCase{"179.9999999", true, false, true},
         CoordinateCase{"180", true, false, false}, CoordinateCase{"-180.0", true, false, true},
         CoordinateCase{"-180.00001", true, false, false}, CoordinateCase{"", false, false, false},
         CoordinateCase{"1e2", false, false, false}, CoordinateCase{"abc", false, false, false},
         CoordinateCase{"1,5", false, false, false}, CoordinateCase{".", false, false, false},
         CoordinateCase{"-", false, false, false}, CoordinateCase{"1.2.3", false, false, false},
-        CoordinateCase{"nan", false, false, false}));
+        CoordinateCase{"nan", false, false, false},
+        // Eighteen digits are read by every schema processor, leading zeros aside.
+        CoordinateCase{"25.1234567890123456", true, true, true},
+        CoordinateCase{"25.12345678901234567", false, false, false},
+        CoordinateCase{"00025.1234567890123456", true, true, true},
+        CoordinateCase{"25.10000000000000000", false, false, false}));
 
 }  // namespace
 }  // namespace qxgpx
