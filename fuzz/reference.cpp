@@ -99,6 +99,8 @@ std::optional<Canonical> canonical(std::string_view text) {
     if (whole.empty() && fraction.empty()) return std::nullopt;
     if (!allDigits(whole) || !allDigits(fraction)) return std::nullopt;
     while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+    // Every schema processor reads 18 digits; some refuse more.
+    if (whole.size() + fraction.size() > 18) return std::nullopt;
     while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
     value.whole = whole;
     value.fraction = fraction;

@@ -20,7 +20,8 @@ inline void check(bool holds, const char* what, std::string_view detail = {}) {
 // is no "[blanks] YYYY/M[M]/D[D] [blanks H[H]:MM[:SS]] [blanks]" with "-" as "/".
 std::optional<std::int64_t> referenceDateTime(std::string_view text);
 
-// Tells whether the text is an xsd:decimal with spaces or tabs around it.
+// Tells whether the text is an xsd:decimal with spaces or tabs around it, of at most 18
+// digits besides leading zeros.
 bool referenceIsDecimal(std::string_view text);
 bool referenceIsLatitude(std::string_view text);
 bool referenceIsLongitude(std::string_view text);

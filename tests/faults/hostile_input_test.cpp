@@ -58,13 +58,11 @@ bool isPlainAscii(const std::string& text) {
     return true;
 }
 
-constexpr std::size_t kAny = std::string::npos;
-
 struct HostileCase {
     const char* name;
     std::string log;
     std::vector<std::string> options;
-    std::size_t points;  // kAny where the row may be rejected or written
+    std::size_t points;
     std::size_t tracks;
     std::vector<std::string> lines;  // lines the GPX must hold
 };
@@ -85,9 +83,7 @@ TEST_P(HostileInputTest, EndsWithAValidGpxOfPlainAsciiFields) {
     ASSERT_EQ(finish.exitStatus, 0) << finish.err;
     const std::string gpx = readFile(folder / "log.gpx");
     EXPECT_TRUE(isPlainAscii(gpx));
-    if (c.points != kAny) {
-        EXPECT_EQ(occurrences(gpx, "<trkpt "), c.points);
-    }
+    EXPECT_EQ(occurrences(gpx, "<trkpt "), c.points);
     EXPECT_EQ(occurrences(gpx, "<trk>"), c.tracks);
     for (const std::string& line : c.lines) {
         EXPECT_NE(gpx.find("\r\n" + line + "\r\n"), std::string::npos) << line;
@@ -112,26 +108,26 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     1,
                     {"   <trkpt lat=\"25.1\" lon=\"121.6\" >"}},
-        // Common validators read at most 24 significant digits of a decimal (the schema asks
-        // for 18 at least): a row with a longer latitude must not make the file invalid.
-        HostileCase{"LatitudeOfTwentyFiveDigits",
-                    "2008-01-28 07:00:00,121.5,,25.11111111111111111111111,,1,5\n",
+        // Schema processors need read no more than 18 digits of a decimal, and some refuse
+        // more: such a latitude rejects its row, such an elevation leaves its line out.
+        HostileCase{"LatitudeOfNineteenDigits",
+                    "2008-01-28 07:00:00,121.5,,25.11111111111111111,,1,5\n",
                     {},
-                    kAny,
-                    1,
-                    {}},
+                    0,
+                    0,
+                    {"</gpx>"}},
         HostileCase{"ElevationOfTwentyFiveDigits",
                     "2008-01-28 07:00:00,121.5,,25.1,,1.111111111111111111111111111,5\n",
                     {},
                     1,
                     1,
-                    {}},
+                    {"    <time>2008-01-27T23:00:00Z</time>"}},
         HostileCase{"HugeLatitude",
                     "2008-01-28 07:00:00,121.5,,25." + std::string(512 << 10, '1') + ",,1,5\n",
                     {},
-                    kAny,
-                    1,
-                    {}},
+                    0,
+                    0,
+                    {"</gpx>"}},
         HostileCase{"HugeLineOfDigits", std::string(3 << 20, '7'), {}, 0, 0, {"</gpx>"}},
         HostileCase{"OnlyCommas", std::string(1 << 20, ','), {}, 0, 0, {"</gpx>"}},
         HostileCase{"LinesOfOnlyCommas",
