@@ -57,8 +57,8 @@ class FaultTest : public ::testing::TestWithParam<FaultCase> {
 TEST_P(FaultTest, IsReportedWithExitStatusOneAndLeavesEveryFileAsItWas) {
     const FaultCase& c = GetParam();
     if (c.unprivileged && !permissionsHold(folder.path())) {
-        GTEST_SKIP() << "running as root and unable to switch to an unprivileged user, so file "
-                        "permissions are not enforced";
+        GTEST_SKIP() << "running as root and unable to switch to an unprivileged user who can "
+                        "reach the test folder, so file permissions are not enforced";
     }
     const std::vector<std::string> arguments = c.prepare(folder);
     const auto before = snapshot(folder.path());

@@ -138,7 +138,8 @@ bool permissionsHold(const fs::path& scratchFolder) {
     const pid_t child = fork();
     if (child < 0) fail("fork");
     if (child == 0) {
-        if (!dropPrivileges()) _exit(2);
+        // The program must still reach the test's folder to be of any use.
+        if (!dropPrivileges() || access(scratchFolder.c_str(), R_OK | X_OK) != 0) _exit(2);
         const int file = open((locked / "probe").c_str(), O_WRONLY | O_CREAT, 0644);
         _exit(file < 0 && errno == EACCES ? 0 : 1);
     }

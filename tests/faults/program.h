@@ -51,8 +51,9 @@ class Program {
 // Runs qxgpx-convert to its end.
 Finish runConvert(const Start& start);
 
-// Tells whether a program started unprivileged is refused writing in a folder of mode
-// 0555; false when neither the user nor a switch to an unprivileged one enforces it.
+// Tells whether a program started unprivileged reaches `scratchFolder` and is refused
+// writing in a folder of mode 0555 there; false when neither the user nor a switch to an
+// unprivileged one gives that.
 bool permissionsHold(const std::filesystem::path& scratchFolder);
 
 // Every file, folder and link under a folder with its kind, mode and a hash of its bytes,
