@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qxgpx {
@@ -18,6 +19,11 @@ class ConversionSettings {
     virtual std::string stepMinutes() const = 0;
     // A zone label such as "+08:00".
     virtual std::string zone() const = 0;
+
+    // Returns a number that changes whenever any setting does, so that a run can skip reading
+    // settings that have not changed; kUnknownRevision makes it read them for every row.
+    static constexpr std::uint64_t kUnknownRevision = 0;
+    virtual std::uint64_t revision() const { return kUnknownRevision; }
 };
 
 }  // namespace qxgpx

@@ -1,6 +1,7 @@
 #include "date_time.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "text.h"
 
@@ -152,16 +153,22 @@ char* writeDigits(char* out, long long value, int width) {
 
 }  // namespace
 
-char* writeUtcTimestamp(char* out, UtcDateTime time) {
+char* UtcTimestampWriter::write(char* out, UtcDateTime time) {
     const sys_days day = floor<days>(time);
-    const year_month_day date{day};
+    if (day != day_ || dateLength_ == 0) {
+        const year_month_day date{day};
+        char* end = writeDigits(date_, static_cast<int>(date.year()), 4);
+        *end++ = '-';
+        end = writeDigits(end, static_cast<unsigned>(date.month()), 2);
+        *end++ = '-';
+        end = writeDigits(end, static_cast<unsigned>(date.day()), 2);
+        *end++ = 'T';
+        dateLength_ = static_cast<std::size_t>(end - date_);
+        day_ = day;
+    }
+    std::memcpy(out, date_, dateLength_);
+    out += dateLength_;
     const hh_mm_ss<seconds> clock{time - day};
-    out = writeDigits(out, static_cast<int>(date.year()), 4);
-    *out++ = '-';
-    out = writeDigits(out, static_cast<unsigned>(date.month()), 2);
-    *out++ = '-';
-    out = writeDigits(out, static_cast<unsigned>(date.day()), 2);
-    *out++ = 'T';
     out = writeDigits(out, clock.hours().count(), 2);
     *out++ = ':';
     out = writeDigits(out, clock.minutes().count(), 2);
@@ -169,6 +176,10 @@ char* writeUtcTimestamp(char* out, UtcDateTime time) {
     out = writeDigits(out, clock.seconds().count(), 2);
     *out++ = 'Z';
     return out;
+}
+
+char* writeUtcTimestamp(char* out, UtcDateTime time) {
+    return UtcTimestampWriter().write(out, time);
 }
 
 std::string formatUtcTimestamp(UtcDateTime time) {

@@ -27,6 +27,18 @@ std::string formatUtcTimestamp(UtcDateTime time);
 inline constexpr std::size_t kTimestampCapacity = 32;
 char* writeUtcTimestamp(char* out, UtcDateTime time);
 
+// Writes timestamps as writeUtcTimestamp does, keeping the date text of the last day written,
+// since a log's points come many to a day.
+class UtcTimestampWriter {
+  public:
+    char* write(char* out, UtcDateTime time);
+
+  private:
+    std::chrono::sys_days day_{};
+    char date_[16] = {};
+    std::size_t dateLength_ = 0;
+};
+
 // Returns "ZUVLOG_" with the local date and the serial, e.g. ZUVLOG_2008012801.
 std::string trackName(LocalDateTime local, long long serial);
 

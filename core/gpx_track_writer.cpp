@@ -65,7 +65,7 @@ void GpxTrackWriter::writePoint(std::string_view latitude, std::string_view long
     if (!elevation.empty()) lines << "    <ele>" << elevation << "</ele>\r\n";
     lines << "    <time>";
     char* timestamp = lines.reserve(kTimestampCapacity);
-    lines.commit(writeUtcTimestamp(timestamp, time));
+    lines.commit(timestamps_.write(timestamp, time));
     lines << "</time>\r\n   </trkpt>\r\n";
 }
 

@@ -7,8 +7,9 @@
 
 namespace qxgpx {
 
-// Writes the fixed lines of the GPX file, each ended by CR LF. Keeps no state: the caller
-// decides the order. Escapes nothing: every field it is given is plain ASCII.
+// Writes the fixed lines of the GPX file, each ended by CR LF. Keeps nothing that changes
+// what it writes: the caller decides the order. Escapes nothing: every field it is given is plain
+// ASCII.
 class GpxTrackWriter {
   public:
     explicit GpxTrackWriter(std::ostream& out) : out_(out) {}
@@ -25,6 +26,7 @@ class GpxTrackWriter {
 
   private:
     std::ostream& out_;
+    UtcTimestampWriter timestamps_;
 };
 
 }  // namespace qxgpx

@@ -35,14 +35,28 @@ const std::optional<Value>& TrackConverter::update(Setting<Value>& setting, std:
 }
 
 void TrackConverter::start() {
-    if (settings_.filterEnabled()) {
+    // An unreadable zone, which a checked run never starts with, counts as the default.
+    update(zone_, std::string(kDefaultZone), zoneOffset);
+    readSettings();
+    writer_.writeHead();
+}
+
+void TrackConverter::readSettings() {
+    const std::uint64_t revision = settings_.revision();
+    if (settingsRead_ && revision != ConversionSettings::kUnknownRevision &&
+        revision == revision_) {
+        return;
+    }
+    settingsRead_ = true;
+    revision_ = revision;
+    filter_ = settings_.filterEnabled();
+    if (filter_) {
         update(maxSpeed_, settings_.maxSpeed(), parseDecimalFloat);
         update(minSpeed_, settings_.minSpeed(), parseDecimalFloat);
     }
-    // An unreadable zone, which a checked run never starts with, counts as the default.
-    update(zone_, std::string(kDefaultZone), zoneOffset);
+    update(step_, settings_.stepMinutes(),
+           [](std::string_view text) { return std::optional(stepMinutesFrom(text)); });
     update(zone_, settings_.zone(), zoneOffset);
-    writer_.writeHead();
 }
 
 void TrackConverter::takeLine(std::string_view line, bool cut) {
@@ -52,17 +66,15 @@ void TrackConverter::takeLine(std::string_view line, bool cut) {
         return;
     }
 
-    const bool include = settings_.filterEnabled() ? includeBySpeed(row->speed) : true;
+    readSettings();
+    const bool include = filter_ ? includeBySpeed(row->speed) : true;
 
     const LocalDateTime time = row->time;
     if (firstRow_) {
         previousTime_ = time;
         firstRow_ = false;
     }
-    const int step = *update(step_, settings_.stepMinutes(), [](std::string_view text) {
-        return std::optional(stepMinutesFrom(text));
-    });
-    if (roundedMinutesBetween(time, previousTime_) >= step) {
+    if (roundedMinutesBetween(time, previousTime_) >= *step_.value) {
         closePending_ = true;
         newTrack_ = true;
     }
@@ -87,8 +99,8 @@ void TrackConverter::takeLine(std::string_view line, bool cut) {
         if (pointCount_ < std::numeric_limits<std::int32_t>::max()) ++pointCount_;
         ++totals_.pointsWritten;
         progress_.pointWritten(pointCount_);
-        const auto offset = *update(zone_, settings_.zone(), zoneOffset);
-        writer_.writePoint(row->latitude, row->longitude, row->elevation, toUtc(time, offset));
+        writer_.writePoint(row->latitude, row->longitude, row->elevation,
+                           toUtc(time, *zone_.value));
     }
     previousTime_ = time;
 }
@@ -104,10 +116,10 @@ void TrackConverter::finish() {
 bool TrackConverter::includeBySpeed(std::string_view speedText) {
     // A row whose speed cannot be read cannot be shown to be under the maximum.
     const auto speed = parseDecimalFloat(speedText);
-    const auto& maximum = update(maxSpeed_, settings_.maxSpeed(), parseDecimalFloat);
+    const auto& maximum = maxSpeed_.value;
     if (!speed || !maximum || *maximum <= *speed) return false;
 
-    const auto& minimum = update(minSpeed_, settings_.minSpeed(), parseDecimalFloat);
+    const auto& minimum = minSpeed_.value;
     if (minimum && *minimum >= *speed) {
         const bool include = moving_;
         moving_ = false;

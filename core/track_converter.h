@@ -55,14 +55,18 @@ class TrackConverter {
         bool seen = false;
         std::optional<Value> value;
     };
+    bool filter_ = true;
     Setting<float> maxSpeed_;
     Setting<float> minSpeed_;
     Setting<int> step_;
     Setting<std::chrono::seconds> zone_;
+    bool settingsRead_ = false;
+    std::uint64_t revision_ = ConversionSettings::kUnknownRevision;
 
     template <typename Value, typename Read>
     static const std::optional<Value>& update(Setting<Value>& setting, std::string text, Read read);
 
+    void readSettings();
     bool includeBySpeed(std::string_view speedText);
 };
 

@@ -227,14 +227,19 @@ void MainWindow::createControls() {
     // signal's text: the step check may have changed it again in the meantime.
     auto keep = [this](QLineEdit* box, std::string& text) {
         text = box->text().toStdString();
-        connect(box, &QLineEdit::textChanged, this,
-                [box, &text] { text = box->text().toStdString(); });
+        connect(box, &QLineEdit::textChanged, this, [this, box, &text] {
+            text = box->text().toStdString();
+            ++revision_;
+        });
     };
     keep(txtStep_, stepText_);
     keep(txtMin_, minText_);
     keep(txtMax_, maxText_);
-    connect(cmbZone_, &QComboBox::currentTextChanged, this,
-            [this] { zoneText_ = cmbZone_->currentText().toStdString(); });
+    connect(cmbZone_, &QComboBox::currentTextChanged, this, [this] {
+        zoneText_ = cmbZone_->currentText().toStdString();
+        ++revision_;
+    });
+    connect(chkPass_, &QCheckBox::toggled, this, [this] { ++revision_; });
     connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
     connect(cmdConvert_, &QPushButton::clicked, this, &MainWindow::convert);
 }
@@ -244,6 +249,7 @@ std::string MainWindow::maxSpeed() const { return maxText_; }
 std::string MainWindow::minSpeed() const { return minText_; }
 std::string MainWindow::stepMinutes() const { return stepText_; }
 std::string MainWindow::zone() const { return zoneText_; }
+std::uint64_t MainWindow::revision() const { return revision_; }
 
 void MainWindow::runStarted() {
     cmdConvert_->setEnabled(false);

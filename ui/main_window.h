@@ -39,6 +39,7 @@ class MainWindow final : public QWidget, public ConversionSettings, public Progr
     std::string minSpeed() const override;
     std::string stepMinutes() const override;
     std::string zone() const override;
+    std::uint64_t revision() const override;
 
     void runStarted() override;
     void trackStarted(const std::string& name) override;
@@ -74,6 +75,8 @@ class MainWindow final : public QWidget, public ConversionSettings, public Progr
     std::string minText_;
     std::string maxText_;
     std::string zoneText_;
+    // Grows with every change of a setting's control.
+    std::uint64_t revision_ = 1;
 
     bool running_ = false;
     ConversionRun* run_ = nullptr;

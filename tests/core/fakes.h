@@ -16,12 +16,14 @@ struct FakeSettings : ConversionSettings {
     std::string minimum = "2";
     std::string step = "60";
     std::string zoneLabel = "+08:00";
+    std::uint64_t revisionNumber = kUnknownRevision;
 
     bool filterEnabled() const override { return filter; }
     std::string maxSpeed() const override { return maximum; }
     std::string minSpeed() const override { return minimum; }
     std::string stepMinutes() const override { return step; }
     std::string zone() const override { return zoneLabel; }
+    std::uint64_t revision() const override { return revisionNumber; }
 };
 
 // Records every notification as a line of text, in order.

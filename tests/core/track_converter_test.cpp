@@ -286,6 +286,25 @@ TEST(Settings, AreReadAfreshForEveryRow) {
     EXPECT_NE(result.gpx.find("<time>2008-01-28T07:01:00Z</time>"), std::string::npos);
 }
 
+TEST(Settings, AreReadAgainOnlyWhenTheirRevisionChanges) {
+    FakeSettings settings;
+    settings.revisionNumber = 7;
+    RecordingSink sink;
+    // The filter goes off at the first point without a new revision, so the slow row 2 is
+    // still dropped; the new revision at the third point lets the fast row 4 through.
+    sink.onPoint = [&](std::int32_t count) {
+        settings.filter = false;
+        if (count == 3) settings.revisionNumber = 8;
+    };
+    const Converted result = convertText(logOf({{"07:00:00", "10"},
+                                                {"07:01:00", "1"},
+                                                {"07:02:00", "1"},
+                                                {"07:03:00", "10"},
+                                                {"07:04:00", "95"}}),
+                                         settings, sink);
+    EXPECT_EQ(tracksOf(result.gpx), "ZUVLOG_2008012801[0,1,3,4]");
+}
+
 TEST(Settings, KeepTheirLastReadableValueWhenTheyStopBeingNumbers) {
     FakeSettings settings;
     settings.maximum = "50";
