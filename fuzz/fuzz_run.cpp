@@ -6,6 +6,8 @@
 //   | filter | min | max | step | zone | point
 // The second group, when present, takes effect inside the pointWritten of that point,
 // as a change made in the window during a run does. The rest of the input is the log.
+// Each log is converted twice: whole, with settings read for every row, and in chunks of
+// the size given, with settings that tell their revision.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -89,6 +91,12 @@ Plan readPlan(std::string_view input) {
 
 struct PlannedSettings : ConversionSettings {
     const Group* group = nullptr;
+    const Group* first = nullptr;
+    bool tellsRevision = false;  // else the run reads every setting for every row
+    std::uint64_t revision() const override {
+        if (!tellsRevision) return kUnknownRevision;
+        return group == first ? 1 : 2;
+    }
     bool filterEnabled() const override { return group->filter; }
     std::string maxSpeed() const override { return group->maximum; }
     std::string minSpeed() const override { return group->minimum; }
@@ -126,9 +134,11 @@ struct Converted {
     std::vector<std::int32_t> counts;
 };
 
-Converted convert(const Plan& plan, std::size_t chunkSize) {
+Converted convert(const Plan& plan, std::size_t chunkSize, bool tellsRevision) {
     PlannedSettings settings;
     settings.group = &plan.first;
+    settings.first = &plan.first;
+    settings.tellsRevision = tellsRevision;
     CheckingSink sink;
     sink.plan = &plan;
     sink.settings = &settings;
@@ -173,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A run is never started with settings it cannot read.
     if (!canStart) return 0;
 
-    const Converted whole = convert(plan, 0);
+    const Converted whole = convert(plan, 0, false);
     const std::vector<WrittenTrack> tracks = checkGpx(whole.gpx);
 
     std::vector<ReferenceRow> accepted;
@@ -223,9 +233,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool neverFiltered = !plan.first.filter && (!plan.second || !plan.second->filter);
     check(!neverFiltered || written == accepted.size(), "without the filter every row is written");
 
-    // However the log is cut into chunks, the same file comes out.
-    if (plan.chunkSize != 0 && !plan.log.empty()) {
-        check(convert(plan, plan.chunkSize).gpx == whole.gpx, "chunking changes nothing");
-    }
+    // However the log is cut into chunks, and whether or not the settings tell when they
+    // change, the same file comes out.
+    check(convert(plan, plan.chunkSize, true).gpx == whole.gpx,
+          "chunks and settings revisions change nothing");
     return 0;
 }
