@@ -60,8 +60,8 @@ for target in "${targets[@]}"; do
       >"$build/fuzz-$target.log" 2>&1 </dev/null; then
     status=1
   fi
-  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)|^#[0-9]+.*DONE' \
-    "$build/fuzz-$target.log" | tail -3 || true
+  # The last status line gives the executions reached, in both modes.
+  grep -E '^#[0-9]+' "$build/fuzz-$target.log" | tail -1 || true
   if compgen -G "$findings/*" >/dev/null; then
     status=1
     echo "fuzz.sh: $target found inputs that break it:" >&2
