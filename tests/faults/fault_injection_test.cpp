@@ -63,11 +63,11 @@ TEST_P(FaultTest, IsReportedWithExitStatusOneAndLeavesEveryFileAsItWas) {
     const std::vector<std::string> arguments = c.prepare(folder);
     const auto before = snapshot(folder.path());
 
-    Start start{.arguments = arguments, .folder = folder.path()};
+    ProgramStart start{.arguments = arguments, .folder = folder.path()};
     start.unprivileged = c.unprivileged;
     start.fileSizeLimit = c.fileSizeLimit;
     if (!c.inputFrom.empty()) start.inputFrom = folder / c.inputFrom;
-    const Finish finish = runConvert(start);
+    const ProgramResult finish = runConvert(start);
 
     EXPECT_EQ(finish.exitStatus, 1) << finish.err;
     EXPECT_EQ(finish.err, "qxgpx-convert：" + c.reason + "\n");
@@ -229,15 +229,15 @@ TEST(StoppedRun, HalfwayLeavesTheTargetAsItWasAndRemovesItsPartlyWrittenFile) {
     TemporaryFolder folder;
     writeFile(folder / "out.gpx", kOldTarget);
     const auto before = snapshot(folder.path());
-    Program program({.arguments = {"-f", "-", "-o", "out.gpx"},
-                     .folder = folder.path(),
-                     .input = longLog(40000)});
+    RunningProgram program(convertStart({.arguments = {"-f", "-", "-o", "out.gpx"},
+                                         .folder = folder.path(),
+                                         .input = longLog(40000)}));
     ASSERT_TRUE(temporaryFileHasData(folder.path()));
 
     // The stop is taken at the next point, once more of the log arrives.
-    program.signal(SIGTERM);
+    program.sendSignal(SIGTERM);
     program.write(longLog(40000));
-    const Finish finish = program.wait();
+    const ProgramResult finish = program.wait();
 
     EXPECT_EQ(finish.exitStatus, 128 + SIGTERM) << finish.err;
     EXPECT_EQ(finish.err, "qxgpx-convert：轉換「標準輸入」時被中斷，目的檔「out.gpx」未變更\n");
@@ -248,9 +248,9 @@ TEST(StoppedRun, HalfwayLeavesTheTargetAsItWasAndRemovesItsPartlyWrittenFile) {
 TEST(FaultControl, TheSameRunsSucceedWithoutTheFault) {
     TemporaryFolder folder;
     writeFile(folder / "log.csv", longLog(40000));
-    Start start{.arguments = {"-f", "log.csv", "-o", "log.gpx"}, .folder = folder.path()};
+    ProgramStart start{.arguments = {"-f", "log.csv", "-o", "log.gpx"}, .folder = folder.path()};
     start.fileSizeLimit = 64 << 20;
-    const Finish finish = runConvert(start);
+    const ProgramResult finish = runConvert(start);
     EXPECT_EQ(finish.exitStatus, 0) << finish.err;
     EXPECT_TRUE(isValidGpxFile(folder / "log.gpx"));
 }

@@ -78,7 +78,7 @@ TEST_P(HostileInputTest, EndsWithAValidGpxOfPlainAsciiFields) {
     std::vector<std::string> arguments = c.options;
     arguments.insert(arguments.end(), {"log.csv", "-o", "log.gpx"});
 
-    const Finish finish = runConvert({.arguments = arguments, .folder = folder.path()});
+    const ProgramResult finish = runConvert({.arguments = arguments, .folder = folder.path()});
 
     ASSERT_EQ(finish.exitStatus, 0) << finish.err;
     const std::string gpx = readFile(folder / "log.gpx");

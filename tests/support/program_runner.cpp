@@ -1,18 +1,25 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "gpx_schema_check.h"
 
 namespace qxgpx::testing {
 namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr std::chrono::seconds kLongestRun{120};
 
 [[noreturn]] void fail(const std::string& what) {
     throw std::runtime_error(what + ": " + std::to_string(errno));
@@ -34,6 +41,13 @@ std::string drainTerminal(int master) {
     }
 }
 
+// In a child: gives up root, so that permissions apply; false when that is not possible.
+bool dropPrivileges() {
+    if (geteuid() != 0) return true;
+    return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0 &&
+           geteuid() == kNobody;
+}
+
 // Starts the program with `in` as its standard input (-1: the file "in" of `streams`),
 // its output in the file "out" and its errors in "err" or on `terminal`.
 pid_t startChild(const ProgramStart& start, const std::filesystem::path& streams, int in,
@@ -42,14 +56,22 @@ pid_t startChild(const ProgramStart& start, const std::filesystem::path& streams
     if (child < 0) fail("fork");
     if (child > 0) return child;
 
-    if (in < 0) in = open((streams / "in").c_str(), O_RDONLY);
+    if (in < 0) {
+        in = open((start.inputFrom.empty() ? streams / "in" : start.inputFrom).c_str(), O_RDONLY);
+    }
     const int out = open((streams / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = terminal.empty()
                         ? open((streams / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
                         : open(terminal.c_str(), O_WRONLY | O_NOCTTY);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
         chdir(start.folder.c_str()) != 0) {
-        _exit(127);
+        _exit(125);
+    }
+    if (start.unprivileged && !dropPrivileges()) _exit(126);
+    if (start.fileSizeLimit > 0) {
+        std::signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored across exec
+        const rlimit limit{start.fileSizeLimit, start.fileSizeLimit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
     }
     std::vector<std::string> words{start.program.string()};
     words.insert(words.end(), start.arguments.begin(), start.arguments.end());
@@ -61,9 +83,14 @@ pid_t startChild(const ProgramStart& start, const std::filesystem::path& streams
 }
 
 int waitFor(pid_t child) {
+    const auto deadline = std::chrono::steady_clock::now() + kLongestRun;
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) fail("waitpid");
+    for (;;) {
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child) break;
+        if (ended < 0 && errno != EINTR) fail("waitpid");
+        if (std::chrono::steady_clock::now() > deadline) kill(child, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -100,9 +127,13 @@ RunningProgram::RunningProgram(const ProgramStart& start)
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) fail("pipe");
     // A program that ends early must fail the test, not kill it.
     std::signal(SIGPIPE, SIG_IGN);
-    child_ = startChild(start, streams_->path(), pipeEnds[0], "");
+    ProgramStart fromPipe = start;
+    fromPipe.inputFrom.clear();
+    fromPipe.errorOnTerminal = false;
+    child_ = startChild(fromPipe, streams_->path(), pipeEnds[0], "");
     close(pipeEnds[0]);
     input_ = pipeEnds[1];
+    write(start.input);
 }
 
 RunningProgram::~RunningProgram() {
@@ -118,6 +149,8 @@ void RunningProgram::write(std::string_view bytes) {
         const ssize_t put = ::write(input_, bytes.data(), bytes.size());
         if (put < 0) {
             if (errno == EINTR) continue;
+            // A program that has ended reads no more; its end is told by wait().
+            if (errno == EPIPE) return;
             fail("write");
         }
         bytes.remove_prefix(static_cast<std::size_t>(put));
