@@ -24,15 +24,6 @@ const std::string kLog =
 
 const std::string kOldTarget = "the user's earlier file\n";
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class ConversionRunTest : public ::testing::Test {
   protected:
     TemporaryFolder folder;
@@ -61,7 +52,7 @@ TEST_F(ConversionRunTest, WritesTheTargetAndNotifiesFromStartToFinish) {
     EXPECT_EQ(gpx.rfind("<?xml", 0), 0u);
     EXPECT_EQ(gpx.substr(gpx.size() - 8), "</gpx>\r\n");
     EXPECT_TRUE(isValidGpxFile(target));
-    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"log.csv", "log.gpx"}))
+    EXPECT_EQ(filesUnder(folder.path()), (std::vector<std::string>{"log.csv", "log.gpx"}))
         << "no temporary file is left behind";
 }
 
@@ -87,7 +78,7 @@ class ConversionRunFailure : public ConversionRunTest,
 TEST_P(ConversionRunFailure, IsReportedAndLeavesTheFilesAsTheyWere) {
     writeFile(target, kOldTarget);
     const auto [from, to] = GetParam().prepare(folder);
-    const auto before = namesIn(folder.path());
+    const auto before = filesUnder(folder.path());
 
     EXPECT_EQ(run(from, to), RunOutcome::Failed);
 
@@ -100,7 +91,7 @@ TEST_P(ConversionRunFailure, IsReportedAndLeavesTheFilesAsTheyWere) {
     EXPECT_EQ(sink.calls, (std::vector<std::string>{"runStarted", "runFailed " + reason}));
     EXPECT_EQ(readFile(target), kOldTarget);
     EXPECT_EQ(readFile(source), kLog);
-    EXPECT_EQ(namesIn(folder.path()), before);
+    EXPECT_EQ(filesUnder(folder.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,7 +147,7 @@ TEST_F(ConversionRunTest, StoppedRunLeavesThePreviousTargetAndNoTemporaryFile) {
     EXPECT_EQ(conversion.run(), RunOutcome::Stopped);
     EXPECT_EQ(sink.calls.back(), "pointWritten 1");
     EXPECT_EQ(readFile(target), kOldTarget);
-    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"log.csv", "log.gpx"}));
+    EXPECT_EQ(filesUnder(folder.path()), (std::vector<std::string>{"log.csv", "log.gpx"}));
 }
 
 // A full disk gives short writes: a file-size limit with SIGXFSZ ignored makes them real.
@@ -176,7 +167,7 @@ TEST_F(ConversionRunTest, FullDiskIsReportedAndTheTargetKept) {
     };
     EXPECT_EXIT(convertWithFileSizeLimit(), ::testing::ExitedWithCode(7), "");
     EXPECT_EQ(readFile(target), kOldTarget);
-    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"log.csv", "log.gpx"}));
+    EXPECT_EQ(filesUnder(folder.path()), (std::vector<std::string>{"log.csv", "log.gpx"}));
 }
 
 TEST(FileStreamBuffer, ReportsAFailedWriteAtTheClose) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,9 @@ class TemporaryFolder {
   private:
     std::filesystem::path path_;
 };
+
+// Every file below the folder, folders aside, as sorted relative paths with "/" separators.
+std::vector<std::string> filesUnder(const std::filesystem::path& folder);
 
 // Whole-file helpers for fixtures.
 std::string readFile(const std::filesystem::path& file);
