@@ -99,6 +99,11 @@ void TrackConverter::takeLine(std::string_view line, bool cut) {
         if (pointCount_ < std::numeric_limits<std::int32_t>::max()) ++pointCount_;
         ++totals_.pointsWritten;
         progress_.pointWritten(pointCount_);
+        // The zone is asked after the notification, in which a window handles its events.
+        const std::uint64_t revision = settings_.revision();
+        if (revision == ConversionSettings::kUnknownRevision || revision != revision_) {
+            update(zone_, settings_.zone(), zoneOffset);
+        }
         writer_.writePoint(row->latitude, row->longitude, row->elevation,
                            toUtc(time, *zone_.value));
     }

@@ -286,6 +286,25 @@ TEST(Settings, AreReadAfreshForEveryRow) {
     EXPECT_NE(result.gpx.find("<time>2008-01-28T07:01:00Z</time>"), std::string::npos);
 }
 
+TEST(Settings, ZoneChangedWhileAPointIsReportedShiftsThatPoint) {
+    for (const std::uint64_t revision : {std::uint64_t{0}, std::uint64_t{3}}) {
+        FakeSettings settings;
+        settings.filter = false;
+        settings.revisionNumber = revision;
+        RecordingSink sink;
+        sink.onPoint = [&](std::int32_t count) {
+            if (count != 2) return;
+            settings.zoneLabel = "+13:30";
+            if (revision != 0) ++settings.revisionNumber;
+        };
+        const Converted result =
+            convertText(logOf({{"07:00:00", "35"}, {"07:01:00", "35"}}), settings, sink);
+        EXPECT_NE(result.gpx.find("<time>2008-01-27T23:00:00Z</time>"), std::string::npos);
+        EXPECT_NE(result.gpx.find("<time>2008-01-27T17:31:00Z</time>"), std::string::npos)
+            << "revision " << revision;
+    }
+}
+
 TEST(Settings, AreReadAgainOnlyWhenTheirRevisionChanges) {
     FakeSettings settings;
     settings.revisionNumber = 7;
