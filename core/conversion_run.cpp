@@ -88,7 +88,16 @@ RunOutcome ConversionRun::run() {
     GpxTrackWriter writer(*out);
     TrackConverter converter(settings_, progress_, writer);
     LineSplitter lines;
-    auto takeLine = [&](std::string_view line, bool cut) { converter.takeLine(line, cut); };
+    // Lines after a stop are left unread.
+    auto takeLine = [&](std::string_view line, bool cut) {
+        if (!stopRequested_) converter.takeLine(line, cut);
+    };
+    // Keeps the totals so far, however the run ends.
+    auto endWith = [&](RunOutcome outcome, const std::string& reason = {}) {
+        totals_ = converter.totals();
+        return outcome == RunOutcome::Failed ? fail(reason) : outcome;
+    };
+    const std::string writeError = "寫入目的檔" + quoted(targetName) + "時發生錯誤(磁碟可能已滿)";
     converter.start();
 
     std::vector<char> chunk(kReadChunk);
@@ -97,40 +106,29 @@ RunOutcome ConversionRun::run() {
         const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), source.get());
         if (got > 0) {
             bytesRead += got;
-            lines.feed(std::string_view(chunk.data(), got), [&](std::string_view line, bool cut) {
-                if (!stopRequested_) takeLine(line, cut);
-            });
+            lines.feed(std::string_view(chunk.data(), got), takeLine);
             progress_.sourceRead(bytesRead, sourceSize);
         }
-        if (stopRequested_) {
-            totals_ = converter.totals();
-            return RunOutcome::Stopped;
-        }
-        if (!out->good()) {
-            totals_ = converter.totals();
-            return fail("寫入目的檔" + quoted(targetName) + "時發生錯誤(磁碟可能已滿)");
-        }
+        if (stopRequested_) return endWith(RunOutcome::Stopped);
+        if (!out->good()) return endWith(RunOutcome::Failed, writeError);
         if (got < chunk.size()) {
             if (std::ferror(source.get())) {
-                totals_ = converter.totals();
-                return fail("讀取來源檔" + quoted(sourceName) + "時發生錯誤");
+                return endWith(RunOutcome::Failed,
+                               "讀取來源檔" + quoted(sourceName) + "時發生錯誤");
             }
             if (std::feof(source.get())) break;
         }
     }
     lines.finish(takeLine);
     source.reset();
-    if (stopRequested_) {
-        totals_ = converter.totals();
-        return RunOutcome::Stopped;
-    }
+    if (stopRequested_) return endWith(RunOutcome::Stopped);
     converter.finish();
-    totals_ = converter.totals();
 
     const bool written = file ? file->commit() : (out->good() && standardOutput->close(false));
-    if (!written) return fail("寫入目的檔" + quoted(targetName) + "時發生錯誤(磁碟可能已滿)");
+    if (!written) return endWith(RunOutcome::Failed, writeError);
+    const RunOutcome finished = endWith(RunOutcome::Finished);
     progress_.runFinished();
-    return RunOutcome::Finished;
+    return finished;
 }
 
 }  // namespace qxgpx
