@@ -110,6 +110,7 @@ RunOutcome ConversionRun::run() {
             progress_.sourceRead(bytesRead, sourceSize);
         }
         if (stopRequested_) return endWith(RunOutcome::Stopped);
+        writer.flush();
         if (!out->good()) return endWith(RunOutcome::Failed, writeError);
         if (got < chunk.size()) {
             if (std::ferror(source.get())) {

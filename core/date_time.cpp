@@ -154,8 +154,11 @@ char* writeDigits(char* out, long long value, int width) {
 }  // namespace
 
 char* UtcTimestampWriter::write(char* out, UtcDateTime time) {
-    const sys_days day = floor<days>(time);
-    if (day != day_ || dateLength_ == 0) {
+    constexpr std::int64_t kDay = 86400;
+    const std::int64_t at = time.time_since_epoch().count();
+    std::int64_t intoDay = at - dayStart_;
+    if (dateLength_ == 0 || intoDay < 0 || intoDay >= kDay) {
+        const sys_days day = floor<days>(time);
         const year_month_day date{day};
         char* end = writeDigits(date_, static_cast<int>(date.year()), 4);
         *end++ = '-';
@@ -164,18 +167,23 @@ char* UtcTimestampWriter::write(char* out, UtcDateTime time) {
         end = writeDigits(end, static_cast<unsigned>(date.day()), 2);
         *end++ = 'T';
         dateLength_ = static_cast<std::size_t>(end - date_);
-        day_ = day;
+        dayStart_ = sys_seconds(day).time_since_epoch().count();
+        intoDay = at - dayStart_;
     }
-    std::memcpy(out, date_, dateLength_);
+    // The whole of date_ in one fixed move; the clock overwrites what lies past its text.
+    std::memcpy(out, date_, sizeof date_);
     out += dateLength_;
-    const hh_mm_ss<seconds> clock{time - day};
-    out = writeDigits(out, clock.hours().count(), 2);
-    *out++ = ':';
-    out = writeDigits(out, clock.minutes().count(), 2);
-    *out++ = ':';
-    out = writeDigits(out, clock.seconds().count(), 2);
-    *out++ = 'Z';
-    return out;
+    const auto clock = static_cast<int>(intoDay);
+    const int hour = clock / 3600;
+    const int minute = clock / 60 % 60;
+    const int second = clock % 60;
+    const char text[8] = {
+        static_cast<char>('0' + hour / 10),   static_cast<char>('0' + hour % 10),   ':',
+        static_cast<char>('0' + minute / 10), static_cast<char>('0' + minute % 10), ':',
+        static_cast<char>('0' + second / 10), static_cast<char>('0' + second % 10)};
+    std::memcpy(out, text, sizeof text);
+    out[sizeof text] = 'Z';
+    return out + sizeof text + 1;
 }
 
 char* writeUtcTimestamp(char* out, UtcDateTime time) {

@@ -1,8 +1,13 @@
 #include "fast_row_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <initializer_list>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qxgpx {
 namespace {
@@ -20,15 +25,20 @@ Word loadWord(const char* p) {
     return word;
 }
 
-// Sets the high bit of every byte that is zero. Exact for the lowest such byte; bytes above
-// it may be marked wrongly, which no caller looks at.
-Word zeroBytes(Word word) { return (word - kOnes) & ~word & kHighBits; }
-
 // Sets the high bit of every byte that is an ASCII digit, exactly for every byte.
 Word digitBytes(Word word) {
     const Word low = word & ~kHighBits;
     return (low + 0x5050505050505050ULL) & ~(low + 0x4646464646464646ULL) & ~word & kHighBits;
 }
+
+// Sets the high bit of every byte equal to `c`, exactly for every byte.
+Word matchBytes(Word word, char c) {
+    const Word x = word ^ (kOnes * static_cast<unsigned char>(c));
+    return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
+}
+
+// Gathers the high bits of the eight bytes into the low eight bits, byte i to bit i.
+Word gatherHighBits(Word marks) { return ((marks >> 7) * 0x0102040810204080ULL) >> 56; }
 
 constexpr Word byteAt(int index, unsigned char value) {
     return static_cast<Word>(value) << (8 * index);
@@ -54,79 +64,126 @@ constexpr Word kMarkText1 = byteAt(2, ' ') | byteAt(5, ':');
 constexpr Word kDigits2 = highBitsAt({5, 6});
 constexpr Word kMarks2 = bytesAt({4, 7});
 constexpr Word kMarkText2 = byteAt(4, ':') | byteAt(7, ',');
-constexpr std::size_t kDateFieldLength = 19;
+constexpr int kDateFieldLength = 19;
+// The date, its comma, and six more commas around one-digit coordinates.
+constexpr std::size_t kShortestRow = kDateFieldLength + 8;
 
-const char* findComma(const char* p, const char* end) {
-    constexpr Word kCommas = kOnes * static_cast<unsigned char>(',');
-    while (end - p >= 8) {
-        if (const Word found = zeroBytes(loadWord(p) ^ kCommas)) {
-            return p + std::countr_zero(found) / 8;
-        }
-        p += 8;
-    }
-    while (p < end && *p != ',') ++p;
-    return p;
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
-// Schema processors need not read decimals of more digits than this (see isXsdDecimal).
-constexpr std::ptrdiff_t kMaxDecimalDigits = 18;
+// The bits below `count`, for any count from 0 to 65.
+Word bitsBelow(int count) { return count >= 64 ? ~Word(0) : (Word(1) << count) - 1; }
 
-// A field read as a plain decimal: optional "-", digits, optional "." and digits.
+// Schema processors need not read decimals of more digits than this (see isXsdDecimal).
+constexpr int kMaxDecimalDigits = 18;
+
 struct PlainDecimal {
-    const char* end = nullptr;  // the comma or the line end after it
-    int whole = 0;              // the whole part's value, when it has at most three digits
-    std::ptrdiff_t wholeDigits = 0;
+    int signLength = 0;
+    int wholeDigits = 0;
 };
 
-// Reads the field at `p` as a plain decimal of at most kMaxDecimalDigits digits, leading
-// zeros included, so that isXsdDecimal holds for it; false for any other field.
-bool readPlainDecimal(const char* p, const char* end, PlainDecimal& number) {
-    if (p < end && *p == '-') ++p;
-    const char* const wholeStart = p;
-    while (p < end && isDigit(*p)) ++p;
-    number.wholeDigits = p - wholeStart;
-    std::ptrdiff_t fractionDigits = 0;
-    if (p < end && *p == '.') {
-        const char* const fractionStart = ++p;
-        while (p < end && isDigit(*p)) ++p;
-        fractionDigits = p - fractionStart;
+// Tells whether bytes [begin, end) are a plain decimal, "-" then digits with one "." at
+// most, of 1 to kMaxDecimalDigits digits leading zeros included, so that isXsdDecimal holds.
+bool isPlainDecimal(const detail::ByteClasses& classes, int begin, int end, PlainDecimal& number) {
+    const Word field = bitsBelow(end) & ~bitsBelow(begin);
+    const Word sign = classes.minuses & field & (Word(1) << begin);
+    const Word points = classes.points & field;
+    if ((field & ~(classes.digits | points | sign)) != 0 || (points & (points - 1)) != 0) {
+        return false;
     }
-    const std::ptrdiff_t digits = number.wholeDigits + fractionDigits;
-    if ((p < end && *p != ',') || digits == 0 || digits > kMaxDecimalDigits) return false;
-    number.end = p;
-    number.whole = 0;
-    if (number.wholeDigits <= 3) {
-        for (const char* d = wholeStart; d < wholeStart + number.wholeDigits; ++d) {
-            number.whole = number.whole * 10 + (*d - '0');
-        }
-    }
-    return true;
+    number.signLength = sign != 0 ? 1 : 0;
+    const int point = points != 0 ? std::countr_zero(points) : end;
+    number.wholeDigits = point - begin - number.signLength;
+    const int digits = end - begin - number.signLength - (points != 0 ? 1 : 0);
+    return digits >= 1 && digits <= kMaxDecimalDigits;
 }
 
-// Reads a coordinate whose whole part lies below `bound`, so that the exact comparison with
-// the bound needs no look at the fraction or the sign.
-bool readCoordinate(const char* p, const char* end, int bound, PlainDecimal& number) {
-    return readPlainDecimal(p, end, number) && number.wholeDigits <= 3 && number.whole < bound;
+// Packs three bytes into one number that orders as the text does.
+std::uint32_t threeBytes(const char* p) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8 |
+           static_cast<unsigned char>(p[2]);
 }
 
-// Tells whether a ",,," begins at the comma at `comma`, which readRow would have to remove.
-bool beginsTripleComma(const char* comma, const char* end) {
-    return end - comma > 2 && comma[1] == ',' && comma[2] == ',';
+// Tells whether the field is a plain decimal longitude whose whole part lies below 180, so
+// that comparing it with the bound exactly needs no look at the fraction or the sign.
+bool isLongitudeBelowBound(const detail::ByteClasses& classes, const char* text, int begin,
+                           int end) {
+    PlainDecimal number;
+    if (!isPlainDecimal(classes, begin, end, number) || number.wholeDigits > 3) return false;
+    // Three whole digits compare as text; the two bytes after a shorter whole part are
+    // within the line, which goes on past the field.
+    return number.wholeDigits < 3 ||
+           threeBytes(text + begin + number.signLength) < threeBytes("180");
 }
 
-std::string_view between(const char* begin, const char* end) {
-    return std::string_view(begin, static_cast<std::size_t>(end - begin));
+// Does the same for a latitude below 90; a whole part of three digits is left to readRow.
+bool isLatitudeBelowBound(const detail::ByteClasses& classes, const char* text, int begin,
+                          int end) {
+    PlainDecimal number;
+    if (!isPlainDecimal(classes, begin, end, number) || number.wholeDigits > 2) return false;
+    return number.wholeDigits < 2 || text[begin + number.signLength] != '9';
+}
+
+std::string_view field(const char* text, int begin, int end) {
+    return std::string_view(text + begin, static_cast<std::size_t>(end - begin));
 }
 
 }  // namespace
 
+namespace detail {
+
+// Both forms read a line in windows of `WindowSize` bytes at 0, WindowSize, ... up to 64,
+// each moved back to end with the line where it would pass it: overlapping windows mark the
+// same bytes alike, and nothing outside the line is read. Every line is at least one window
+// long. The windows are always 64 / WindowSize, so that no branch depends on the length.
+template <int WindowSize, typename Classify>
+ByteClasses classifyInWindows(const char* text, int size, Classify classify) {
+    ByteClasses classes;
+    for (int at = 0; at < 64; at += WindowSize) {
+        const int start = std::min(at, size - WindowSize);
+        const ByteClasses window = classify(text + start);
+        classes.commas |= window.commas << start;
+        classes.digits |= window.digits << start;
+        classes.points |= window.points << start;
+        classes.minuses |= window.minuses << start;
+    }
+    return classes;
+}
+
+ByteClasses classifyBytesPortable(const char* text, std::size_t size) {
+    return classifyInWindows<8>(text, static_cast<int>(size), [](const char* at) {
+        const Word word = loadWord(at);
+        return ByteClasses{gatherHighBits(matchBytes(word, ',')), gatherHighBits(digitBytes(word)),
+                           gatherHighBits(matchBytes(word, '.')),
+                           gatherHighBits(matchBytes(word, '-'))};
+    });
+}
+
+ByteClasses classifyBytes(const char* text, std::size_t size) {
+#if defined(__SSE2__)
+    return classifyInWindows<16>(text, static_cast<int>(size), [](const char* at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        auto bits = [](__m128i marks) {
+            return static_cast<Word>(static_cast<unsigned>(_mm_movemask_epi8(marks)));
+        };
+        // Bytes from 0x80 on compare as negative, below '0'.
+        const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                             _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+        return ByteClasses{bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))), bits(digits),
+                           bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))),
+                           bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')))};
+    });
+#else
+    return classifyBytesPortable(text, size);
+#endif
+}
+
+}  // namespace detail
+
 bool FastRowReader::read(std::string_view line, SourceRow& row) {
-    if (line.size() <= kDateFieldLength) return false;
+    if (line.size() < kShortestRow || line.size() > kLongestLine) return false;
     const char* const text = line.data();
-    const char* const end = text + line.size();
+    const int size = static_cast<int>(line.size());
 
     const Word dayWord = loadWord(text);
     const Word clockWord = loadWord(text + 8);
@@ -155,43 +212,36 @@ bool FastRowReader::read(std::string_view line, SourceRow& row) {
     const int seconds = twoDigits(text + 17);
     if (hours > 23 || minutes > 59 || seconds > 59) return false;
 
-    // Fields 1 to 6 follow the date's comma; field 6 ends at the seventh comma or the line end.
-    const char* comma = text + kDateFieldLength;
-    if (beginsTripleComma(comma, end)) return false;
-    PlainDecimal longitude;
-    if (!readCoordinate(comma + 1, end, 180, longitude) || longitude.end == end) return false;
-    const char* const longitudeStart = comma + 1;
-    comma = longitude.end;
-    if (beginsTripleComma(comma, end)) return false;
-    comma = findComma(comma + 1, end);
-    if (comma == end || beginsTripleComma(comma, end)) return false;
-
-    PlainDecimal latitude;
-    if (!readCoordinate(comma + 1, end, 90, latitude) || latitude.end == end) return false;
-    const char* const latitudeStart = comma + 1;
-    comma = latitude.end;
-    if (beginsTripleComma(comma, end)) return false;
-    comma = findComma(comma + 1, end);
-    if (comma == end || beginsTripleComma(comma, end)) return false;
-
-    const char* const elevationStart = comma + 1;
-    const char* elevationEnd = elevationStart;
-    if (elevationStart < end && *elevationStart != ',') {
-        PlainDecimal elevation;
-        if (!readPlainDecimal(elevationStart, end, elevation)) return false;
-        elevationEnd = elevation.end;
+    // The date's comma is the first; the first seven end the fields readRow reads, the
+    // seventh being the line end when there is none.
+    const detail::ByteClasses classes = detail::classifyBytes(text, line.size());
+    int commas[7];
+    Word rest = classes.commas;
+    for (int& comma : commas) {
+        comma = rest != 0 ? std::countr_zero(rest) : size;
+        rest &= rest - 1;
     }
-    if (elevationEnd == end || beginsTripleComma(elevationEnd, end)) return false;
+    if (commas[5] == size) return false;
+    // A ",,," that begins at one of them would have to be removed first.
+    const Word triples = classes.commas & (classes.commas >> 1) & (classes.commas >> 2);
+    if ((triples & bitsBelow(commas[6] + 1)) != 0) return false;
 
-    const char* const speedStart = elevationEnd + 1;
-    const char* const speedEnd = findComma(speedStart, end);
-    if (speedEnd != end && beginsTripleComma(speedEnd, end)) return false;
+    if (!isLongitudeBelowBound(classes, text, commas[0] + 1, commas[1]) ||
+        !isLatitudeBelowBound(classes, text, commas[2] + 1, commas[3])) {
+        return false;
+    }
+    const int elevationStart = commas[4] + 1;
+    PlainDecimal elevation;
+    if (elevationStart != commas[5] &&
+        !isPlainDecimal(classes, elevationStart, commas[5], elevation)) {
+        return false;
+    }
 
     row.time = day_ + std::chrono::seconds(hours * 3600 + minutes * 60 + seconds);
-    row.longitude = between(longitudeStart, longitude.end);
-    row.latitude = between(latitudeStart, latitude.end);
-    row.elevation = between(elevationStart, elevationEnd);
-    row.speed = between(speedStart, speedEnd);
+    row.longitude = field(text, commas[0] + 1, commas[1]);
+    row.latitude = field(text, commas[2] + 1, commas[3]);
+    row.elevation = field(text, elevationStart, commas[5]);
+    row.speed = field(text, commas[5] + 1, commas[6]);
     return true;
 }
 

@@ -60,7 +60,9 @@ void TrackConverter::readSettings() {
 }
 
 void TrackConverter::takeLine(std::string_view line, bool cut) {
-    const auto row = readRow(line, scratch_, cut);
+    SourceRow fastRow;
+    const auto row = !cut && fastRows_.read(line, fastRow) ? std::optional<SourceRow>(fastRow)
+                                                           : readRow(line, scratch_, cut);
     if (!row) {
         ++totals_.linesPassedOver;
         return;

@@ -8,6 +8,7 @@
 #include "conversion_run.h"
 #include "conversion_settings.h"
 #include "date_time.h"
+#include "fast_row_reader.h"
 #include "gpx_track_writer.h"
 #include "progress_sink.h"
 
@@ -35,6 +36,7 @@ class TrackConverter {
     ProgressSink& progress_;
     GpxTrackWriter& writer_;
     std::string scratch_;
+    FastRowReader fastRows_;
 
     bool newTrack_ = true;
     bool closePending_ = false;
