@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
@@ -69,13 +71,31 @@ std::optional<UsageError> checkValues(const CommandLine& line) {
     return std::nullopt;
 }
 
+// Reads a whole decimal number of threads, 1 to kMaxJobs.
+std::optional<int> jobsFrom(const std::string& text) {
+    if (text.empty() || text.size() > 2) return std::nullopt;
+    int jobs = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        jobs = jobs * 10 + (c - '0');
+    }
+    if (jobs < 1 || jobs > kMaxJobs) return std::nullopt;
+    return jobs;
+}
+
 }  // namespace
+
+int defaultJobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1U, 4U));
+}
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     bool help = false;
     bool version = false;
     bool noFilter = false;
+    std::string jobs;
 
     CLI::App app("", "qxgpx-convert");
     app.set_help_flag();
@@ -89,6 +109,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     app.add_option("--max", line.maxSpeed);
     app.add_flag("-f,--force", line.force);
     app.add_flag("-q,--quiet", line.quiet);
+    CLI::Option* jobsOption = app.add_option("-j,--jobs", jobs);
     app.add_flag("-h,--help", help);
     app.add_flag("--version", version);
 
@@ -102,6 +123,14 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (help) return InformationRequest{helpText()};
     if (version) return InformationRequest{versionText()};
     line.filter = !noFilter;
+    if (jobsOption->count() > 0) {
+        const auto count = jobsFrom(jobs);
+        if (!count) {
+            return usageError("同時執行數" + quoted(std::as_const(jobs)) + "必須是 1 到 " +
+                              std::to_string(kMaxJobs) + " 的整數");
+        }
+        line.jobs = *count;
+    }
     if (auto problem = checkValues(line)) return *problem;
     return line;
 }
@@ -128,6 +157,8 @@ const std::string& helpText() {
         "      --max 公里每小時    速度達此值以上的點不寫（預設 80）\n"
         "  -f, --force             覆寫已存在的目的檔；沒有此選項時不覆寫，該檔算失敗\n"
         "  -q, --quiet             不顯示進度與摘要（錯誤訊息照常顯示）\n"
+        "  -j, --jobs 數目         同時使用的執行緒數（預設為核心數，最多 4）：多個來源檔\n"
+        "                          同時轉換，單一來源檔則分段平行處理；-j 1 只用一個\n"
         "  -h, --help              顯示這段說明\n"
         "      --version           顯示版本\n"
         "\n"

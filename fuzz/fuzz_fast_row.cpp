@@ -15,10 +15,27 @@ namespace {
 using namespace qxgpx;
 using fuzz::check;
 
+// Holds both byte classifiers to the plain rule, byte by byte.
+void checkClasses(std::string_view line) {
+    if (line.size() < 16 || line.size() > FastRowReader::kLongestLine) return;
+    detail::ByteClasses expected;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const std::uint64_t bit = std::uint64_t(1) << i;
+        if (line[i] == ',') expected.commas |= bit;
+        if (line[i] >= '0' && line[i] <= '9') expected.digits |= bit;
+        if (line[i] == '.') expected.points |= bit;
+        if (line[i] == '-') expected.minuses |= bit;
+    }
+    check(detail::classifyBytes(line.data(), line.size()) == expected, "classifyBytes", line);
+    check(detail::classifyBytesPortable(line.data(), line.size()) == expected,
+          "classifyBytesPortable", line);
+}
+
 void compare(FastRowReader& fast, std::string_view input) {
     // Each line is copied to a buffer of its own size, so that a read past its end is caught.
     const std::vector<char> copy(input.begin(), input.end());
     const std::string_view line(copy.data(), copy.size());
+    checkClasses(line);
     SourceRow row;
     if (!fast.read(line, row)) return;
     std::string scratch;

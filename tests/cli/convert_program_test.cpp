@@ -269,7 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"DirectoryIsAFile", {"-d", "b.csv", "log.csv"}, "「b.csv」不是資料夾"},
         UsageCase{"StandardInputTwice", {"-", "-"}, "標準輸入"},
         UsageCase{"UnknownOption", {"--bogus", "log.csv"}, "無法解讀命令列："},
-        UsageCase{"OptionWithoutValue", {"log.csv", "--zone"}, "--zone"}),
+        UsageCase{"OptionWithoutValue", {"log.csv", "--zone"}, "--zone"},
+        UsageCase{"JobsZero", {"-j", "0", "log.csv"}, "同時執行數「0」"},
+        UsageCase{"JobsBeyondLimit", {"--jobs=65", "log.csv"}, "同時執行數「65」"},
+        UsageCase{"JobsNotAWholeNumber", {"-j", "2.5", "log.csv"}, "同時執行數「2.5」"}),
     [](const auto& info) { return info.param.name; });
 
 struct SettingsCase {
