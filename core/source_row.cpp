@@ -1,9 +1,9 @@
-#include "source_row.h"
+#include "core/source_row.h"
 
 #include <array>
 #include <cstring>
 
-#include "text.h"
+#include "core/coordinates.h"
 
 namespace qxgpx {
 namespace {
@@ -24,8 +24,6 @@ std::string_view removeTripleCommas(std::string_view line, std::string& scratch)
     scratch.append(line.substr(pos));
     return scratch;
 }
-
-}  // namespace
 
 // Keeps of a cut line only its first seven fields, or nothing when they do not lie whole in
 // it. Its last run of commas may go on beyond the cut, so whether they stay is unknown.
@@ -74,6 +72,8 @@ void splitCleaned(std::string_view cleaned, Fields& fields, std::size_t& count) 
         pos = comma + 1;
     }
 }
+
+}  // namespace
 
 std::optional<SourceRow> readRow(std::string_view line, std::string& scratch, bool cut) {
     if (line.empty()) return std::nullopt;

@@ -1,4 +1,4 @@
-#include "file_selection.h"
+#include "ui/file_selection.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "ui/main_window.h"
 
 #include <array>
 
@@ -19,11 +19,14 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "conversion_run.h"
-#include "file_selection.h"
-#include "link_label.h"
-#include "localization.h"
-#include "text.h"
+#include "core/conversion_run.h"
+#include "core/defaults.h"
+#include "core/number_reading.h"
+#include "core/version.h"
+#include "core/zone_label.h"
+#include "ui/file_selection.h"
+#include "ui/link_label.h"
+#include "ui/localization.h"
 
 namespace qxgpx {
 namespace {
@@ -31,6 +34,10 @@ namespace {
 // Positions and sizes are given in twips, 15 to a pixel at 96 dpi; Qt scales the pixels on
 // screens of higher density.
 constexpr int px(int twips) { return (twips + 7) / 15; }
+
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 void place(QWidget* widget, int left, int top, int width, int height) {
     widget->move(px(left), px(top));
@@ -91,12 +98,12 @@ MainWindow::MainWindow(Platform platform, QWidget* parent)
     createControls();
 
     setWindowTitle(QStringLiteral("GPS資料轉檔 for QX-318K  Version %1.%2.%3")
-                       .arg(QXGPX_VERSION_MAJOR)
-                       .arg(QXGPX_VERSION_MINOR)
-                       .arg(QXGPX_VERSION_PATCH));
+                       .arg(kVersionMajor)
+                       .arg(kVersionMinor)
+                       .arg(kVersionPatch));
     applyConvertRule();
     for (const std::string& label : zoneLabels()) cmbZone_->addItem(QString::fromStdString(label));
-    cmbZone_->setCurrentText(QString::fromUtf8(kDefaultZone.data(), kDefaultZone.size()));
+    cmbZone_->setCurrentText(fromView(defaults::kZone));
 }
 
 MainWindow::~MainWindow() = default;
@@ -145,7 +152,7 @@ void MainWindow::createControls() {
     place(label(QStringLiteral("Label1_2"), QStringLiteral("相隔多久(分鐘)以上視為不同航段"),
                 Qt::AlignRight),
           330, 990, 2835, 195);
-    txtStep_ = lineEdit(QStringLiteral("txtStep"), QStringLiteral("60"));
+    txtStep_ = lineEdit(QStringLiteral("txtStep"), fromView(defaults::kStepMinutes));
     place(txtStep_, 3330, 930, 615, 330);
     place(label(QStringLiteral("Label1_3"), QStringLiteral("軌跡所在時區"), Qt::AlignRight), 4620,
           990, 1215, 195);
@@ -156,15 +163,15 @@ void MainWindow::createControls() {
 
     chkPass_ = new QCheckBox(this);
     chkPass_->setObjectName(QStringLiteral("chkPass"));
-    chkPass_->setChecked(true);
+    chkPass_->setChecked(defaults::kFilterEnabled);
     place(chkPass_, 1350, 1290, 255, 225);
     place(label(QStringLiteral("Label1_4"), QStringLiteral("自動忽略: 小於"), Qt::AlignRight), 1620,
           1320, 1305, 195);
-    txtMin_ = lineEdit(QStringLiteral("txtMin"), QStringLiteral("2"));
+    txtMin_ = lineEdit(QStringLiteral("txtMin"), fromView(defaults::kMinSpeed));
     place(txtMin_, 2940, 1290, 525, 270);
     place(label(QStringLiteral("Label1_5"), QStringLiteral("km/h   或   大於"), Qt::AlignHCenter),
           3510, 1320, 1245, 195);
-    txtMax_ = lineEdit(QStringLiteral("txtMax"), QStringLiteral("80"));
+    txtMax_ = lineEdit(QStringLiteral("txtMax"), fromView(defaults::kMaxSpeed));
     place(txtMax_, 4800, 1290, 525, 270);
     place(label(QStringLiteral("Label1_6"), QStringLiteral("km/h 的航點資料"), Qt::AlignLeft), 5370,
           1320, 1485, 195);
@@ -316,7 +323,8 @@ void MainWindow::applyConvertRule() {
 }
 
 void MainWindow::checkStep() {
-    if (leadingNumber(txtStep_->text().toStdString()) <= 0) txtStep_->setText(QStringLiteral("60"));
+    if (leadingNumber(txtStep_->text().toStdString()) <= 0)
+        txtStep_->setText(fromView(defaults::kStepMinutes));
 }
 
 void MainWindow::convert() {

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "conversion_run.h"
-#include "fakes.h"
-#include "gpx_schema_check.h"
-#include "output_file.h"
-#include "worked_example.h"
+#include "core/conversion_run.h"
+#include "core/output_file.h"
+#include "tests/core/fakes.h"
+#include "tests/core/worked_example.h"
+#include "tests/support/gpx_schema_check.h"
 
 namespace qxgpx::testing {
 namespace {

@@ -9,8 +9,8 @@
 #include <functional>
 #include <thread>
 
-#include "gpx_schema_check.h"
-#include "program.h"
+#include "tests/faults/program.h"
+#include "tests/support/gpx_schema_check.h"
 
 namespace qxgpx::testing {
 namespace {

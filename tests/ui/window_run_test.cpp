@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "during_run.h"
-#include "localization.h"
-#include "window_harness.h"
+#include "tests/ui/during_run.h"
+#include "tests/ui/window_harness.h"
+#include "ui/localization.h"
 
 using qxgpx::testing::DuringRun;
 using qxgpx::testing::readBytes;

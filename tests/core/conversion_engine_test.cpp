@@ -2,9 +2,9 @@
 
 #include <regex>
 
-#include "conversion_harness.h"
-#include "gpx_schema_check.h"
-#include "worked_example.h"
+#include "tests/core/conversion_harness.h"
+#include "tests/core/worked_example.h"
+#include "tests/support/gpx_schema_check.h"
 
 namespace qxgpx::testing {
 namespace {
@@ -330,19 +330,24 @@ TEST(Settings, KeepTheirLastReadableValueWhenTheyStopBeingNumbers) {
     EXPECT_NE(result.gpx.find("<time>2008-01-27T23:02:00Z</time>"), std::string::npos);
 }
 
+// Returns the reason the settings cannot start a run, as the user reads it.
+std::optional<std::string> problemText(const FakeSettings& settings) {
+    const auto problem = ConversionEngine::settingsProblem(settings);
+    return problem ? std::optional(failureText(*problem)) : std::nullopt;
+}
+
 TEST(Settings, ProblemsAreNamedBeforeARun) {
     FakeSettings settings;
-    EXPECT_FALSE(TrackConverter::settingsProblem(settings));
+    EXPECT_FALSE(problemText(settings));
     settings.minimum = "abc";
-    EXPECT_EQ(TrackConverter::settingsProblem(settings), "最低速度「abc」不是數字");
+    EXPECT_EQ(problemText(settings), "最低速度「abc」不是數字");
     settings.filter = false;
-    EXPECT_FALSE(TrackConverter::settingsProblem(settings))
-        << "limits are unread without the filter";
+    EXPECT_FALSE(problemText(settings)) << "limits are unread without the filter";
     settings.zoneLabel = "+8";
-    EXPECT_EQ(TrackConverter::settingsProblem(settings), "時區「+8」無法辨識");
+    EXPECT_EQ(problemText(settings), "時區「+8」無法辨識");
     settings = FakeSettings{};
     settings.maximum = "";
-    EXPECT_EQ(TrackConverter::settingsProblem(settings), "最高速度「」不是數字");
+    EXPECT_EQ(problemText(settings), "最高速度「」不是數字");
 }
 
 TEST(Serial, GrowsPastSixteenBits) {
