@@ -9,14 +9,14 @@
 #include "core/conversion_run.h"
 #include "core/output_file.h"
 #include "tests/core/fakes.h"
-#include "tests/core/worked_example.h"
 #include "tests/support/gpx_schema_check.h"
+#include "tests/support/test_data.h"
 
 namespace qxgpx::testing {
 namespace {
 namespace fs = std::filesystem;
 
-const std::string& kLog = kWorkedExample;
+const std::string kLog = workedExampleLog();
 
 const std::string kOldTarget = "the user's earlier file\n";
 
