@@ -20,6 +20,9 @@ UsageError usageError(const std::string& problem) {
     return UsageError{"qxgpx-convert：" + problem + "\n" + kHelpHint};
 }
 
+// Returns the help's note of a default value: "（預設 60）".
+std::string byDefault(std::string_view value) { return "（預設 " + std::string(value) + "）"; }
+
 // Lists the zone labels ten to a line, as the --zone message shows them.
 std::string zoneLabelList() {
     std::string list;
@@ -108,7 +111,6 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 const std::string& helpText() {
-    using namespace std::string_literals;
     static const std::string text =
         "用法：qxgpx-convert [選項] 來源檔... [-o 目的檔]\n"
         "\n"
@@ -121,21 +123,21 @@ const std::string& helpText() {
         "選項：\n"
         "  -o, --output 目的檔     目的檔，只能配合一個來源檔；- 表示標準輸出\n"
         "  -d, --directory 資料夾  把目的檔寫到這個已存在的資料夾\n"
-        "  -s, --step 分鐘         停頓達這麼多分鐘就開始新的軌跡（預設 "s +
-        std::string(defaults::kStepMinutes) +
-        "）\n"
-        "  -z, --zone 時區         記錄時間所在的時區（預設 "s +
-        std::string(defaults::kZone) +
-        "），須是 -12:00、\n"
+        "  -s, --step 分鐘         停頓達這麼多分鐘就開始新的軌跡" +
+        byDefault(defaults::kStepMinutes) +
+        "\n"
+        "  -z, --zone 時區         記錄時間所在的時區" +
+        byDefault(defaults::kZone) +
+        "，須是 -12:00、\n"
         "                          -12:30、-11:00 … +13:00、+13:30 其中之一，\n"
         "                          例如 -z +09:00 或 --zone=-03:30\n"
         "      --no-filter         不依速度篩選，每一點都寫出\n"
-        "      --min 公里每小時    速度不超過此值視為停下，連續停下只寫第一點（預設 "s +
-        std::string(defaults::kMinSpeed) +
-        "）\n"
-        "      --max 公里每小時    速度達此值以上的點不寫（預設 "s +
-        std::string(defaults::kMaxSpeed) +
-        "）\n"
+        "      --min 公里每小時    速度不超過此值視為停下，連續停下只寫第一點" +
+        byDefault(defaults::kMinSpeed) +
+        "\n"
+        "      --max 公里每小時    速度達此值以上的點不寫" +
+        byDefault(defaults::kMaxSpeed) +
+        "\n"
         "  -f, --force             覆寫已存在的目的檔；沒有此選項時不覆寫，該檔算失敗\n"
         "  -q, --quiet             不顯示進度與摘要（錯誤訊息照常顯示）\n"
         "  -h, --help              顯示這段說明\n"

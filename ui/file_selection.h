@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
 #include "ui/platform.h"
@@ -41,6 +43,9 @@ class FileSelection {
 
     void browseSource();
     void browseTarget();
+    // Shows the dialog with this title and filter; a cancel empties `box` and gives nothing.
+    std::optional<QString> choose(FileDialogMode mode, const QString& title, const QString& filter,
+                                  QLineEdit& box);
 };
 
 }  // namespace qxgpx

@@ -1,6 +1,8 @@
 #include "ui/main_window.h"
 
 #include <array>
+#include <tuple>
+#include <utility>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -130,24 +132,27 @@ void MainWindow::createControls() {
         return widget;
     };
 
-    // Created in the order the Tab key goes through them.
-    QLabel* sourceLabel =
-        label(QStringLiteral("Label1_0"), QStringLiteral("來源檔(&S) *.CSV"), Qt::AlignRight);
-    place(sourceLabel, 360, 180, 1515, 195);
-    txtSource_ = lineEdit(QStringLiteral("txtSource"), {});
-    place(txtSource_, 1980, 120, 4635, 330);
-    sourceLabel->setBuddy(txtSource_);
-    QPushButton* browseSource = button(QStringLiteral("cmdBrowse_0"), QStringLiteral("..."));
-    place(browseSource, 6660, 120, 375, 375);
+    // A path row: its label, whose access key goes to the box, the box and its "..." button.
+    auto pathRow = [&](int index, const QString& caption, const QString& boxName, int labelTop,
+                       int boxTop, int buttonHeight) {
+        QLabel* title = label(QStringLiteral("Label1_%1").arg(index), caption, Qt::AlignRight);
+        place(title, 360, labelTop, 1515, 195);
+        QLineEdit* box = lineEdit(boxName, {});
+        place(box, 1980, boxTop, 4635, 330);
+        title->setBuddy(box);
+        QPushButton* browse =
+            button(QStringLiteral("cmdBrowse_%1").arg(index), QStringLiteral("..."));
+        place(browse, 6660, boxTop, 375, buttonHeight);
+        return std::pair(box, browse);
+    };
 
-    QLabel* targetLabel =
-        label(QStringLiteral("Label1_1"), QStringLiteral("目的檔(&T) *.GPX"), Qt::AlignRight);
-    place(targetLabel, 360, 600, 1515, 195);
-    txtTarget_ = lineEdit(QStringLiteral("txtTarget"), {});
-    place(txtTarget_, 1980, 540, 4635, 330);
-    targetLabel->setBuddy(txtTarget_);
-    QPushButton* browseTarget = button(QStringLiteral("cmdBrowse_1"), QStringLiteral("..."));
-    place(browseTarget, 6660, 540, 375, 315);
+    // Created in the order the Tab key goes through them.
+    QPushButton* browseSource = nullptr;
+    QPushButton* browseTarget = nullptr;
+    std::tie(txtSource_, browseSource) =
+        pathRow(0, QStringLiteral("來源檔(&S) *.CSV"), QStringLiteral("txtSource"), 180, 120, 375);
+    std::tie(txtTarget_, browseTarget) =
+        pathRow(1, QStringLiteral("目的檔(&T) *.GPX"), QStringLiteral("txtTarget"), 600, 540, 315);
 
     place(label(QStringLiteral("Label1_2"), QStringLiteral("相隔多久(分鐘)以上視為不同航段"),
                 Qt::AlignRight),
