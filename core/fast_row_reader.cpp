@@ -1,4 +1,4 @@
-#include "fast_row_reader.h"
+#include "core/fast_row_reader.h"
 
 #include <algorithm>
 #include <bit>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "source_row.h"
+#include "core/source_row.h"
 
 namespace qxgpx {
 

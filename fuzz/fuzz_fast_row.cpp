@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fast_row_reader.h"
-#include "reference.h"
-#include "source_row.h"
+#include "core/fast_row_reader.h"
+#include "core/source_row.h"
+#include "fuzz/reference.h"
 
 namespace {
 

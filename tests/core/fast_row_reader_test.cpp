@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "fast_row_reader.h"
-#include "source_row.h"
+#include "core/fast_row_reader.h"
+#include "core/source_row.h"
 
 namespace qxgpx {
 namespace {
