@@ -236,6 +236,8 @@ int convertAll(const CommandLine& line, const Console& console) {
         }
         TerminalProgress progress(console.err, live, i + 1, count);
         ConversionRun run(planned.paths, settings, progress);
+        // One file at a time: its rows on every thread allowed.
+        run.useThreads(line.jobs);
         progress.stopOnInterruption(run, console.interrupted);
         switch (run.run()) {
             case RunOutcome::Finished:

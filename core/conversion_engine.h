@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,6 +18,10 @@
 
 namespace qxgpx {
 
+class PiecePipeline;
+struct RowPiece;
+struct SourceRow;
+
 struct RunTotals {
     std::int64_t tracks = 0;
     std::int64_t pointsWritten = 0;
@@ -29,7 +34,14 @@ struct RunTotals {
 // start(), feed() as often as the bytes come, finish().
 class ConversionEngine {
   public:
-    ConversionEngine(ConversionSettings& settings, ProgressSink& progress, std::ostream& out);
+    // With `threads` above 1, rows are read and written out on that many threads of their own
+    // while the rest stays on the caller's, for settings that never change during the run;
+    // the GPX, the notifications and the totals are the same.
+    ConversionEngine(ConversionSettings& settings, ProgressSink& progress, std::ostream& out,
+                     int threads = 1);
+    ~ConversionEngine();
+    ConversionEngine(const ConversionEngine&) = delete;
+    ConversionEngine& operator=(const ConversionEngine&) = delete;
 
     // Returns why the settings cannot start a run (a speed limit or zone that cannot be
     // read), or nothing when they can.
@@ -40,6 +52,9 @@ class ConversionEngine {
     // Takes the next bytes of the log, cut anywhere; what they give reaches `out` before it
     // returns.
     void feed(std::string_view bytes);
+    // Has every whole line taken so far converted and written; with threads, the last bytes
+    // fed may otherwise wait for more, which a source that can stall needs not to.
+    void flush();
     // Takes the last line, which may lack its end, and writes the tail unless stopped.
     void finish();
     // Leaves every later line unread; meant to be called from inside a notification.
@@ -87,9 +102,16 @@ class ConversionEngine {
     template <typename Value, typename Read>
     static const std::optional<Value>& update(Setting<Value>& setting, std::string text, Read read);
 
+    std::unique_ptr<PiecePipeline> pipeline_;
+
     void takeLine(std::string_view line, bool cut);
+    // Takes an accepted row; `speed` is its speed field already read, or null. `Output` is
+    // the GPX writer, or what marks a piece's row to be written later.
+    template <typename Output>
+    void takeRow(const SourceRow& row, const std::optional<float>* speed, Output& output);
+    bool takePiece(RowPiece& piece);
     void readSettings();
-    bool includeBySpeed(std::string_view speedText);
+    bool includeBySpeed(std::optional<float> speed);
 };
 
 }  // namespace qxgpx

@@ -33,7 +33,7 @@ RunOutcome ConversionRun::run() {
     RunEndpoints ends(paths_);
     if (auto failure = ends.open()) return fail(*failure);
 
-    ConversionEngine engine(settings_, progress_, ends.target());
+    ConversionEngine engine(settings_, progress_, ends.target(), threads_);
     engine_ = &engine;
     if (stopRequested_) engine.stop();
     engine.start();
@@ -55,6 +55,8 @@ std::optional<RunFailure> ConversionRun::pump(RunEndpoints& ends, ConversionEngi
         if (got > 0) {
             bytesRead += got;
             engine.feed(std::string_view(chunk.data(), got));
+            // A source of unknown size, such as a pipe, may hold back its next bytes.
+            if (ends.sourceSize() == 0) engine.flush();
             progress_.sourceRead(bytesRead, ends.sourceSize());
         }
         if (engine.stopped()) return std::nullopt;
