@@ -13,6 +13,9 @@ namespace qxgpx {
 
 namespace {
 
+// The room given without threads: the size in which a run reads its source.
+constexpr std::size_t kRoomSize = 1 << 20;
+
 // Marks on a piece's row what the conversion writes for it, for the piece's writer.
 struct PieceMarks {
     RowPiece& piece;
@@ -183,6 +186,24 @@ void ConversionEngine::feed(std::string_view bytes) {
     lines_.feed(bytes, [this](std::string_view line, bool cut) { takeLine(line, cut); });
     // The caller looks at the stream after each feed.
     writer_.flush();
+}
+
+std::span<char> ConversionEngine::room() {
+    if (pipeline_) return pipeline_->room();
+    room_.resize(kRoomSize);
+    return room_;
+}
+
+void ConversionEngine::taken(std::size_t size) {
+    if (pipeline_) {
+        pipeline_->taken(size);
+    } else {
+        feed(std::string_view(room_.data(), size));
+    }
+}
+
+bool ConversionEngine::outputGood() const {
+    return pipeline_ ? pipeline_->outputGood() : writer_.good();
 }
 
 void ConversionEngine::flush() {

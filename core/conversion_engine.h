@@ -5,8 +5,10 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/conversion_settings.h"
 #include "core/date_time.h"
@@ -52,6 +54,10 @@ class ConversionEngine {
     // Takes the next bytes of the log, cut anywhere; what they give reaches `out` before it
     // returns.
     void feed(std::string_view bytes);
+    // Returns room to read the next bytes of the log into, then takes the first `size` of them
+    // as feed() would, without its copy.
+    std::span<char> room();
+    void taken(std::size_t size);
     // Has every whole line taken so far converted and written; with threads, the last bytes
     // fed may otherwise wait for more, which a source that can stall needs not to.
     void flush();
@@ -62,6 +68,9 @@ class ConversionEngine {
     bool stopped() const { return stopped_; }
 
     const RunTotals& totals() const { return totals_; }
+    // Tells whether all written so far reached `out`; with threads, the stream is not to be
+    // looked at before finish().
+    bool outputGood() const;
 
   private:
     ConversionSettings& settings_;
@@ -103,6 +112,7 @@ class ConversionEngine {
     static const std::optional<Value>& update(Setting<Value>& setting, std::string text, Read read);
 
     std::unique_ptr<PiecePipeline> pipeline_;
+    std::vector<char> room_;  // without threads
 
     void takeLine(std::string_view line, bool cut);
     // Takes an accepted row; `speed` is its speed field already read, or null. `Output` is

@@ -6,10 +6,6 @@
 
 namespace qxgpx {
 
-namespace {
-constexpr std::size_t kReadChunk = 1 << 20;
-}
-
 ConversionRun::ConversionRun(RunPaths paths, ConversionSettings& settings, ProgressSink& progress)
     : paths_(std::move(paths)), settings_(settings), progress_(progress) {}
 
@@ -48,20 +44,20 @@ RunOutcome ConversionRun::run() {
 }
 
 std::optional<RunFailure> ConversionRun::pump(RunEndpoints& ends, ConversionEngine& engine) {
-    std::vector<char> chunk(kReadChunk);
     std::uint64_t bytesRead = 0;
     for (;;) {
-        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), ends.source());
+        const std::span<char> room = engine.room();
+        const std::size_t got = std::fread(room.data(), 1, room.size(), ends.source());
         if (got > 0) {
             bytesRead += got;
-            engine.feed(std::string_view(chunk.data(), got));
+            engine.taken(got);
             // A source of unknown size, such as a pipe, may hold back its next bytes.
             if (ends.sourceSize() == 0) engine.flush();
             progress_.sourceRead(bytesRead, ends.sourceSize());
         }
         if (engine.stopped()) return std::nullopt;
-        if (!ends.target().good()) return ends.writeError();
-        if (got < chunk.size()) {
+        if (!engine.outputGood()) return ends.writeError();
+        if (got < room.size()) {
             if (std::ferror(ends.source())) return ends.readError();
             if (std::feof(ends.source())) break;
         }

@@ -34,6 +34,7 @@ class GpxTrackWriter {
 
     // Hands what is collected to the stream, whose state then tells whether it was written.
     void flush();
+    bool good() const { return out_.good(); }
 
   private:
     std::ostream& out_;

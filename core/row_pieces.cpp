@@ -1,6 +1,7 @@
 #include "core/row_pieces_p.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <streambuf>
@@ -37,7 +38,29 @@ class AppendBuffer : public std::streambuf {
 
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
+// Returns the size at which a piece that holds `size` bytes of one unfinished line is cut
+// next: a usual piece, or more for a long line, up to the length a line keeps and a byte.
+std::size_t nextCut(std::size_t size) {
+    if (size < PiecePipeline::kPieceSize / 2) return PiecePipeline::kPieceSize;
+    return std::min(size + PiecePipeline::kPieceSize, LineSplitter::kMaxLineLength + 1);
+}
+
 }  // namespace
+
+void ByteBuffer::reserveMore(std::size_t extra) {
+    if (capacity_ - size_ >= extra) return;
+    const std::size_t capacity = std::max(size_ + extra, capacity_ + capacity_ / 2);
+    auto bigger = std::make_unique<char[]>(capacity);
+    if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
+    data_ = std::move(bigger);
+    capacity_ = capacity;
+}
+
+void ByteBuffer::append(const char* bytes, std::size_t size) {
+    reserveMore(size);
+    if (size > 0) std::memcpy(end(), bytes, size);
+    size_ += size;
+}
 
 PiecePipeline::PiecePipeline(int workers, bool readSpeeds, std::ostream& out,
                              std::function<bool(RowPiece&)> pass)
@@ -47,6 +70,7 @@ PiecePipeline::PiecePipeline(int workers, bool readSpeeds, std::ostream& out,
     maxPieces_ = static_cast<std::size_t>(std::min(count + 2, kMaxWorkers));
     current_ = newPiece();
     for (int i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
+    workers_.emplace_back([this] { writeInOrder(); });
 }
 
 PiecePipeline::~PiecePipeline() {
@@ -55,6 +79,7 @@ PiecePipeline::~PiecePipeline() {
         closing_ = true;
     }
     jobReady_.notify_all();
+    changed_.notify_all();
     for (std::thread& worker : workers_) worker.join();
 }
 
@@ -79,12 +104,12 @@ void PiecePipeline::work() {
             const std::lock_guard<std::mutex> held(lock_);
             piece->stage = reading ? RowPiece::Stage::Read : RowPiece::Stage::Formatted;
         }
-        jobDone_.notify_all();
+        changed_.notify_all();
     }
 }
 
 void PiecePipeline::read(RowPiece& piece) {
-    const std::string_view text = piece.text;
+    const std::string_view text(piece.text);
     const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
     const auto end = begin + text.size();
     // A field in the piece's text is kept as its place; one in a cleaned or unfinished line
@@ -157,13 +182,20 @@ void PiecePipeline::format(RowPiece& piece) {
 }
 
 std::unique_ptr<RowPiece> PiecePipeline::newPiece() {
+    std::unique_lock<std::mutex> held(lock_);
     if (spare_.empty()) {
+        held.unlock();
+        // Room for a piece of the usual rows, so that it seldom grows: rows of about 50
+        // bytes, and GPX of about 2.2 bytes for each byte of log.
         auto piece = std::make_unique<RowPiece>();
-        piece->text.reserve(kPieceSize);
+        piece->text.reserveMore(kPieceSize);
+        piece->rows.reserve(kPieceSize / 40);
+        piece->gpx.reserve(kPieceSize * 5 / 2);
         return piece;
     }
     std::unique_ptr<RowPiece> piece = std::move(spare_.back());
     spare_.pop_back();
+    held.unlock();
     piece->text.clear();
     piece->extra.clear();
     piece->rows.clear();
@@ -184,7 +216,7 @@ void PiecePipeline::submit(std::unique_ptr<RowPiece> piece) {
 }
 
 void PiecePipeline::cutCurrent(bool last) {
-    std::string& text = current_->text;
+    ByteBuffer& text = current_->text;
     if (last) {
         if (!text.empty()) submit(std::move(current_));
         current_ = newPiece();
@@ -202,21 +234,21 @@ void PiecePipeline::cutCurrent(bool last) {
             }
         }
         std::unique_ptr<RowPiece> next = newPiece();
-        next->text.assign(text, end, std::string::npos);
-        text.resize(end);
+        next->text.append(text.data() + end, text.size() - end);
+        text.shrink(end);
         submit(std::move(current_));
         current_ = std::move(next);
-        cutAt_ = std::min(current_->text.size() + kPieceSize, LineSplitter::kMaxLineLength + 1);
+        cutAt_ = nextCut(current_->text.size());
         return;
     }
     if (text.size() <= LineSplitter::kMaxLineLength) {
         // One unfinished line, which may still end within the length kept.
-        cutAt_ = std::min(text.size() + kPieceSize, LineSplitter::kMaxLineLength + 1);
+        cutAt_ = nextCut(text.size());
         return;
     }
     // A line longer than kept: its first bytes go as a piece of their own, which the splitter
     // there cuts as it would here; the rest of it is dropped up to its end.
-    text.resize(LineSplitter::kMaxLineLength + 1);
+    text.shrink(LineSplitter::kMaxLineLength + 1);
     submit(std::move(current_));
     current_ = newPiece();
     skippingCutLine_ = true;
@@ -241,16 +273,42 @@ void PiecePipeline::feed(std::string_view bytes) {
         const std::size_t take = std::min(bytes.size(), cutAt_ - current_->text.size());
         current_->text.append(bytes.data(), take);
         bytes.remove_prefix(take);
-        if (current_->text.size() >= cutAt_) cutCurrent(false);
-        advance(false);
-        while (!stopped_ && inFlight_.size() >= maxPieces_) advance(true);
+        afterTaking();
     }
-    advance(false);
+    advance(Until::Passed);
 }
 
-void PiecePipeline::drain() {
-    while (!stopped_ && !inFlight_.empty()) advance(true);
+std::span<char> PiecePipeline::room() {
+    roomInScratch_ = skipLineFeed_ || skippingCutLine_;
+    if (roomInScratch_) {
+        // Rare: the bytes go through feed(), which drops what it skips.
+        scratch_.resize(1 << 16);
+        return scratch_;
+    }
+    ByteBuffer& text = current_->text;
+    const std::size_t wanted = cutAt_ - text.size();
+    text.reserveMore(wanted);
+    return std::span<char>(text.end(), wanted);
 }
+
+void PiecePipeline::taken(std::size_t size) {
+    if (roomInScratch_) {
+        feed(std::string_view(scratch_.data(), size));
+        return;
+    }
+    if (stopped_ || size == 0) return;
+    current_->text.grow(size);
+    afterTaking();
+    advance(Until::Passed);
+}
+
+void PiecePipeline::afterTaking() {
+    if (current_->text.size() >= cutAt_) cutCurrent(false);
+    advance(Until::Passed);
+    advance(Until::Room);
+}
+
+void PiecePipeline::drain() { advance(Until::Written); }
 
 void PiecePipeline::finish() {
     if (stopped_) return;
@@ -258,40 +316,58 @@ void PiecePipeline::finish() {
     drain();
 }
 
-void PiecePipeline::advance(bool wait) {
+bool PiecePipeline::passable() const {
+    return passed_ < inFlight_.size() && inFlight_[passed_]->stage == RowPiece::Stage::Read;
+}
+
+void PiecePipeline::advance(Until until) {
     std::unique_lock<std::mutex> held(lock_);
-    if (wait && !inFlight_.empty()) {
-        jobDone_.wait(held, [this] {
-            return (passed_ < inFlight_.size() &&
-                    inFlight_[passed_]->stage == RowPiece::Stage::Read) ||
-                   inFlight_.front()->stage == RowPiece::Stage::Formatted;
-        });
-    }
-    while (!stopped_ && passed_ < inFlight_.size() &&
-           inFlight_[passed_]->stage == RowPiece::Stage::Read) {
-        RowPiece& piece = *inFlight_[passed_];
-        held.unlock();
-        // The conversion's notifications come on the caller's thread, in the log's order.
-        const bool going = pass_(piece);
-        held.lock();
-        if (!going) {
-            stopped_ = true;
-            return;
+    for (;;) {
+        while (!stopped_ && passable()) {
+            RowPiece& piece = *inFlight_[passed_];
+            held.unlock();
+            // The conversion's notifications come on the caller's thread, in the log's order.
+            const bool going = pass_(piece);
+            held.lock();
+            if (!going) {
+                stopped_ = true;
+                break;
+            }
+            piece.stage = RowPiece::Stage::Formatting;
+            jobs_.push_back(&piece);
+            jobReady_.notify_one();
+            ++passed_;
         }
-        piece.stage = RowPiece::Stage::Formatting;
-        jobs_.push_back(&piece);
-        jobReady_.notify_one();
-        ++passed_;
+        const bool waiting =
+            !stopped_ && ((until == Until::Room && inFlight_.size() >= maxPieces_) ||
+                          (until == Until::Written && (!inFlight_.empty() || writing_)));
+        if (!waiting) return;
+        changed_.wait(held);
     }
-    while (!stopped_ && !inFlight_.empty() &&
-           inFlight_.front()->stage == RowPiece::Stage::Formatted) {
+}
+
+void PiecePipeline::writeInOrder() {
+    std::unique_lock<std::mutex> held(lock_);
+    for (;;) {
+        changed_.wait(held, [this] {
+            return closing_ ||
+                   (!inFlight_.empty() && inFlight_.front()->stage == RowPiece::Stage::Formatted);
+        });
+        if (closing_) return;
         std::unique_ptr<RowPiece> piece = std::move(inFlight_.front());
         inFlight_.pop_front();
         --passed_;
+        writing_ = true;
         held.unlock();
-        out_.write(piece->gpx.data(), static_cast<std::streamsize>(piece->gpx.size()));
+        // Once the stream has failed, the rest is not written, as a writer does alone.
+        if (out_.good()) {
+            out_.write(piece->gpx.data(), static_cast<std::streamsize>(piece->gpx.size()));
+        }
+        if (!out_.good()) outputFailed_ = true;
         held.lock();
+        writing_ = false;
         spare_.push_back(std::move(piece));
+        changed_.notify_all();
     }
 }
 

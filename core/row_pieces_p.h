@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -23,6 +25,33 @@ struct FieldSpan {
     static constexpr std::uint32_t kInExtra = 1U << 31;
     std::uint32_t offset = 0;  // kInExtra set: into the extra text
     std::uint32_t size = 0;
+};
+
+// Bytes that a source can be read into directly: room is made without the zero fill of
+// std::string's resize.
+class ByteBuffer {
+  public:
+    const char* data() const { return data_.get(); }
+    char* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    char operator[](std::size_t i) const { return data_[i]; }
+    operator std::string_view() const { return std::string_view(data_.get(), size_); }
+
+    void clear() { size_ = 0; }
+    void shrink(std::size_t size) { size_ = size; }
+    // Makes room for at least `extra` bytes after the end.
+    void reserveMore(std::size_t extra);
+    char* end() { return data_.get() + size_; }
+    std::size_t room() const { return capacity_ - size_; }
+    // Counts `size` bytes written at end().
+    void grow(std::size_t size) { size_ += size; }
+    void append(const char* bytes, std::size_t size);
+
+  private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 // One accepted row of a piece, read on a worker; the ordered pass then marks what it writes.
@@ -44,7 +73,7 @@ struct PieceRow {
 // A run of whole lines of the log, read into rows on a worker, passed in order through the
 // conversion, then written out as GPX text on a worker.
 struct RowPiece {
-    std::string text;
+    ByteBuffer text;
     std::string extra;
     std::vector<PieceRow> rows;
     std::int64_t linesPassedAfter = 0;    // after the last row
@@ -55,18 +84,20 @@ struct RowPiece {
     Stage stage = Stage::Reading;
 
     std::string_view field(FieldSpan span) const {
-        const std::string& from = (span.offset & FieldSpan::kInExtra) != 0 ? extra : text;
-        return std::string_view(from).substr(span.offset & ~FieldSpan::kInExtra, span.size);
+        const std::string_view from = (span.offset & FieldSpan::kInExtra) != 0
+                                          ? std::string_view(extra)
+                                          : std::string_view(text);
+        return from.substr(span.offset & ~FieldSpan::kInExtra, span.size);
     }
 };
 
 // Cuts a log into pieces at line ends exactly as LineSplitter cuts it into lines, reads the
 // pieces and formats them on worker threads, passes them in order through `pass` on the
-// caller's thread and writes their GPX to `out` in order. Keeps at most kMaxPieces pieces in
-// flight, so that memory stays bounded whatever the log's size.
+// caller's thread and writes their GPX to `out` in order on a thread of its own. Keeps at most
+// kMaxPieces pieces in flight, so that memory stays bounded whatever the log's size.
 class PiecePipeline {
   public:
-    static constexpr std::size_t kPieceSize = 1 << 18;
+    static constexpr std::size_t kPieceSize = 1 << 17;
     static constexpr int kMaxWorkers = 8;
 
     // `pass` returns false when the run stopped, after which nothing more is passed or written.
@@ -78,10 +109,17 @@ class PiecePipeline {
 
     // Takes the next bytes; writes what is ready.
     void feed(std::string_view bytes);
+    // Returns room to read the next bytes into, then takes the first `size` of them as feed()
+    // would, without its copy.
+    std::span<char> room();
+    void taken(std::size_t size);
     // Passes and writes every whole line taken so far.
     void drain();
     // Takes the last line, which may lack its end, and writes everything.
     void finish();
+    // Tells whether every piece written so far reached the stream, which only the pipeline's
+    // writer touches while it runs.
+    bool outputGood() const { return !outputFailed_; }
 
   private:
     std::ostream& out_;
@@ -98,23 +136,34 @@ class PiecePipeline {
     std::deque<std::unique_ptr<RowPiece>> inFlight_;  // in log order
     std::size_t passed_ = 0;                          // of inFlight_, passed in order
     std::vector<std::unique_ptr<RowPiece>> spare_;
+    std::vector<char> scratch_;  // room while a line end is being skipped
+    bool roomInScratch_ = false;
 
     std::mutex lock_;
     std::condition_variable jobReady_;
-    std::condition_variable jobDone_;
+    std::condition_variable changed_;  // a piece moved on
+    std::atomic<bool> outputFailed_ = false;
     std::deque<RowPiece*> jobs_;
     bool closing_ = false;
+    bool writing_ = false;  // the writer holds a piece it took from inFlight_
     std::vector<std::thread> workers_;
 
     void work();
+    // Writes each formatted piece in turn, on a thread of its own.
+    void writeInOrder();
+    bool passable() const;
     void read(RowPiece& piece);
     void format(RowPiece& piece);
 
     std::unique_ptr<RowPiece> newPiece();
     void submit(std::unique_ptr<RowPiece> piece);
     void cutCurrent(bool last);
-    // Passes and writes what is ready; with `wait`, first waits for the oldest piece to move.
-    void advance(bool wait);
+    // Cuts and hands on what the current piece holds, keeping the pieces in flight bounded.
+    void afterTaking();
+    // Passes what is ready in order, then waits, passing more, until the pieces in flight
+    // fit the bound or are all written, as `until` says.
+    enum class Until { Passed, Room, Written };
+    void advance(Until until);
 };
 
 }  // namespace qxgpx
