@@ -83,9 +83,10 @@ struct PlainDecimal {
 
 // Tells whether bytes [begin, end) are a plain decimal, "-" then digits with one "." at
 // most, of 1 to kMaxDecimalDigits digits leading zeros included, so that isXsdDecimal holds.
-bool isPlainDecimal(const detail::ByteClasses& classes, int begin, int end, PlainDecimal& number) {
+bool isPlainDecimal(const detail::ByteClasses& classes, const char* text, int begin, int end,
+                    PlainDecimal& number) {
     const Word field = bitsBelow(end) & ~bitsBelow(begin);
-    const Word sign = classes.minuses & field & (Word(1) << begin);
+    const Word sign = begin < end && text[begin] == '-' ? Word(1) << begin : 0;
     const Word points = classes.points & field;
     if ((field & ~(classes.digits | points | sign)) != 0 || (points & (points - 1)) != 0) {
         return false;
@@ -109,7 +110,7 @@ std::uint32_t threeBytes(const char* p) {
 bool isLongitudeBelowBound(const detail::ByteClasses& classes, const char* text, int begin,
                            int end) {
     PlainDecimal number;
-    if (!isPlainDecimal(classes, begin, end, number) || number.wholeDigits > 3) return false;
+    if (!isPlainDecimal(classes, text, begin, end, number) || number.wholeDigits > 3) return false;
     // Three whole digits compare as text; the two bytes after a shorter whole part are
     // within the line, which goes on past the field.
     return number.wholeDigits < 3 ||
@@ -120,7 +121,7 @@ bool isLongitudeBelowBound(const detail::ByteClasses& classes, const char* text,
 bool isLatitudeBelowBound(const detail::ByteClasses& classes, const char* text, int begin,
                           int end) {
     PlainDecimal number;
-    if (!isPlainDecimal(classes, begin, end, number) || number.wholeDigits > 2) return false;
+    if (!isPlainDecimal(classes, text, begin, end, number) || number.wholeDigits > 2) return false;
     return number.wholeDigits < 2 || text[begin + number.signLength] != '9';
 }
 
@@ -145,7 +146,6 @@ ByteClasses classifyInWindows(const char* text, int size, Classify classify) {
         classes.commas |= window.commas << start;
         classes.digits |= window.digits << start;
         classes.points |= window.points << start;
-        classes.minuses |= window.minuses << start;
     }
     return classes;
 }
@@ -154,8 +154,7 @@ ByteClasses classifyBytesPortable(const char* text, std::size_t size) {
     return classifyInWindows<8>(text, static_cast<int>(size), [](const char* at) {
         const Word word = loadWord(at);
         return ByteClasses{gatherHighBits(matchBytes(word, ',')), gatherHighBits(digitBytes(word)),
-                           gatherHighBits(matchBytes(word, '.')),
-                           gatherHighBits(matchBytes(word, '-'))};
+                           gatherHighBits(matchBytes(word, '.'))};
     });
 }
 
@@ -170,8 +169,7 @@ ByteClasses classifyBytes(const char* text, std::size_t size) {
         const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
                                              _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
         return ByteClasses{bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))), bits(digits),
-                           bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))),
-                           bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')))};
+                           bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))};
     });
 #else
     return classifyBytesPortable(text, size);
@@ -233,7 +231,7 @@ bool FastRowReader::read(std::string_view line, SourceRow& row) {
     const int elevationStart = commas[4] + 1;
     PlainDecimal elevation;
     if (elevationStart != commas[5] &&
-        !isPlainDecimal(classes, elevationStart, commas[5], elevation)) {
+        !isPlainDecimal(classes, text, elevationStart, commas[5], elevation)) {
         return false;
     }
 

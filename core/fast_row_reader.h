@@ -31,12 +31,11 @@ class FastRowReader {
 
 namespace detail {
 
-// One bit for each of a line's first 64 bytes, bit i for byte i, in four classes.
+// One bit for each of a line's first 64 bytes, bit i for byte i, in three classes.
 struct ByteClasses {
     std::uint64_t commas = 0;
     std::uint64_t digits = 0;
     std::uint64_t points = 0;
-    std::uint64_t minuses = 0;
 
     bool operator==(const ByteClasses&) const = default;
 };

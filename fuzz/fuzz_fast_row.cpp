@@ -24,7 +24,6 @@ void checkClasses(std::string_view line) {
         if (line[i] == ',') expected.commas |= bit;
         if (line[i] >= '0' && line[i] <= '9') expected.digits |= bit;
         if (line[i] == '.') expected.points |= bit;
-        if (line[i] == '-') expected.minuses |= bit;
     }
     check(detail::classifyBytes(line.data(), line.size()) == expected, "classifyBytes", line);
     check(detail::classifyBytesPortable(line.data(), line.size()) == expected,

@@ -132,7 +132,6 @@ TEST(ByteClasses, BothFormsMarkEveryByteOfEveryLength) {
             if (line[i] == ',') expected.commas |= bit;
             if (line[i] >= '0' && line[i] <= '9') expected.digits |= bit;
             if (line[i] == '.') expected.points |= bit;
-            if (line[i] == '-') expected.minuses |= bit;
         }
         EXPECT_EQ(detail::classifyBytes(line.data(), size), expected) << size;
         EXPECT_EQ(detail::classifyBytesPortable(line.data(), size), expected) << size;
