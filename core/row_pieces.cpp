@@ -222,17 +222,12 @@ void PiecePipeline::cutCurrent(bool last) {
         current_ = newPiece();
         return;
     }
-    // Cut after the last line end, and after the LF of a CR LF.
+    // Cut after the last line end: the LF of a CR LF comes later than its CR, so a CR found
+    // there ends its line alone, unless it is the last byte, whose LF may come next.
     std::size_t end = text.size();
     while (end > 0 && !isLineEnd(text[end - 1])) --end;
     if (end > 0) {
-        if (text[end - 1] == '\r') {
-            if (end == text.size()) {
-                skipLineFeed_ = true;
-            } else if (text[end] == '\n') {
-                ++end;
-            }
-        }
+        if (end == text.size() && text[end - 1] == '\r') skipLineFeed_ = true;
         std::unique_ptr<RowPiece> next = newPiece();
         next->text.append(text.data() + end, text.size() - end);
         text.shrink(end);
