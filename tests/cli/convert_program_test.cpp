@@ -227,6 +227,49 @@ TEST_F(ConvertProgramTest, NeverWritesOneTargetFromTwoSourcesEvenWhenForced) {
     EXPECT_EQ(readFile(folder / "in/log.gpx"), referenceGpx());
 }
 
+TEST_F(ConvertProgramTest, SideBySideGivesTheFilesAndMessagesOfOneAtATime) {
+    // Sources that fail in every way, two that share a target, standard input, and enough
+    // good ones to keep every thread busy, converted once a file at a time and once side by
+    // side into a copy of the same folder.
+    const std::vector<std::string> sources = {
+        "a.csv", "missing.csv", "b.csv", "c.csv",    "in/log.csv", "folder.csv", "in/log.txt",
+        "d.csv", "-",           "e.csv", "same.gpx", "f.csv",      "g.csv",      "h.csv"};
+    auto prepare = [&](const fs::path& root) {
+        for (const char* name : {"a.csv", "b.csv", "c.csv", "in/log.csv", "in/log.txt", "d.csv",
+                                 "e.csv", "f.csv", "g.csv", "h.csv"}) {
+            fs::create_directories((root / name).parent_path());
+            writeFile(root / name, readFile(kSmallLog));
+        }
+        writeFile(root / "c.gpx", kOldTarget);
+        writeFile(root / "same.gpx", "not a log\n");
+        fs::create_directory(root / "folder.csv");
+    };
+    TemporaryFolder oneAtATime;
+    prepare(folder.path());
+    prepare(oneAtATime.path());
+    std::vector<std::string> alone = {"-j", "1"};
+    alone.insert(alone.end(), sources.begin(), sources.end());
+    std::vector<std::string> sideBySide = {"-j", "4"};
+    sideBySide.insert(sideBySide.end(), sources.begin(), sources.end());
+
+    const ProgramResult expected =
+        runProgram({kProgram, alone, oneAtATime.path(), readFile(kSmallLog), false});
+    const ProgramResult result = convert(sideBySide, readFile(kSmallLog));
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.exitStatus, expected.exitStatus);
+    EXPECT_EQ(result.err, expected.err);
+    EXPECT_EQ(result.out, expected.out);
+    EXPECT_EQ(occurrences(result.err, "\n"), 5u) << result.err;
+    const std::vector<std::string> files = filesUnder(folder.path());
+    ASSERT_EQ(files, filesUnder(oneAtATime.path()));
+    for (const std::string& name : files) {
+        if (fs::is_regular_file(folder / name)) {
+            EXPECT_EQ(readFile(folder / name), readFile(oneAtATime / name)) << name;
+        }
+    }
+}
+
 struct UsageCase {
     std::string name;
     std::vector<std::string> arguments;
