@@ -50,11 +50,11 @@ char* putField(char* out, std::string_view text) {
 
 }  // namespace
 
-GpxTrackWriter::GpxTrackWriter(std::ostream& out)
+GpxTrackWriter::GpxTrackWriter(std::ostream& out, std::size_t bufferSize)
     : out_(out),
-      buffer_(std::make_unique<char[]>(kBufferSize)),
+      buffer_(std::make_unique<char[]>(bufferSize)),
       next_(buffer_.get()),
-      end_(buffer_.get() + kBufferSize) {}
+      end_(buffer_.get() + bufferSize) {}
 
 void GpxTrackWriter::flush() {
     const auto size = static_cast<std::streamsize>(next_ - buffer_.get());
@@ -69,7 +69,7 @@ void GpxTrackWriter::flush() {
 bool GpxTrackWriter::reserve(std::size_t size) {
     if (size <= static_cast<std::size_t>(end_ - next_)) return true;
     flush();
-    return size <= kBufferSize;
+    return size <= static_cast<std::size_t>(end_ - buffer_.get());
 }
 
 void GpxTrackWriter::append(std::string_view text) {

@@ -15,9 +15,10 @@ namespace qxgpx {
 // full, and after the tail; what is left unflushed when it is destroyed is dropped.
 class GpxTrackWriter {
   public:
-    static constexpr std::size_t kBufferSize = 1 << 16;
+    // Larger than a file stream's buffer, so that a full buffer is written without a copy.
+    static constexpr std::size_t kBufferSize = 1 << 20;
 
-    explicit GpxTrackWriter(std::ostream& out);
+    explicit GpxTrackWriter(std::ostream& out, std::size_t bufferSize = kBufferSize);
     GpxTrackWriter(const GpxTrackWriter&) = delete;
     GpxTrackWriter& operator=(const GpxTrackWriter&) = delete;
 

@@ -167,7 +167,8 @@ void PiecePipeline::read(RowPiece& piece) {
 void PiecePipeline::format(RowPiece& piece) {
     AppendBuffer buffer(piece.gpx);
     std::ostream out(&buffer);
-    GpxTrackWriter writer(out);
+    // A small buffer: the piece's text is memory already.
+    GpxTrackWriter writer(out, 1 << 14);
     std::size_t name = 0;
     for (const PieceRow& row : piece.rows) {
         if ((row.actions & PieceRow::kCloseTrack) != 0) writer.closeTrackBetweenTracks();
