@@ -1,0 +1,172 @@
+// Runs conversions off the page's thread: reads the log in slices, feeds them to the core in
+// WebAssembly and sends the GPX on, either to a file the user chose or into a Blob.
+//
+// Messages from the page:
+//   {type: 'init', wasm?: ArrayBuffer}            the module's bytes, when the page holds them
+//   {type: 'convert', id, file, settings, handle?, sliceBytes}
+//   {type: 'stop', id}
+// Messages to the page:
+//   {type: 'ready', defaults, zones}
+//   {type: 'progress', id, track, points, read, total}
+//   {type: 'done', id, blob?, result, wasmMemory}    blob is absent when written to `handle`
+//   {type: 'failed', id, reason}                    reason: Traditional Chinese, names the file
+//   {type: 'stopped', id}
+'use strict';
+
+if (typeof createQxgpxEngine === 'undefined') importScripts('qxgpx_engine.js');
+
+let engine = null;
+let stopRequested = null;  // id of the run to stop
+const queue = [];
+let busy = false;
+
+const texts = {
+  read: (name) => `讀取來源檔「${name}」時發生錯誤`,
+  write: (name) => `寫入目的檔「${name}」時發生錯誤(磁碟可能已滿)`,
+  notLog: (name) => `來源檔「${name}」不是 QX-318K 的軌跡記錄(沒有任何一行是航點資料)`,
+};
+
+function call(name, returnType, argTypes, args) {
+  return engine.ccall(name, returnType, argTypes, args);
+}
+
+async function init(message) {
+  const options = {};
+  if (message.wasm) options.wasmBinary = new Uint8Array(message.wasm);
+  engine = await createQxgpxEngine(options);
+  const zones = call('qx_zone_labels', 'string', [], []).split('\n').filter(Boolean);
+  const defaults = JSON.parse(call('qx_defaults', 'string', [], []));
+  postMessage({type: 'ready', defaults, zones});
+}
+
+// Takes the GPX written so far out of the module's memory.
+function takeOutput() {
+  const size = call('qx_output_size', 'number', [], []);
+  let bytes = null;
+  if (size > 0) {
+    const address = call('qx_output', 'number', [], []);
+    bytes = engine.HEAPU8.slice(address, address + size);
+  }
+  call('qx_output_taken', null, [], []);
+  return bytes;
+}
+
+async function convert(message) {
+  const {id, file, settings, handle} = message;
+  const sliceBytes = message.sliceBytes || 4 << 20;
+  const s = settings;
+  const problem = call('qx_begin', 'string', ['number', 'string', 'string', 'string', 'string'],
+                       [s.filter ? 1 : 0, s.min, s.max, s.step, s.zone]);
+  if (problem) {
+    postMessage({type: 'failed', id, reason: problem});
+    return;
+  }
+  // Parts become Blobs at once, so that the browser, not this worker, holds the output.
+  const parts = [];
+  let writable = null;
+  const targetName = handle ? handle.name : '';
+  const give = async (bytes) => {
+    if (!bytes) return;
+    if (writable) await writable.write(bytes);
+    else parts.push(new Blob([bytes]));
+  };
+  const abandon = async () => {
+    if (writable) await writable.abort().catch(() => {});
+  };
+  try {
+    if (handle) writable = await handle.createWritable();
+  } catch (error) {
+    call('qx_stop', null, [], []);
+    postMessage({type: 'failed', id, reason: texts.write(targetName)});
+    return;
+  }
+  let read = 0;
+  const total = file.size;
+  const readSlice = (from) => file.slice(from, Math.min(from + sliceBytes, total)).arrayBuffer();
+  let next = total > 0 ? readSlice(0) : null;
+  try {
+    while (next) {
+      let buffer;
+      try {
+        buffer = await next;
+      } catch (error) {
+        call('qx_stop', null, [], []);
+        await abandon();
+        postMessage({type: 'failed', id, reason: texts.read(file.name)});
+        return;
+      }
+      if (stopRequested === id) {
+        call('qx_stop', null, [], []);
+        await abandon();
+        postMessage({type: 'stopped', id});
+        return;
+      }
+      read += buffer.byteLength;
+      next = read < total ? readSlice(read) : null;
+      const address = call('qx_slice', 'number', ['number'], [buffer.byteLength]);
+      engine.HEAPU8.set(new Uint8Array(buffer), address);
+      const failure = call('qx_feed', 'string', ['number'], [buffer.byteLength]);
+      if (failure) {
+        call('qx_stop', null, [], []);
+        await abandon();
+        postMessage({type: 'failed', id, reason: failure});
+        return;
+      }
+      await give(takeOutput());
+      postMessage({
+        type: 'progress', id, read, total,
+        track: call('qx_track', 'string', [], []),
+        points: call('qx_points', 'number', [], []),
+      });
+    }
+    const failure = call('qx_finish', 'string', [], []);
+    if (failure) {
+      call('qx_stop', null, [], []);
+      await abandon();
+      postMessage({type: 'failed', id, reason: failure});
+      return;
+    }
+    await give(takeOutput());
+    const result = JSON.parse(call('qx_result', 'string', [], []));
+    if (result.tracks === 0) {
+      await abandon();
+      postMessage({type: 'failed', id, reason: texts.notLog(file.name)});
+      return;
+    }
+    let blob;
+    if (writable) {
+      try {
+        await writable.close();
+      } catch (error) {
+        postMessage({type: 'failed', id, reason: texts.write(targetName)});
+        return;
+      }
+    } else {
+      blob = new Blob(parts, {type: 'application/gpx+xml'});
+    }
+    postMessage({type: 'done', id, blob, result, wasmMemory: engine.HEAPU8.length});
+  } catch (error) {
+    call('qx_stop', null, [], []);
+    await abandon();
+    postMessage({type: 'failed', id, reason: writable ? texts.write(targetName) : texts.read(file.name)});
+  }
+}
+
+async function drain() {
+  if (busy) return;
+  busy = true;
+  while (queue.length > 0) await convert(queue.shift());
+  busy = false;
+}
+
+onmessage = (event) => {
+  const message = event.data;
+  if (message.type === 'init') {
+    init(message).catch((error) => postMessage({type: 'broken', reason: String(error)}));
+  } else if (message.type === 'convert') {
+    queue.push(message);
+    drain();
+  } else if (message.type === 'stop') {
+    stopRequested = message.id;
+  }
+};
