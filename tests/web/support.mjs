@@ -209,7 +209,8 @@ export function convertNatively(source, settings = {}) {
   const folder = temporaryFolder();
   const target = join(folder, 'out.gpx');
   const args = ['-q', '-f', '-o', target];
-  if (settings.step !== undefined) args.push(`--step=${settings.step}`);
+  // The command line takes a number; the window and the page read the number a text begins with.
+  if (settings.step !== undefined) args.push(`--step=${leadingNumberText(settings.step)}`);
   if (settings.zone !== undefined) args.push(`--zone=${settings.zone}`);
   if (settings.filter === false) args.push('--no-filter');
   if (settings.min !== undefined) args.push(`--min=${settings.min}`);
@@ -219,6 +220,11 @@ export function convertNatively(source, settings = {}) {
   const bytes = existsSync(target) ? readFileSync(target) : null;
   rmSync(folder, {recursive: true, force: true});
   return {status: run.status, bytes, stderr: run.stderr.toString('utf8')};
+}
+
+function leadingNumberText(text) {
+  const match = /^[ \t]*([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)/.exec(text);
+  return match ? match[1] : text;
 }
 
 export function sha256(path) {

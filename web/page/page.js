@@ -50,8 +50,9 @@
 
   const handlers = {
     ready({defaults, zones}) {
-      document.title = `GPS資料轉檔 for QX-318K  Version ${defaults.version}`;
-      $('caption').textContent = document.title;
+      const caption = `GPS資料轉檔 for QX-318K  Version ${defaults.version}`;
+      document.title = caption;
+      $('caption').textContent = caption;
       for (const label of zones) fields.zone.add(new Option(label, label, false, label === defaults.zone));
       fields.step.value = defaults.step;
       fields.filter.checked = defaults.filter;
