@@ -3,27 +3,43 @@
 #include <fast_float/fast_float.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "core/date_time.h"
 
 namespace qxgpx::web {
 namespace {
 
-constexpr std::string_view kName = " <name>";
-constexpr std::string_view kPoint = "   <trkpt lat=\"";
-constexpr std::string_view kLongitude = "\" lon=\"";
-constexpr std::string_view kTime = "    <time>";
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 double readDecimal(std::string_view text) {
     double value = 0;
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     fast_float::from_chars(text.data(), text.data() + text.size(), value);
     return value;
+}
+
+// Returns the text between `open` and `close` after `from`, moving `from` past it.
+std::string_view between(std::string_view text, std::size_t& from, std::string_view open,
+                         std::string_view close) {
+    const std::size_t start = text.find(open, from);
+    if (start == std::string_view::npos) return {};
+    const std::size_t end = text.find(close, start + open.size());
+    if (end == std::string_view::npos) return {};
+    from = end + close.size();
+    return text.substr(start + open.size(), end - start - open.size());
+}
+
+// Reads the point whose lines begin at `at`: "<trkpt lat=".." lon=".." >", then its time.
+bool readPoint(std::string_view output, std::size_t at, double& latitude, double& longitude,
+               std::string& time) {
+    if (at >= output.size()) return false;
+    std::size_t from = at;
+    const std::string_view lat = between(output, from, "lat=\"", "\"");
+    const std::string_view lon = between(output, from, "lon=\"", "\"");
+    const std::string_view stamp = between(output, from, "<time>", "</time>");
+    if (stamp.empty()) return false;
+    latitude = readDecimal(lat);
+    longitude = readDecimal(lon);
+    time.assign(stamp);
+    return true;
 }
 
 // Turns "YYYY-MM-DDTHH:MM:SSZ" into "YYYY-MM-DD HH:MM:SS" in the zone; a text it cannot read
@@ -59,59 +75,55 @@ void appendNumber(std::string& out, double value) {
 
 }  // namespace
 
-void GpxSummary::take(std::string_view text) {
-    while (!text.empty()) {
-        const void* found = std::memchr(text.data(), '\n', text.size());
-        if (found == nullptr) {
-            carry_.append(text);
-            return;
-        }
-        const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        std::string_view line = text.substr(0, length);
-        text.remove_prefix(length + 1);
-        if (!carry_.empty()) {
-            carry_.append(line);
-            takeLine(carry_);
-            carry_.clear();
-        } else {
-            takeLine(line);
-        }
-    }
+void GpxSummary::trackStarted(const std::string& name, const std::string& output) {
+    readPending(output);
+    readLast(output);
+    tracks_.push_back(Track{});
+    tracks_.back().name = name;
 }
 
-void GpxSummary::takeLine(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (startsWith(line, kPoint) && !tracks_.empty()) {
-        line.remove_prefix(kPoint.size());
-        const std::size_t split = line.find(kLongitude);
-        if (split == std::string_view::npos) return;
-        const std::string_view rest = line.substr(split + kLongitude.size());
-        const Position position{readDecimal(line.substr(0, split)),
-                                readDecimal(rest.substr(0, rest.find('"')))};
-        Track& track = tracks_.back();
-        if (track.points % track.stride == 0) {
-            if (track.samples.size() == kSamplesPerTrack) {
-                // Keeps every other sample and takes half as many from now on.
-                for (std::size_t i = 0; i < kSamplesPerTrack / 2; ++i) {
-                    track.samples[i] = track.samples[2 * i];
-                }
-                track.samples.resize(kSamplesPerTrack / 2);
-                track.stride *= 2;
-            }
-            if (track.points % track.stride == 0) track.samples.push_back(position);
+void GpxSummary::pointWritten(std::int32_t count, const std::string& output) {
+    readPending(output);
+    if (tracks_.empty()) return;
+    Track& track = tracks_.back();
+    track.points = count;
+    lastAt_ = output.size();
+    const std::int64_t index = count - 1;
+    if (index % track.stride == 0 && track.samples.size() == kSamplesPerTrack) {
+        // Keeps every other sample and takes half as many from now on.
+        for (std::size_t i = 0; i < kSamplesPerTrack / 2; ++i) {
+            track.samples[i] = std::move(track.samples[2 * i]);
         }
-        track.last = position;
-        ++track.points;
-    } else if (startsWith(line, kTime) && !tracks_.empty()) {
-        line.remove_prefix(kTime.size());
-        Track& track = tracks_.back();
-        track.lastTime.assign(line.substr(0, line.find('<')));
-        if (track.points == 1) track.firstTime = track.lastTime;
-    } else if (startsWith(line, kName)) {
-        line.remove_prefix(kName.size());
-        tracks_.push_back(Track{});
-        tracks_.back().name.assign(line.substr(0, line.find('<')));
+        track.samples.resize(kSamplesPerTrack / 2);
+        track.stride *= 2;
     }
+    track.lastIsSample = index % track.stride == 0;
+    if (track.lastIsSample) pendingAt_ = lastAt_;
+}
+
+void GpxSummary::outputTaken(const std::string& output) {
+    readPending(output);
+    readLast(output);
+}
+
+void GpxSummary::readPending(const std::string& output) {
+    if (pendingAt_ == kNone || tracks_.empty()) return;
+    Track& track = tracks_.back();
+    Point point;
+    if (readPoint(output, pendingAt_, point.latitude, point.longitude, point.time)) {
+        if (track.samples.empty()) track.firstTime = point.time;
+        track.samples.push_back(std::move(point));
+    }
+    pendingAt_ = kNone;
+}
+
+void GpxSummary::readLast(const std::string& output) {
+    if (lastAt_ == kNone || tracks_.empty()) return;
+    Track& track = tracks_.back();
+    if (readPoint(output, lastAt_, track.last.latitude, track.last.longitude, track.last.time)) {
+        track.lastTime = track.last.time;
+    }
+    lastAt_ = kNone;
 }
 
 std::string GpxSummary::json(std::chrono::seconds zoneOffset) const {
@@ -125,13 +137,14 @@ std::string GpxSummary::json(std::chrono::seconds zoneOffset) const {
         out += ",\"last\":";
         appendJsonText(out, track.points > 0 ? localTime(track.lastTime, zoneOffset) : "");
         out += ",\"path\":[";
-        std::vector<Position> path = track.samples;
-        if (track.points > 0 && (track.points - 1) % track.stride != 0) path.push_back(track.last);
+        std::vector<const Point*> path;
+        for (const Point& point : track.samples) path.push_back(&point);
+        if (track.points > 0 && !track.lastIsSample) path.push_back(&track.last);
         for (std::size_t i = 0; i < path.size(); ++i) {
             if (i > 0) out += ',';
-            appendNumber(out, path[i].longitude);
+            appendNumber(out, path[i]->longitude);
             out += ',';
-            appendNumber(out, path[i].latitude);
+            appendNumber(out, path[i]->latitude);
         }
         out += "]}";
     }

@@ -8,38 +8,48 @@
 
 namespace qxgpx::web {
 
-// Follows the GPX text as it is written and keeps what the page shows of it: every track's
-// name, first and last time and point count, and a bounded sample of its positions for the
-// picture. Memory grows with the number of tracks, never with the number of points.
+// Keeps what the page shows of the GPX being written: every track's name, first and last
+// time and point count, and a bounded sample of its positions for the picture. Told of each
+// track and point by the run, it reads only the few points it keeps from the text, where the
+// run writes them right after telling; memory grows with the tracks, never with the points.
 class GpxSummary {
   public:
     // Points kept for the picture of one track; the first and last are always kept.
     static constexpr std::size_t kSamplesPerTrack = 256;
 
-    // Takes the next piece of the file; lines may be cut anywhere between pieces.
-    void take(std::string_view text);
+    // Calls in the run's order; `output` is the text written and not yet taken.
+    void trackStarted(const std::string& name, const std::string& output);
+    void pointWritten(std::int32_t count, const std::string& output);
+    // Before the text written so far is taken away, and at the end of the run.
+    void outputTaken(const std::string& output);
 
     // Returns the tracks as JSON, times shown in the zone given (the offset added to UTC).
     std::string json(std::chrono::seconds zoneOffset) const;
 
   private:
-    struct Position {
-        double latitude;
-        double longitude;
+    struct Point {
+        double latitude = 0;
+        double longitude = 0;
+        std::string time;
     };
     struct Track {
         std::string name;
         std::int64_t points = 0;
         std::string firstTime;
         std::string lastTime;
-        std::vector<Position> samples;
-        std::int64_t stride = 1;  // every stride-th point goes to samples
-        Position last{};
+        std::vector<Point> samples;
+        std::int64_t stride = 1;  // one point in stride goes to samples
+        Point last;
+        bool lastIsSample = false;
     };
-    std::vector<Track> tracks_;
-    std::string carry_;  // a line cut between pieces
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-    void takeLine(std::string_view line);
+    std::vector<Track> tracks_;
+    std::size_t pendingAt_ = kNone;  // a point to read once written: first or sample
+    std::size_t lastAt_ = kNone;     // the latest point, read when its track or the text ends
+
+    void readPending(const std::string& output);
+    void readLast(const std::string& output);
 };
 
 }  // namespace qxgpx::web

@@ -36,23 +36,6 @@ class PageSettings : public ConversionSettings {
     std::uint64_t revision() const override { return 1; }
 };
 
-// Keeps what the live line shows; the worker reads it after every slice.
-class PageProgress : public ProgressSink {
-  public:
-    std::string track;
-    std::int32_t points = 0;
-    std::optional<std::string> failure;
-
-    void runStarted() override {}
-    void trackStarted(const std::string& name) override {
-        track = name;
-        points = 0;
-    }
-    void pointWritten(std::int32_t count) override { points = count; }
-    void runFinished() override {}
-    void runFailed(const std::string& reason) override { failure = reason; }
-};
-
 // Holds the GPX text written since the worker last took it.
 class OutputBuffer : public std::streambuf {
   public:
@@ -69,12 +52,41 @@ class OutputBuffer : public std::streambuf {
     }
 };
 
+// Keeps what the live line shows, which the worker reads after every slice, and tells the
+// summary of every track and point.
+class PageProgress : public ProgressSink {
+  public:
+    PageProgress(GpxSummary& summary, const OutputBuffer& output)
+        : summary_(summary), output_(output) {}
+
+    std::string track;
+    std::int32_t points = 0;
+    std::optional<std::string> failure;
+
+    void runStarted() override {}
+    void trackStarted(const std::string& name) override {
+        track = name;
+        points = 0;
+        summary_.trackStarted(name, output_.text);
+    }
+    void pointWritten(std::int32_t count) override {
+        points = count;
+        summary_.pointWritten(count, output_.text);
+    }
+    void runFinished() override {}
+    void runFailed(const std::string& reason) override { failure = reason; }
+
+  private:
+    GpxSummary& summary_;
+    const OutputBuffer& output_;
+};
+
 struct PageRun {
     PageSettings settings;
-    PageProgress progress;
     OutputBuffer buffer;
     std::ostream out{&buffer};
     GpxSummary summary;
+    PageProgress progress{summary, buffer};
     std::unique_ptr<ConversionEngine> engine;
     std::chrono::seconds zoneOffset{0};
 };
@@ -162,7 +174,7 @@ EMSCRIPTEN_KEEPALIVE void qx_stop() {
 EMSCRIPTEN_KEEPALIVE const char* qx_output() { return current->buffer.text.data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t qx_output_size() { return current->buffer.text.size(); }
 EMSCRIPTEN_KEEPALIVE void qx_output_taken() {
-    current->summary.take(current->buffer.text);
+    current->summary.outputTaken(current->buffer.text);
     current->buffer.text.clear();
 }
 

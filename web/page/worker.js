@@ -82,13 +82,22 @@ async function convert(message) {
   }
   let read = 0;
   const total = file.size;
-  const readSlice = (from) => file.slice(from, Math.min(from + sliceBytes, total)).arrayBuffer();
-  let next = total > 0 ? readSlice(0) : null;
+  // Two slices are read ahead, so that the core seldom waits for the disk.
+  const pending = [];
+  let requested = 0;
+  const readAhead = () => {
+    while (pending.length < 2 && requested < total) {
+      const end = Math.min(requested + sliceBytes, total);
+      pending.push(file.slice(requested, end).arrayBuffer());
+      requested = end;
+    }
+  };
+  readAhead();
   try {
-    while (next) {
+    while (pending.length > 0) {
       let buffer;
       try {
-        buffer = await next;
+        buffer = await pending.shift();
       } catch (error) {
         call('qx_stop', null, [], []);
         await abandon();
@@ -102,7 +111,7 @@ async function convert(message) {
         return;
       }
       read += buffer.byteLength;
-      next = read < total ? readSlice(read) : null;
+      readAhead();
       const address = call('qx_slice', 'number', ['number'], [buffer.byteLength]);
       engine.HEAPU8.set(new Uint8Array(buffer), address);
       const failure = call('qx_feed', 'string', ['number'], [buffer.byteLength]);
