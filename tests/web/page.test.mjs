@@ -12,7 +12,7 @@ import {
 
 const corpusFolder = join(root, 'tests/fuzz_corpus/run');
 const exampleLog = join(root, 'tests/data/example.csv');
-const workedExample = join(corpusFolder, 'worked_example');
+const workedExample = join(root, 'tests/data/worked_example.csv');
 
 let browser;
 let server;
@@ -117,9 +117,11 @@ suite('the form', () => {
 suite('conversions, compared with qxgpx-convert', () => {
   test('the worked example: file, table and picture', async () => {
     const {page, downloads} = await open();
-    await dropFiles(page, [corpusCase('worked_example').log]);
+    await dropFiles(page, [workedExample]);
     const [result] = await convert(page, 1);
-    const shown = await expectSameAsCommandLine(downloads, result, join(work, 'worked_example.csv'), {});
+    const shown = await expectSameAsCommandLine(downloads, result, workedExample, {});
+    const saved = await downloads.save(await result.$('a.save'));
+    assert.ok(readFileSync(saved.path).equals(readFileSync(join(root, 'tests/data/worked_example.gpx'))));
     assert.equal(shown.status, '轉換完成!!!');
     assert.equal(shown.saveName, 'worked_example.gpx');
     assert.deepEqual(shown.rows, [
@@ -238,9 +240,9 @@ suite('other ways to open and save', () => {
   test('the single file works opened from disk', async () => {
     const {page, downloads} = await open(singleFileUrl());
     assert.ok(page.url().startsWith('file://'));
-    await dropFiles(page, [corpusCase('worked_example').log, exampleLog]);
+    await dropFiles(page, [workedExample, exampleLog]);
     const results = await convert(page, 2);
-    await expectSameAsCommandLine(downloads, results[0], join(work, 'worked_example.csv'), {});
+    await expectSameAsCommandLine(downloads, results[0], workedExample, {});
     await expectSameAsCommandLine(downloads, results[1], exampleLog, {});
     assert.deepEqual(page.problems, []);
   });

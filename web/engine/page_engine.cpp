@@ -3,7 +3,6 @@
 #include <emscripten/emscripten.h>
 
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -61,7 +60,6 @@ class PageProgress : public ProgressSink {
 
     std::string track;
     std::int32_t points = 0;
-    std::optional<std::string> failure;
 
     void runStarted() override {}
     void trackStarted(const std::string& name) override {
@@ -74,7 +72,8 @@ class PageProgress : public ProgressSink {
         summary_.pointWritten(count, output_.text);
     }
     void runFinished() override {}
-    void runFailed(const std::string& reason) override { failure = reason; }
+    // The page's runs fail only where the worker reads or writes files, and it says so itself.
+    void runFailed(const std::string&) override {}
 
   private:
     GpxSummary& summary_;
@@ -125,6 +124,19 @@ EMSCRIPTEN_KEEPALIVE const char* qx_defaults() {
                 "\"}");
 }
 
+// The reasons for a log that cannot be read and a chosen file that cannot be written.
+EMSCRIPTEN_KEEPALIVE const char* qx_read_failure(const char* name) {
+    return give(failureText({FailureKind::SourceReadError, name}));
+}
+EMSCRIPTEN_KEEPALIVE const char* qx_write_failure(const char* name) {
+    return give(failureText({FailureKind::TargetWriteError, name}));
+}
+
+// Returns the reason for a log of which no line is a point.
+EMSCRIPTEN_KEEPALIVE const char* qx_not_a_log(const char* name) {
+    return give("來源檔" + cornerQuoted(name) + "不是 QX-318K 的軌跡記錄(沒有任何一行是航點資料)");
+}
+
 // Starts a run with the settings given; returns why it cannot start, or "" when it started.
 EMSCRIPTEN_KEEPALIVE const char* qx_begin(int filter, const char* minimum, const char* maximum,
                                           const char* step, const char* zone) {
@@ -151,17 +163,13 @@ EMSCRIPTEN_KEEPALIVE char* qx_slice(std::size_t size) {
     return slice.data();
 }
 
-// Feeds the slice; returns the failure, or "" while the run goes on.
-EMSCRIPTEN_KEEPALIVE const char* qx_feed(std::size_t size) {
+// Feeds the slice.
+EMSCRIPTEN_KEEPALIVE void qx_feed(std::size_t size) {
     current->engine->feed(std::string_view(slice.data(), size));
-    return give(current->progress.failure.value_or(""));
 }
 
-// Writes the tail; returns the failure, or "" when the run finished.
-EMSCRIPTEN_KEEPALIVE const char* qx_finish() {
-    current->engine->finish();
-    return give(current->progress.failure.value_or(""));
-}
+// Takes the last line and writes the tail.
+EMSCRIPTEN_KEEPALIVE void qx_finish() { current->engine->finish(); }
 
 // Ends the run at the next line and drops what it wrote.
 EMSCRIPTEN_KEEPALIVE void qx_stop() {

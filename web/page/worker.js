@@ -20,15 +20,16 @@ let stopRequested = null;  // id of the run to stop
 const queue = [];
 let busy = false;
 
-const texts = {
-  read: (name) => `讀取來源檔「${name}」時發生錯誤`,
-  write: (name) => `寫入目的檔「${name}」時發生錯誤(磁碟可能已滿)`,
-  notLog: (name) => `來源檔「${name}」不是 QX-318K 的軌跡記錄(沒有任何一行是航點資料)`,
-};
-
 function call(name, returnType, argTypes, args) {
   return engine.ccall(name, returnType, argTypes, args);
 }
+
+// The reasons, worded by the core as for the other front ends.
+const texts = {
+  read: (name) => call('qx_read_failure', 'string', ['string'], [name]),
+  write: (name) => call('qx_write_failure', 'string', ['string'], [name]),
+  notLog: (name) => call('qx_not_a_log', 'string', ['string'], [name]),
+};
 
 async function init(message) {
   const options = {};
@@ -88,7 +89,9 @@ async function convert(message) {
   const readAhead = () => {
     while (pending.length < 2 && requested < total) {
       const end = Math.min(requested + sliceBytes, total);
-      pending.push(file.slice(requested, end).arrayBuffer());
+      const reading = file.slice(requested, end).arrayBuffer();
+      reading.catch(() => {});  // a read left behind by a stop or failure stays quiet
+      pending.push(reading);
       requested = end;
     }
   };
@@ -114,13 +117,7 @@ async function convert(message) {
       readAhead();
       const address = call('qx_slice', 'number', ['number'], [buffer.byteLength]);
       engine.HEAPU8.set(new Uint8Array(buffer), address);
-      const failure = call('qx_feed', 'string', ['number'], [buffer.byteLength]);
-      if (failure) {
-        call('qx_stop', null, [], []);
-        await abandon();
-        postMessage({type: 'failed', id, reason: failure});
-        return;
-      }
+      call('qx_feed', null, ['number'], [buffer.byteLength]);
       await give(takeOutput());
       postMessage({
         type: 'progress', id, read, total,
@@ -128,13 +125,7 @@ async function convert(message) {
         points: call('qx_points', 'number', [], []),
       });
     }
-    const failure = call('qx_finish', 'string', [], []);
-    if (failure) {
-      call('qx_stop', null, [], []);
-      await abandon();
-      postMessage({type: 'failed', id, reason: failure});
-      return;
-    }
+    call('qx_finish', null, [], []);
     await give(takeOutput());
     const result = JSON.parse(call('qx_result', 'string', [], []));
     if (result.tracks === 0) {
