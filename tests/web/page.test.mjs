@@ -77,6 +77,7 @@ suite('the form', () => {
   test('opens with the window\'s defaults, zones and labels', async () => {
     const {page} = await open();
     const form = await page.evaluate(() => ({
+      direct: document.getElementById('direct-row').hidden,
       caption: document.getElementById('caption').textContent,
       step: document.getElementById('step').value,
       zone: document.getElementById('zone').value,
@@ -98,6 +99,8 @@ suite('the form', () => {
       assert.ok(form.labels.includes(label), label);
     }
     assert.equal(form.button, '開始轉換');
+    // Without a save picker the choice to write while converting is not offered.
+    assert.equal(form.direct, true);
   });
 
   test('puts 60 back for a step of 0 or less, as the window does', async () => {

@@ -78,7 +78,9 @@ export async function openPage(browser, url, {streaming = false} = {}) {
   page.on('pageerror', (error) => problems.push(String(error)));
   if (!streaming) {
     // Without the save picker the page holds the GPX and offers a save link.
-    await page.evaluateOnNewDocument(() => { delete window.showSaveFilePicker; });
+    await page.evaluateOnNewDocument(() => {
+      Object.defineProperty(window, 'showSaveFilePicker', {value: undefined, configurable: true});
+    });
   }
   const downloads = new Downloads(await browser.target().createCDPSession());
   await downloads.start();

@@ -117,8 +117,8 @@ EMSCRIPTEN_KEEPALIVE const char* qx_zone_labels() {
 // Returns the window's defaults as JSON.
 EMSCRIPTEN_KEEPALIVE const char* qx_defaults() {
     return give(std::string("{\"step\":\"") + std::string(defaults::kStepMinutes) +
-                "\",\"zone\":\"" + std::string(defaults::kZone) + "\",\"filter\":" +
-                (defaults::kFilterEnabled ? "true" : "false") + ",\"min\":\"" +
+                "\",\"zone\":\"" + std::string(defaults::kZone) +
+                "\",\"filter\":" + (defaults::kFilterEnabled ? "true" : "false") + ",\"min\":\"" +
                 std::string(defaults::kMinSpeed) + "\",\"max\":\"" +
                 std::string(defaults::kMaxSpeed) + "\",\"version\":\"" + std::string(kVersion) +
                 "\"}");
