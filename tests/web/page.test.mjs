@@ -77,7 +77,7 @@ suite('the form', () => {
   test('opens with the window\'s defaults, zones and labels', async () => {
     const {page} = await open();
     const form = await page.evaluate(() => ({
-      direct: document.getElementById('direct-row').hidden,
+      direct: getComputedStyle(document.getElementById('direct-row')).display,
       caption: document.getElementById('caption').textContent,
       step: document.getElementById('step').value,
       zone: document.getElementById('zone').value,
@@ -100,7 +100,7 @@ suite('the form', () => {
     }
     assert.equal(form.button, '開始轉換');
     // Without a save picker the choice to write while converting is not offered.
-    assert.equal(form.direct, true);
+    assert.equal(form.direct, 'none');
   });
 
   test('puts 60 back for a step of 0 or less, as the window does', async () => {
@@ -260,7 +260,7 @@ suite('other ways to open and save', () => {
         return folder.getFileHandle(suggestedName, {create: true});
       };
     });
-    assert.equal(await page.$eval('#direct-row', (row) => row.hidden), false);
+    assert.notEqual(await page.$eval('#direct-row', (row) => getComputedStyle(row).display), 'none');
     const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#drop')]);
     await chooser.accept([exampleLog]);
     const [result] = await convert(page, 1);
