@@ -40,16 +40,15 @@ async function init(message) {
   postMessage({type: 'ready', defaults, zones});
 }
 
-// Takes the GPX written so far out of the module's memory.
-function takeOutput() {
+// Passes the GPX written so far to `give` as a view of the module's memory, valid only until
+// `give` returns its promise, then lets the module reuse the room.
+async function takeOutput(give) {
   const size = call('qx_output_size', 'number', [], []);
-  let bytes = null;
   if (size > 0) {
     const address = call('qx_output', 'number', [], []);
-    bytes = engine.HEAPU8.slice(address, address + size);
+    await give(engine.HEAPU8.subarray(address, address + size));
   }
   call('qx_output_taken', null, [], []);
-  return bytes;
 }
 
 async function convert(message) {
@@ -66,10 +65,11 @@ async function convert(message) {
   const parts = [];
   let writable = null;
   const targetName = handle ? handle.name : '';
-  const give = async (bytes) => {
-    if (!bytes) return;
-    if (writable) await writable.write(bytes);
-    else parts.push(new Blob([bytes]));
+  // A Blob copies the bytes at once; a file writes later, so it gets a copy of its own.
+  const give = (bytes) => {
+    if (writable) return writable.write(bytes.slice());
+    parts.push(new Blob([bytes]));
+    return Promise.resolve();
   };
   const abandon = async () => {
     if (writable) await writable.abort().catch(() => {});
@@ -118,7 +118,7 @@ async function convert(message) {
       const address = call('qx_slice', 'number', ['number'], [buffer.byteLength]);
       engine.HEAPU8.set(new Uint8Array(buffer), address);
       call('qx_feed', null, ['number'], [buffer.byteLength]);
-      await give(takeOutput());
+      await takeOutput(give);
       postMessage({
         type: 'progress', id, read, total,
         track: call('qx_track', 'string', [], []),
@@ -126,7 +126,7 @@ async function convert(message) {
       });
     }
     call('qx_finish', null, [], []);
-    await give(takeOutput());
+    await takeOutput(give);
     const result = JSON.parse(call('qx_result', 'string', [], []));
     if (result.tracks === 0) {
       await abandon();
