@@ -2,6 +2,7 @@
 
 #include <fast_float/fast_float.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/date_time.h"
@@ -28,7 +29,7 @@ std::string_view between(std::string_view text, std::size_t& from, std::string_v
 }
 
 // Reads the point whose lines begin at `at`: "<trkpt lat=".." lon=".." >", then its time.
-bool readPoint(std::string_view output, std::size_t at, double& latitude, double& longitude,
+bool readPoint(std::string_view output, std::size_t at, float& latitude, float& longitude,
                std::string& time) {
     if (at >= output.size()) return false;
     std::size_t from = at;
@@ -36,8 +37,8 @@ bool readPoint(std::string_view output, std::size_t at, double& latitude, double
     const std::string_view lon = between(output, from, "lon=\"", "\"");
     const std::string_view stamp = between(output, from, "<time>", "</time>");
     if (stamp.empty()) return false;
-    latitude = readDecimal(lat);
-    longitude = readDecimal(lon);
+    latitude = static_cast<float>(readDecimal(lat));
+    longitude = static_cast<float>(readDecimal(lon));
     time.assign(stamp);
     return true;
 }
@@ -92,7 +93,7 @@ void GpxSummary::pointWritten(std::int32_t count, const std::string& output) {
     if (index % track.stride == 0 && track.samples.size() == kSamplesPerTrack) {
         // Keeps every other sample and takes half as many from now on.
         for (std::size_t i = 0; i < kSamplesPerTrack / 2; ++i) {
-            track.samples[i] = std::move(track.samples[2 * i]);
+            track.samples[i] = track.samples[2 * i];
         }
         track.samples.resize(kSamplesPerTrack / 2);
         track.stride *= 2;
@@ -109,10 +110,11 @@ void GpxSummary::outputTaken(const std::string& output) {
 void GpxSummary::readPending(const std::string& output) {
     if (pendingAt_ == kNone || tracks_.empty()) return;
     Track& track = tracks_.back();
-    Point point;
-    if (readPoint(output, pendingAt_, point.latitude, point.longitude, point.time)) {
-        if (track.samples.empty()) track.firstTime = point.time;
-        track.samples.push_back(std::move(point));
+    Position position;
+    std::string time;
+    if (readPoint(output, pendingAt_, position.latitude, position.longitude, time)) {
+        if (track.samples.empty()) track.firstTime = std::move(time);
+        track.samples.push_back(position);
     }
     pendingAt_ = kNone;
 }
@@ -120,13 +122,13 @@ void GpxSummary::readPending(const std::string& output) {
 void GpxSummary::readLast(const std::string& output) {
     if (lastAt_ == kNone || tracks_.empty()) return;
     Track& track = tracks_.back();
-    if (readPoint(output, lastAt_, track.last.latitude, track.last.longitude, track.last.time)) {
-        track.lastTime = track.last.time;
-    }
+    readPoint(output, lastAt_, track.last.latitude, track.last.longitude, track.lastTime);
     lastAt_ = kNone;
 }
 
 std::string GpxSummary::json(std::chrono::seconds zoneOffset) const {
+    const std::size_t budget =
+        std::max<std::size_t>(2, kPicturePoints / std::max<std::size_t>(tracks_.size(), 1));
     std::string out = "[";
     for (const Track& track : tracks_) {
         if (out.size() > 1) out += ',';
@@ -137,14 +139,16 @@ std::string GpxSummary::json(std::chrono::seconds zoneOffset) const {
         out += ",\"last\":";
         appendJsonText(out, track.points > 0 ? localTime(track.lastTime, zoneOffset) : "");
         out += ",\"path\":[";
-        std::vector<const Point*> path;
-        for (const Point& point : track.samples) path.push_back(&point);
-        if (track.points > 0 && !track.lastIsSample) path.push_back(&track.last);
-        for (std::size_t i = 0; i < path.size(); ++i) {
+        std::vector<Position> path = track.samples;
+        if (track.points > 0 && !track.lastIsSample) path.push_back(track.last);
+        // Evenly spread over the track, the first and last points among them.
+        const std::size_t drawn = std::min(path.size(), budget);
+        for (std::size_t i = 0; i < drawn; ++i) {
+            const Position& position = path[drawn < 2 ? i : i * (path.size() - 1) / (drawn - 1)];
             if (i > 0) out += ',';
-            appendNumber(out, path[i]->longitude);
+            appendNumber(out, position.longitude);
             out += ',';
-            appendNumber(out, path[i]->latitude);
+            appendNumber(out, position.latitude);
         }
         out += "]}";
     }

@@ -14,8 +14,10 @@ namespace qxgpx::web {
 // run writes them right after telling; memory grows with the tracks, never with the points.
 class GpxSummary {
   public:
-    // Points kept for the picture of one track; the first and last are always kept.
+    // Points kept for the picture of one track, and of all tracks together as drawn; the
+    // first and last point of a track are always kept.
     static constexpr std::size_t kSamplesPerTrack = 256;
+    static constexpr std::size_t kPicturePoints = 20000;
 
     // Calls in the run's order; `output` is the text written and not yet taken.
     void trackStarted(const std::string& name, const std::string& output);
@@ -27,19 +29,18 @@ class GpxSummary {
     std::string json(std::chrono::seconds zoneOffset) const;
 
   private:
-    struct Point {
-        double latitude = 0;
-        double longitude = 0;
-        std::string time;
+    struct Position {
+        float latitude = 0;
+        float longitude = 0;
     };
     struct Track {
         std::string name;
         std::int64_t points = 0;
         std::string firstTime;
         std::string lastTime;
-        std::vector<Point> samples;
+        std::vector<Position> samples;
         std::int64_t stride = 1;  // one point in stride goes to samples
-        Point last;
+        Position last;
         bool lastIsSample = false;
     };
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
