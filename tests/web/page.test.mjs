@@ -177,6 +177,30 @@ suite('conversions, compared with qxgpx-convert', () => {
     }
   });
 
+  test('the table and the picture agree with the file', async () => {
+    const log = generateLog(work, 20000, 3);
+    const settings = {zone: '-03:30'};
+    const {page, downloads} = await open();
+    await setSettings(page, settings);
+    await dropFiles(page, [log]);
+    const [result] = await convert(page, 1);
+    await expectSameAsCommandLine(downloads, result, log, settings);
+    // Each track of the file: its name, points and first and last times, shown in the zone.
+    const gpx = convertNatively(log, settings).bytes.toString('latin1');
+    const local = (utc) => new Date(Date.parse(utc) - 3.5 * 3600e3).toISOString().slice(0, 19).replace('T', ' ');
+    const expected = gpx.split('<trk>').slice(1).map((track) => {
+      const times = [...track.matchAll(/<time>([^<]*)<\/time>/g)].map((m) => m[1]);
+      return [/<name>([^<]*)<\/name>/.exec(track)[1], times.length ? local(times[0]) : '',
+              times.length ? local(times.at(-1)) : '', times.length.toLocaleString('en')];
+    });
+    const shown = await describe(result);
+    assert.ok(expected.some((row) => Number(row[3].replace(/,/g, '')) > 256), 'a track longer than its samples');
+    assert.deepEqual(shown.rows, expected);
+    const drawn = await result.$$eval('svg polyline', (lines) => lines.map((line) => line.points.numberOfItems));
+    assert.equal(drawn.length, expected.filter((row) => row[3] !== '0').length);
+    assert.ok(drawn.every((count) => count >= 1 && count <= 257), drawn.join(' '));
+  });
+
   test('a generated log of 1,000,000 rows', async () => {
     const log = generateLog(work, 1000000);
     const {page, downloads} = await open();
