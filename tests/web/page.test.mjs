@@ -225,6 +225,8 @@ suite('stopping and failures', () => {
       const progress = document.getElementById('progress');
       new MutationObserver(() => {
         if (progress.value >= 0.5 && !document.getElementById('stop').disabled) {
+          window.liveAtStop = [document.getElementById('status').textContent,
+                               document.getElementById('points').textContent];
           document.getElementById('stop').click();
         }
       }).observe(progress, {attributes: true});
@@ -238,6 +240,10 @@ suite('stopping and failures', () => {
     const share = await page.$eval('#progress', (progress) => progress.value);
     assert.ok(share >= 0.5 && share < 1, `stopped at ${share}`);
     assert.equal(await page.$eval('#status', (e) => e.textContent), '已停止');
+    // The live line showed the track being written and its points.
+    const [track, points] = await page.evaluate(() => window.liveAtStop);
+    assert.match(track, /^正在產生航段:ZUVLOG_\d{10}$/);
+    assert.match(points, /^\d+ 航點$/);
   });
 
   test('says what failed, in Chinese, and saves nothing', async () => {
@@ -254,6 +260,16 @@ suite('stopping and failures', () => {
     assert.equal(shown.saveName, null);
 
     await setSettings(page, {max: '80'});
+    const gone = join(work, 'gone.csv');
+    writeFileSync(gone, readFileSync(exampleLog));
+    await dropFiles(page, [gone]);
+    rmSync(gone);
+    [result] = await convert(page, 1);
+    shown = await describe(result);
+    assert.equal(shown.state, 'failed');
+    assert.equal(shown.status, '讀取來源檔「gone.csv」時發生錯誤');
+    assert.equal(shown.saveName, null);
+
     await dropFiles(page, [join(root, 'packaging/qxgpx.png')]);
     [result] = await convert(page, 1);
     shown = await describe(result);
