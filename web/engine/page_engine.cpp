@@ -2,10 +2,13 @@
 // Every function is called from worker.js; texts cross as UTF-8, sizes as numbers.
 #include <emscripten/emscripten.h>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/conversion_engine.h"
@@ -171,7 +174,7 @@ EMSCRIPTEN_KEEPALIVE void qx_feed(std::size_t size) {
 // Takes the last line and writes the tail.
 EMSCRIPTEN_KEEPALIVE void qx_finish() { current->engine->finish(); }
 
-// Ends the run at the next line and drops what it wrote.
+// Ends the run where it is and drops what it wrote.
 EMSCRIPTEN_KEEPALIVE void qx_stop() {
     if (!current) return;
     current->engine->stop();

@@ -45,7 +45,7 @@
   const started = startWorker();
   const worker = started.worker;
   worker.onmessage = (event) => handlers[event.data.type](event.data);
-  worker.onerror = () => { status.textContent = '無法啟動轉換程式,請改用較新的瀏覽器'; };
+  worker.onerror = () => { status.textContent = '無法啟動轉換程式，請改用較新的瀏覽器'; };
   worker.postMessage({type: 'init', wasm: started.wasm}, started.wasm ? [started.wasm] : []);
 
   const handlers = {
@@ -86,14 +86,14 @@
     },
     stopped({id}) {
       const run = finishRun(id);
-      setStatus(run.view, 'stopped', '已停止,沒有寫出檔案');
-      for (const left of runs) setStatus(left.view, 'stopped', '已停止,沒有轉換');
+      setStatus(run.view, 'stopped', '已停止，沒有寫出檔案');
+      for (const left of runs) setStatus(left.view, 'stopped', '已停止，沒有轉換');
       status.textContent = '已停止';
       runs = [];
       next();
     },
     broken() {
-      status.textContent = '無法載入轉換程式,請改用較新的瀏覽器';
+      status.textContent = '無法載入轉換程式，請改用較新的瀏覽器';
     },
   };
 
@@ -206,7 +206,7 @@
   async function start() {
     if (running) return;
     if (chosen.length === 0) {
-      status.textContent = '請先把來源檔(*.CSV)拖到上面的框裡,或按框選擇檔案';
+      status.textContent = '請先把來源檔(*.CSV)拖到上面的框裡，或按框選擇檔案';
       return;
     }
     lock(true);
@@ -234,7 +234,7 @@
 
   function choose(files) {
     if (running) return;
-    chosen = Array.from(files).filter((file) => file.size >= 0);
+    chosen = Array.from(files);
     chosenList.replaceChildren(...chosen.map((file) => {
       const item = document.createElement('li');
       item.textContent = `${file.name} (${formatSize(file.size)})`;
