@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QUrl>
 
 namespace qxgpx {
@@ -49,10 +50,39 @@ bool QtQuestion::askYesNo(const QString& title, const QString& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
-bool QtBrowser::open(const QString& address) {
+bool QtBrowser::open(const QString& address, Failed failed) {
     const bool hasScheme = address.contains(QStringLiteral("://"));
     const QUrl url(hasScheme ? address : QStringLiteral("https://") + address, QUrl::StrictMode);
-    return url.isValid() && !url.isRelative() && QDesktopServices::openUrl(url);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return false;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // QDesktopServices starts xdg-open detached and never learns that the browser failed.
+    auto* opener = new QProcess;
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({url.toString(QUrl::FullyEncoded)});
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, failed](int code, QProcess::ExitStatus status) {
+                         opener->deleteLater();
+                         if (status == QProcess::NormalExit && code == 0) return;
+                         // xdg-open's exit statuses.
+                         if (status == QProcess::NormalExit && code == 3) {
+                             failed(QStringLiteral("找不到可開啟網址的瀏覽器"));
+                         } else if (status == QProcess::NormalExit && code == 4) {
+                             failed(QStringLiteral("瀏覽器無法開啟網址"));
+                         } else {
+                             failed(QStringLiteral("開啟網址的程式 xdg-open 失敗"));
+                         }
+                     });
+    opener->start();
+    if (!opener->waitForStarted()) {
+        delete opener;
+        return false;
+    }
+    return true;
+#else
+    (void)failed;
+    return QDesktopServices::openUrl(url);
+#endif
 }
 
 }  // namespace qxgpx

@@ -23,10 +23,10 @@ class QtQuestion final : public Question {
 };
 
 // Hands the address to the desktop's browser, without a shell; an address without a scheme
-// is taken as https.
+// is taken as https. On Linux and the BSDs it runs xdg-open and watches its exit status.
 class QtBrowser final : public Browser {
   public:
-    bool open(const QString& address) override;
+    bool open(const QString& address, Failed failed) override;
 };
 
 // The Qt services, all in one place for the program's entry.

@@ -2,11 +2,13 @@
 // sets them up.
 
 #include <functional>
+#include <optional>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -198,8 +200,67 @@ class QtPlatformTest : public QObject {
 
     void browserRefusesWhatIsNoAddress() {
         qxgpx::QtBrowser browser;
-        QVERIFY(!browser.open(QString()));
-        QVERIFY(!browser.open(QStringLiteral("http://[not an address")));
+        bool failed = false;
+        auto onFailure = [&failed](const QString&) { failed = true; };
+        QVERIFY(!browser.open(QString(), onFailure));
+        QVERIFY(!browser.open(QStringLiteral("http://[not an address"), onFailure));
+        QVERIFY(!failed);
+    }
+
+    // xdg-open stands in for the desktop's opener; its exit status is what it reports.
+    void browserReportsWhatTheOpenerSays_data() {
+        QTest::addColumn<int>("exitStatus");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("opened") << 0 << QString();
+        QTest::newRow("no browser") << 3 << QStringLiteral("找不到可開啟網址的瀏覽器");
+        QTest::newRow("browser failed") << 4 << QStringLiteral("瀏覽器無法開啟網址");
+        QTest::newRow("other failure") << 1 << QStringLiteral("開啟網址的程式 xdg-open 失敗");
+    }
+
+    void browserReportsWhatTheOpenerSays() {
+        QFETCH(int, exitStatus);
+        QFETCH(QString, reason);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString seen = bin.filePath(QStringLiteral("seen"));
+        QVERIFY(qxgpx::testing::writeBytes(
+            bin.filePath(QStringLiteral("xdg-open")),
+            QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > %1.tmp\n/bin/mv %1.tmp %1\nexit %2\n")
+                .arg(seen)
+                .arg(exitStatus)
+                .toUtf8()));
+        QVERIFY(QFile::setPermissions(bin.filePath(QStringLiteral("xdg-open")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toLocal8Bit());
+
+        qxgpx::QtBrowser browser;
+        std::optional<QString> reported;
+        const bool handedOver = browser.open(QStringLiteral("example.org/gpx?a=1"),
+                                             [&reported](const QString& why) { reported = why; });
+        if (exitStatus == 0) {
+            QTRY_VERIFY(QFile::exists(seen));
+            // The opener's end is handled a moment after it has written.
+            QTest::qWait(200);
+        } else {
+            QTRY_VERIFY(reported.has_value());
+        }
+        qputenv("PATH", path);
+
+        QVERIFY(handedOver);
+        QCOMPARE(qxgpx::testing::readBytes(seen), QByteArray("https://example.org/gpx?a=1"));
+        QCOMPARE(reported.value_or(QString()), reason);
+    }
+
+    void browserWithoutAnOpenerRefuses() {
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", empty.path().toLocal8Bit());
+        qxgpx::QtBrowser browser;
+        const bool handedOver = browser.open(QStringLiteral("example.org"), [](const QString&) {});
+        qputenv("PATH", path);
+        QVERIFY(!handedOver);
     }
 };
 
