@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "converter.h"
+#include "cli/converter.h"
 
 namespace {
 

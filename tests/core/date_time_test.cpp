@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "date_time.h"
+#include "core/date_time.h"
+#include "core/track_name.h"
 
 namespace qxgpx {
 namespace {

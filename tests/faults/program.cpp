@@ -1,10 +1,10 @@
-#include "program.h"
+#include "tests/faults/program.h"
 
 #include <fstream>
 #include <functional>
 #include <iterator>
 
-#include "gpx_schema_check.h"
+#include "tests/support/gpx_schema_check.h"
 
 namespace qxgpx::testing {
 namespace fs = std::filesystem;
