@@ -10,6 +10,9 @@ namespace qxgpx {
 // becomes "*", since it means every file, with or without a dot.
 QStringList qtNameFilters(const QString& pipeSeparated);
 
+// Returns a file size as the file dialogs show it: "512 位元組", "1.5 KB", "117.7 MB".
+QString fileSizeText(qint64 bytes);
+
 // Shows Qt's file dialog over the active window.
 class QtFileDialog final : public FileDialog {
   public:

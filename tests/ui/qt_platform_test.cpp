@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "tests/ui/window_harness.h"
 #include "ui/localization.h"
@@ -117,6 +119,62 @@ class QtPlatformTest : public QObject {
         QVERIFY(chosen.has_value());
         QCOMPARE(*chosen, QDir::toNativeSeparators(folder.filePath(QStringLiteral("day.csv"))));
         QCOMPARE(state.folder, QDir(folder.path()).absolutePath());
+    }
+
+    void fileSizesReadAsInTheDialogs_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << qint64(0) << QStringLiteral("0 位元組");
+        QTest::newRow("below a kilobyte") << qint64(1023) << QStringLiteral("1023 位元組");
+        QTest::newRow("kilobytes") << qint64(1536) << QStringLiteral("1.5 KB");
+        QTest::newRow("megabytes") << qint64(123456789) << QStringLiteral("117.7 MB");
+        QTest::newRow("beyond terabytes") << (qint64(3) << 50) << QStringLiteral("3,072.0 TB");
+    }
+
+    void fileSizesReadAsInTheDialogs() {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(qxgpx::fileSizeText(bytes), text);
+    }
+
+    // The tests run under the C locale, whose dates, sizes and folder type are English.
+    void dialogShowsSizesDatesAndFoldersInChinese() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(writeBytes(folder.filePath(QStringLiteral("day.csv")), QByteArray(1536, 'x')));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("logs")));
+        const QDateTime modified(QDate(2008, 1, 28), QTime(19, 5));
+        QFile day(folder.filePath(QStringLiteral("day.csv")));
+        QVERIFY(day.open(QIODevice::ReadWrite));
+        QVERIFY(day.setFileTime(modified, QFileDevice::FileModificationTime));
+        day.close();
+        FileDialogState state{QStringLiteral("開啟資料來源"), kSourceFilter, QString(),
+                              folder.path()};
+        QMap<QString, QStringList> rows;
+        whenShown<QFileDialog>(this, [&](QFileDialog* dialog) {
+            dialog->setViewMode(QFileDialog::Detail);
+            auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            QVERIFY(view);
+            QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
+            for (int row = 0; row < 2; ++row) {
+                QStringList cells;
+                for (int column = 0; column < 4; ++column) {
+                    cells << view->model()
+                                 ->index(row, column, view->rootIndex())
+                                 .data(Qt::DisplayRole)
+                                 .toString();
+                }
+                rows.insert(cells.front(), cells);
+            }
+        });
+        qxgpx::QtFileDialog fileDialog;
+        QVERIFY(!fileDialog.choose(FileDialogMode::Open, state).has_value());
+
+        QCOMPARE(rows.value(QStringLiteral("day.csv")).value(1), QStringLiteral("1.5 KB"));
+        QCOMPARE(rows.value(QStringLiteral("day.csv")).value(3),
+                 QStringLiteral("2008/1/28 下午 7:05"));
+        QCOMPARE(rows.value(QStringLiteral("logs")).value(1), QString());
+        QCOMPARE(rows.value(QStringLiteral("logs")).value(2), QStringLiteral("資料夾"));
     }
 
     // The overwrite question is the window's own: Qt's dialog asks nothing and adds nothing.
