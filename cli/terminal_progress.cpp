@@ -48,8 +48,9 @@ struct LineParts {
 LineParts lineParts(const ProgressState& state) {
     LineParts parts;
     if (state.fileCount > 1) {
-        parts.files =
-            "[" + std::to_string(state.fileNumber) + "/" + std::to_string(state.fileCount) + "] ";
+        // Appended piece by piece: g++ 12 at -O3 warns falsely of an overlap when they are added.
+        parts.files.append("[").append(std::to_string(state.fileNumber));
+        parts.files.append("/").append(std::to_string(state.fileCount)).append("] ");
     }
     if (state.track.empty()) {
         parts.track = "尚無軌跡";
