@@ -11,6 +11,7 @@
 #include "core/date_time.h"
 #include "core/number_reading.h"
 #include "core/source_row.h"
+#include "core/track_name.h"
 #include "core/zone_label.h"
 #include "fuzz/reference.h"
 
