@@ -76,11 +76,7 @@ std::optional<UsageError> checkValues(const CommandLine& line) {
     return std::nullopt;
 }
 
-}  // namespace
-
-namespace {
-
-// An option's name as messages give it, and its value's name: "--zone".
+// An option's name as messages give it: "--zone".
 std::string optionName(const CLI::Option& option) { return option.get_name(); }
 
 // Finds an empty value given with "=", as in "--zone=", which CLI11 would fill with the next

@@ -7,7 +7,6 @@
 #include <unistd.h>
 #endif
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -125,8 +124,9 @@ std::string formatProgressLine(const ProgressState& state, int columns) {
     if (fit(parts)) return parts.joined();
     parts.files.clear();
     if (fit(parts)) return parts.joined();
-    if (!parts.points.empty()) {
-        parts.track = kShortened + parts.track.substr(parts.track.size() - kShortestTrack);
+    const std::size_t shortest = kShortestTrack;
+    if (!parts.points.empty() && parts.track.size() > shortest) {
+        parts.track = kShortened + parts.track.substr(parts.track.size() - shortest);
     }
     return head(parts.joined(), room);
 }

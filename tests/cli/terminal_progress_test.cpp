@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         FittedCase{"FileNumberLeftOut", kTwoOfThree, 25, "...08012902  第 40000 點"},
         FittedCase{"Cut", kTwoOfThree, 20, "...012902  第 40000"},
         FittedCase{"CutBetweenCharacters", {1, 1, "", 0, 300, 1200}, 6, "尚無"},
-        FittedCase{"OneColumn", kTwoOfThree, 1, ""}),
+        FittedCase{"OneColumn", kTwoOfThree, 1, ""},
+        FittedCase{"ShortTrackName", {1, 1, "T1", 5, 0, 0}, 10, "T1  第 5"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(FittedLine, NeverWrapsAtAnyWidth) {
@@ -109,6 +110,9 @@ TEST(Summary, GivesTracksPointsAndLinesPassedOver) {
               "in/log.csv → in/log.gpx：2 條軌跡，寫入 1234 點，略過 5 行\n");
 }
 
+// A terminal of no known width, whatever the one the tests run on.
+int noWidth() { return 0; }
+
 // A clock the test moves by hand.
 struct ManualClock {
     Time now{};
@@ -120,7 +124,7 @@ struct ManualClock {
 TEST(TerminalProgressTest, RedrawsInPlaceAtMostTenTimesASecond) {
     std::ostringstream err;
     ManualClock clock;
-    TerminalProgress progress(err, true, 1, 1, clock.function());
+    TerminalProgress progress(err, true, 1, 1, clock.function(), noWidth);
     constexpr std::int32_t every = TerminalProgress::kPointsPerClockReading;
     progress.runStarted();
     progress.trackStarted("ZUVLOG_2008012801");  // same instant: not drawn
@@ -159,7 +163,7 @@ TEST(TerminalProgressTest, FitsEachDrawingToTheTerminalAsItIsThen) {
 TEST(TerminalProgressTest, ClearsTheLineBeforeAFailure) {
     std::ostringstream err;
     ManualClock clock;
-    TerminalProgress progress(err, true, 1, 2, clock.function());
+    TerminalProgress progress(err, true, 1, 2, clock.function(), noWidth);
     progress.runStarted();
     progress.runFailed("無法開啟來源檔「a.csv」");
     EXPECT_EQ(err.str(), "\r[1/2] 尚無軌跡\x1b[K\r\x1b[Kqxgpx-convert：無法開啟來源檔「a.csv」\n");
