@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         FittedCase{"Cut", kTwoOfThree, 20, "...012902  第 40000"},
         FittedCase{"CutBetweenCharacters", {1, 1, "", 0, 300, 1200}, 6, "尚無"},
         FittedCase{"OneColumn", kTwoOfThree, 1, ""},
-        FittedCase{"ShortTrackName", {1, 1, "T1", 5, 0, 0}, 10, "T1  第 5"}),
+        FittedCase{"ShortTrackName", {1, 1, "T1", 5, 0, 0}, 9, "T1  第 5"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(FittedLine, NeverWrapsAtAnyWidth) {
