@@ -38,6 +38,7 @@ system="$work/root"
 servers=()
 cleanup() {
   for server in "${servers[@]}"; do kill "$server" 2>/dev/null || true; done
+  for server in "${servers[@]}"; do wait "$server" 2>/dev/null || true; done
   for mount in "$system/dev/pts" "$system/proc"; do
     mountpoint -q "$mount" && umount "$mount"
   done
@@ -55,23 +56,25 @@ debootstrap --variant=minbase bookworm "$system" >"$work/debootstrap.log" 2>&1 |
   { tail -n 20 "$work/debootstrap.log" >&2; exit 1; }
 mount -t proc proc "$system/proc"
 mount -t devpts devpts "$system/dev/pts"
-inside() { chroot "$system" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 \
-  DEBIAN_FRONTEND=noninteractive HOME=/root "$@"; }
-inside apt-get update -qq
+# A command, not a function, so that a program started through it in the background is the
+# process $! names, and the cleanup ends it.
+inside=(chroot "$system" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8
+  DEBIAN_FRONTEND=noninteractive HOME=/root)
+"${inside[@]}" apt-get update -qq
 
 echo "== apt-get install ./$(basename "$deb")"
 cp "$deb" "$system/tmp/"
-inside sh -c "cd /tmp && apt-get install -y -q ./$(basename "$deb")" >"$work/install.log" 2>&1 ||
+"${inside[@]}" sh -c "cd /tmp && apt-get install -y -q ./$(basename "$deb")" >"$work/install.log" 2>&1 ||
   { tail -n 30 "$work/install.log" >&2; exit 1; }
 echo "installed with $(grep -c '^Setting up' "$work/install.log") packages it needs"
 # Tools for the checks only, after the package, so that they did not help it install.
-inside apt-get install -y -q --no-install-recommends xvfb xauth x11-apps xdotool >/dev/null
+"${inside[@]}" apt-get install -y -q --no-install-recommends xvfb xauth x11-apps xdotool >/dev/null
 
 echo "== qxgpx-convert"
 for example in tests/data/example.csv tests/data/worked_example.csv; do
   name="$(basename "$example" .csv)"
   cp "$example" "$system/tmp/$name.csv"
-  inside qxgpx-convert -q -o "/tmp/$name.gpx" "/tmp/$name.csv"
+  "${inside[@]}" qxgpx-convert -q -o "/tmp/$name.gpx" "/tmp/$name.csv"
   "$build/cli/qxgpx-convert" -q -f -o "$work/$name.gpx" "$example"
   cmp "$system/tmp/$name.gpx" "$work/$name.gpx"
   echo "$example: identical"
@@ -79,8 +82,8 @@ done
 cmp "$system/tmp/worked_example.gpx" tests/data/worked_example.gpx
 
 echo "== the window under Xvfb"
-# Starts Xvfb through "$@" and the window on it, and writes the screen to $1 once the window
-# shows. The display's number is chosen by the server, free on both sides of the chroot.
+# Starts Xvfb and the window on it through the command "$@", and writes the screen to $1
+# once the window shows. The display's number is chosen by the server, free on both sides of the chroot.
 shoot() {
   local picture="$1" folder="$2" program="$3"
   shift 3
@@ -98,7 +101,7 @@ shoot() {
   sleep 1
   "$@" env DISPLAY="$display" xwd -root -silent >"$picture"
 }
-shoot "$work/installed.xwd" "$system/tmp" /usr/bin/qxgpx inside
+shoot "$work/installed.xwd" "$system/tmp" /usr/bin/qxgpx "${inside[@]}"
 shoot "$work/built.xwd" "$work" "$root/$build/app/qxgpx" env
 convert "xwd:$work/installed.xwd" "png:$build/package-window.png"
 convert "xwd:$work/built.xwd" "png:$build/build-window.png"
