@@ -165,18 +165,22 @@ class WindowRunTest : public QObject {
         QVERIFY(writeBytes(run.target, "previous contents"));
         QVERIFY(run.prepare(ui, log));
         QVERIFY(ui.showActive());
-        QElapsedTimer sinceExit;
-        int handled = 0;
+        // Exit is pressed 30 ms into the run, and gets through at the window's next handling
+        // of events; the time counts from the press.
+        constexpr qint64 kPressedAt = 30;
+        QElapsedTimer sinceFirstHandling;
+        bool pressed = false;
         DuringRun leave(ui.window, [&] {
-            // The first handling may come from the stop's one written point.
-            if (++handled < 2) return;
-            sinceExit.start();
+            if (!sinceFirstHandling.isValid()) sinceFirstHandling.start();
+            if (pressed || sinceFirstHandling.elapsed() < kPressedAt) return;
+            pressed = true;
             QTest::mouseClick(ui.cmdExit, Qt::LeftButton);
         });
         QTest::mouseClick(ui.cmdConvert, Qt::LeftButton);
 
-        QVERIFY(sinceExit.isValid());
-        QVERIFY2(sinceExit.elapsed() <= 200, qPrintable(QString::number(sinceExit.elapsed())));
+        QVERIFY(pressed);
+        const qint64 sincePress = sinceFirstHandling.elapsed() - kPressedAt;
+        QVERIFY2(sincePress <= 200, qPrintable(QString::number(sincePress)));
         QVERIFY(!ui.window.isVisible());
         QCOMPARE(readBytes(run.target), QByteArray("previous contents"));
     }
