@@ -107,12 +107,16 @@ class WindowRunTest : public QObject {
         QVERIFY(ui.labPoint->text().isEmpty());
         QVERIFY(ui.cmdConvert->isEnabled());
 
-        // Events are handled at the run's first point, then on a 30 ms clock, which this
-        // short run does not reach.
-        QCOMPARE(seen.size(), std::size_t(1));
+        // Events are handled at the run's first point, then on a 30 ms clock; a slow machine
+        // may reach it once more, when the whole file has been read.
+        QVERIFY(seen.size() == 1 || seen.size() == 2);
         QCOMPARE(seen.front().status, QStringLiteral("正在產生航段:ZUVLOG_2008012801"));
         QCOMPARE(seen.front().point, QStringLiteral("1 航點"));
-        QVERIFY(!seen.front().convertEnabled);
+        if (seen.size() == 2) {
+            QCOMPARE(seen.back().status, QStringLiteral("正在產生航段:ZUVLOG_2008012802"));
+            QCOMPARE(seen.back().point, QStringLiteral("1 航點"));
+        }
+        for (const Seen& moment : seen) QVERIFY(!moment.convertEnabled);
     }
 
     // With tracks shorter than the clock, each track start once restarted it and only
