@@ -59,7 +59,8 @@ std::optional<LocalDateTime> fromFields(int y, int mo, int d, int h, int mi, int
     const year_month_day date{std::chrono::year(y), std::chrono::month(static_cast<unsigned>(mo)),
                               std::chrono::day(static_cast<unsigned>(d))};
     if (y < 1000 || !date.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
-    return local_days(date) + hours(h) + minutes(mi) + seconds(s);
+    // In seconds: 32-bit platforms keep std::chrono::minutes in a 32-bit long.
+    return local_days(date) + seconds(h * 3600 + mi * 60 + s);
 }
 
 int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }

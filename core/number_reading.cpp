@@ -1,7 +1,8 @@
 #include "core/number_reading.h"
 
+#include <fast_float/fast_float.h>
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -37,41 +38,16 @@ std::size_t decimalNumberLength(std::string_view text, bool allowExponent) {
     return i;
 }
 
-// Reads a number already known to match decimalNumberLength; from_chars takes no "+".
+// Reads a number already known to match decimalNumberLength, correctly rounded, the same on
+// every platform; returns nothing beyond the type's range. A value too close to zero comes out
+// as zero or subnormal, as strtod gives it. fast_float takes no "+".
 template <typename Number>
-std::from_chars_result readNumber(std::string_view number, Number& value) {
-    bool negative = false;
-    if (number.front() == '+' || number.front() == '-') {
-        negative = number.front() == '-';
-        number.remove_prefix(1);
-    }
-    auto result = std::from_chars(number.data(), number.data() + number.size(), value,
-                                  std::chars_format::general);
-    if (negative) value = -value;
-    return result;
-}
-
-// Tells whether a number that did not fit its type was too close to zero rather than too
-// large, from the decimal order of its first significant digit and its exponent.
-bool isTinyMagnitude(std::string_view number) {
-    const std::size_t e = number.find_first_of("eE");
-    const std::string_view mantissa = number.substr(0, e);
-    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
-    const std::size_t first = mantissa.find_first_of("123456789");
-    if (first == std::string_view::npos) return true;
-    long long order = first < point ? static_cast<long long>(point - first) - 1
-                                    : -static_cast<long long>(first - point);
-    if (e != std::string_view::npos) {
-        std::string_view exponent = number.substr(e + 1);
-        const bool negative = !exponent.empty() && exponent.front() == '-';
-        if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+')) {
-            exponent.remove_prefix(1);
-        }
-        long long value = 0;
-        for (char c : exponent) value = std::min(value * 10 + (c - '0'), 1LL << 40);
-        order += negative ? -value : value;
-    }
-    return order < 0;
+std::optional<Number> readNumber(std::string_view number) {
+    if (number.front() == '+') number.remove_prefix(1);
+    Number value = 0;
+    fast_float::from_chars(number.data(), number.data() + number.size(), value);
+    if (std::isinf(value)) return std::nullopt;
+    return value;
 }
 
 // Reads a plain decimal of at most seven digits, such as every speed the device writes, where
@@ -108,14 +84,7 @@ std::optional<float> parseDecimalFloat(std::string_view text) {
     if (text.empty()) return std::nullopt;
     if (auto shortDecimal = readShortDecimal(text)) return shortDecimal;
     if (decimalNumberLength(text, true) != text.size()) return std::nullopt;
-    float value = 0;
-    const auto result = readNumber(text, value);
-    if (result.ec == std::errc::result_out_of_range) {
-        if (!isTinyMagnitude(text)) return std::nullopt;
-        return text.front() == '-' ? -0.0f : 0.0f;
-    }
-    if (result.ec != std::errc()) return std::nullopt;
-    return value;
+    return readNumber<float>(text);
 }
 
 double leadingNumber(std::string_view text) {
@@ -123,13 +92,9 @@ double leadingNumber(std::string_view text) {
     const std::size_t length = decimalNumberLength(text, true);
     if (length == 0) return 0;
     const std::string_view number = text.substr(0, length);
-    double value = 0;
-    if (readNumber(number, value).ec == std::errc::result_out_of_range) {
-        if (isTinyMagnitude(number)) return 0;
-        return number.front() == '-' ? -std::numeric_limits<double>::max()
-                                     : std::numeric_limits<double>::max();
-    }
-    return value;
+    if (const auto value = readNumber<double>(number)) return *value;
+    return number.front() == '-' ? -std::numeric_limits<double>::max()
+                                 : std::numeric_limits<double>::max();
 }
 
 int stepMinutesFrom(std::string_view text) {

@@ -3,11 +3,16 @@
 # run as root, otherwise by printing the exact command to run and stopping.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-mapfile -t wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$here/packages.txt")
+# The list is scripts/packages.txt, or the file given.
+list="${1:-$here/packages.txt}"
+mapfile -t wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$list")
+# Names that installed packages provide count as installed (npm comes with some nodejs builds).
+provided="$(dpkg-query -W -f='${db:Status-Status} ${Provides}\n' 2>/dev/null |
+  awk '$1 == "installed" { $1 = ""; print }' | tr ',' '\n' | sed 's/([^)]*)//; s/^ *//; s/ *$//')"
 missing=()
 for package in "${wanted[@]}"; do
   status="$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)"
-  [ "$status" = "installed" ] || missing+=("$package")
+  [ "$status" = "installed" ] || grep -qxF "$package" <<<"$provided" || missing+=("$package")
 done
 [ "${#missing[@]}" -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then

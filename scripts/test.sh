@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: a normal build, a build with
-# address and undefined-behaviour sanitizers, the format check and a short fuzzing run.
+# Installs what is missing, then builds and runs every test: a normal build, the WebAssembly
+# build with the page in chromium, a build with address and undefined-behaviour sanitizers,
+# the format check and a short fuzzing run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -11,6 +12,13 @@ echo "== normal build"
 cmake --preset dev
 cmake --build --preset dev -j"$jobs"
 ctest --preset dev -j"$jobs"
+
+echo "== WebAssembly build: the core's tests under Node, the page in chromium"
+cmake --preset web
+cmake --build --preset web -j"$jobs"
+ctest --preset web -j"$jobs"
+npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
+node --test --test-reporter=spec tests/web/page.test.mjs
 
 echo "== sanitizer build"
 cmake --preset asan

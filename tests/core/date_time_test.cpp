@@ -9,7 +9,7 @@ namespace {
 using namespace std::chrono;
 
 LocalDateTime local(int y, unsigned mo, unsigned d, int h = 0, int mi = 0, int s = 0) {
-    return local_days(year(y) / mo / d) + hours(h) + minutes(mi) + seconds(s);
+    return local_days(year(y) / mo / d) + seconds(h * 3600 + mi * 60 + s);
 }
 
 struct DateCase {

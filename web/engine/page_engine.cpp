@@ -1,0 +1,207 @@
+// The page's way into the core: one conversion at a time, fed slice by slice from the worker.
+// Every function is called from worker.js; texts cross as UTF-8, sizes as numbers.
+#include <emscripten/emscripten.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/conversion_engine.h"
+#include "core/conversion_settings.h"
+#include "core/defaults.h"
+#include "core/progress_sink.h"
+#include "core/run_failure.h"
+#include "core/version.h"
+#include "core/zone_label.h"
+#include "web/engine/gpx_summary.h"
+
+namespace qxgpx::web {
+namespace {
+
+// The settings of the page's form, as they stood when 開始轉換 was pressed.
+class PageSettings : public ConversionSettings {
+  public:
+    bool filter = true;
+    std::string minimum, maximum, step, zoneLabel;
+
+    bool filterEnabled() const override { return filter; }
+    std::string maxSpeed() const override { return maximum; }
+    std::string minSpeed() const override { return minimum; }
+    std::string stepMinutes() const override { return step; }
+    std::string zone() const override { return zoneLabel; }
+    // The form is locked during a run, so the settings never change.
+    std::uint64_t revision() const override { return 1; }
+};
+
+// Holds the GPX text written since the worker last took it.
+class OutputBuffer : public std::streambuf {
+  public:
+    std::string text;
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) text += traits_type::to_char_type(c);
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        text.append(data, static_cast<std::size_t>(size));
+        return size;
+    }
+};
+
+// Keeps what the live line shows, which the worker reads after every slice, and tells the
+// summary of every track and point.
+class PageProgress : public ProgressSink {
+  public:
+    PageProgress(GpxSummary& summary, const OutputBuffer& output)
+        : summary_(summary), output_(output) {}
+
+    std::string track;
+    std::int32_t points = 0;
+
+    void runStarted() override {}
+    void trackStarted(const std::string& name) override {
+        track = name;
+        points = 0;
+        summary_.trackStarted(name, output_.text);
+    }
+    void pointWritten(std::int32_t count) override {
+        points = count;
+        summary_.pointWritten(count, output_.text);
+    }
+    void runFinished() override {}
+    // The page's runs fail only where the worker reads or writes files, and it says so itself.
+    void runFailed(const std::string&) override {}
+
+  private:
+    GpxSummary& summary_;
+    const OutputBuffer& output_;
+};
+
+struct PageRun {
+    PageSettings settings;
+    OutputBuffer buffer;
+    std::ostream out{&buffer};
+    GpxSummary summary;
+    PageProgress progress{summary, buffer};
+    std::unique_ptr<ConversionEngine> engine;
+    std::chrono::seconds zoneOffset{0};
+};
+
+std::unique_ptr<PageRun> current;
+std::vector<char> slice;
+std::string answer;  // the text last returned, valid until the next call
+
+const char* give(std::string text) {
+    answer = std::move(text);
+    return answer.c_str();
+}
+
+}  // namespace
+}  // namespace qxgpx::web
+
+using namespace qxgpx;
+using namespace qxgpx::web;
+
+extern "C" {
+
+// Returns the 52 zone labels, one a line.
+EMSCRIPTEN_KEEPALIVE const char* qx_zone_labels() {
+    std::string text;
+    for (const std::string& label : zoneLabels()) text += label + "\n";
+    return give(text);
+}
+
+// Returns the window's defaults as JSON.
+EMSCRIPTEN_KEEPALIVE const char* qx_defaults() {
+    return give(std::string("{\"step\":\"") + std::string(defaults::kStepMinutes) +
+                "\",\"zone\":\"" + std::string(defaults::kZone) +
+                "\",\"filter\":" + (defaults::kFilterEnabled ? "true" : "false") + ",\"min\":\"" +
+                std::string(defaults::kMinSpeed) + "\",\"max\":\"" +
+                std::string(defaults::kMaxSpeed) + "\",\"version\":\"" + std::string(kVersion) +
+                "\"}");
+}
+
+// The reasons for a log that cannot be read and a chosen file that cannot be written.
+EMSCRIPTEN_KEEPALIVE const char* qx_read_failure(const char* name) {
+    return give(failureText({FailureKind::SourceReadError, name}));
+}
+EMSCRIPTEN_KEEPALIVE const char* qx_write_failure(const char* name) {
+    return give(failureText({FailureKind::TargetWriteError, name}));
+}
+
+// Returns the reason for a log of which no line is a point.
+EMSCRIPTEN_KEEPALIVE const char* qx_not_a_log(const char* name) {
+    return give("來源檔" + cornerQuoted(name) + "不是 QX-318K 的軌跡記錄(沒有任何一行是航點資料)");
+}
+
+// Starts a run with the settings given; returns why it cannot start, or "" when it started.
+EMSCRIPTEN_KEEPALIVE const char* qx_begin(int filter, const char* minimum, const char* maximum,
+                                          const char* step, const char* zone) {
+    auto run = std::make_unique<PageRun>();
+    run->settings.filter = filter != 0;
+    run->settings.minimum = minimum;
+    run->settings.maximum = maximum;
+    run->settings.step = step;
+    run->settings.zoneLabel = zone;
+    if (auto problem = ConversionEngine::settingsProblem(run->settings)) {
+        current.reset();
+        return give(failureText(*problem));
+    }
+    run->zoneOffset = zoneOffset(zone).value_or(std::chrono::seconds(0));
+    run->engine = std::make_unique<ConversionEngine>(run->settings, run->progress, run->out);
+    current = std::move(run);
+    current->engine->start();
+    return give("");
+}
+
+// Returns room for the next slice of the log, which the worker copies in before qx_feed.
+EMSCRIPTEN_KEEPALIVE char* qx_slice(std::size_t size) {
+    slice.resize(size);
+    return slice.data();
+}
+
+// Feeds the slice.
+EMSCRIPTEN_KEEPALIVE void qx_feed(std::size_t size) {
+    current->engine->feed(std::string_view(slice.data(), size));
+}
+
+// Takes the last line and writes the tail.
+EMSCRIPTEN_KEEPALIVE void qx_finish() { current->engine->finish(); }
+
+// Ends the run where it is and drops what it wrote.
+EMSCRIPTEN_KEEPALIVE void qx_stop() {
+    if (!current) return;
+    current->engine->stop();
+    current.reset();
+}
+
+// The GPX text written since the last qx_output_taken, as an address and a size.
+EMSCRIPTEN_KEEPALIVE const char* qx_output() { return current->buffer.text.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t qx_output_size() { return current->buffer.text.size(); }
+EMSCRIPTEN_KEEPALIVE void qx_output_taken() {
+    current->summary.outputTaken(current->buffer.text);
+    current->buffer.text.clear();
+}
+
+// The live line: the track being written and its points so far.
+EMSCRIPTEN_KEEPALIVE const char* qx_track() { return current->progress.track.c_str(); }
+EMSCRIPTEN_KEEPALIVE int qx_points() { return current->progress.points; }
+
+// Returns the totals and the tracks written, as JSON, and ends the run.
+EMSCRIPTEN_KEEPALIVE const char* qx_result() {
+    const RunTotals& totals = current->engine->totals();
+    std::string text = "{\"tracks\":" + std::to_string(totals.tracks) +
+                       ",\"pointsWritten\":" + std::to_string(totals.pointsWritten) +
+                       ",\"linesPassedOver\":" + std::to_string(totals.linesPassedOver) +
+                       ",\"table\":" + current->summary.json(current->zoneOffset) + "}";
+    current.reset();
+    return give(std::move(text));
+}
+
+}  // extern "C"

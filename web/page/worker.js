@@ -1,0 +1,172 @@
+// Runs conversions off the page's thread: reads the log in slices, feeds them to the core in
+// WebAssembly and sends the GPX on, either to a file the user chose or into a Blob.
+//
+// Messages from the page:
+//   {type: 'init', wasm?: ArrayBuffer}            the module's bytes, when the page holds them
+//   {type: 'convert', id, file, settings, handle?, sliceBytes}
+//   {type: 'stop', id}
+// Messages to the page:
+//   {type: 'ready', defaults, zones}
+//   {type: 'progress', id, track, points, read, total}
+//   {type: 'done', id, blob?, result, wasmMemory}    blob is absent when written to `handle`
+//   {type: 'failed', id, reason}                    reason: Traditional Chinese, names the file
+//   {type: 'stopped', id}
+'use strict';
+
+if (typeof createQxgpxEngine === 'undefined') importScripts('qxgpx_engine.js');
+
+let engine = null;
+let stopRequested = null;  // id of the run to stop
+const queue = [];
+let busy = false;
+
+function call(name, returnType, argTypes, args) {
+  return engine.ccall(name, returnType, argTypes, args);
+}
+
+// The reasons, worded by the core as for the other front ends.
+const texts = {
+  read: (name) => call('qx_read_failure', 'string', ['string'], [name]),
+  write: (name) => call('qx_write_failure', 'string', ['string'], [name]),
+  notLog: (name) => call('qx_not_a_log', 'string', ['string'], [name]),
+};
+
+async function init(message) {
+  const options = {};
+  if (message.wasm) options.wasmBinary = new Uint8Array(message.wasm);
+  engine = await createQxgpxEngine(options);
+  const zones = call('qx_zone_labels', 'string', [], []).split('\n').filter(Boolean);
+  const defaults = JSON.parse(call('qx_defaults', 'string', [], []));
+  postMessage({type: 'ready', defaults, zones});
+}
+
+// Passes the GPX written so far to `give` as a view of the module's memory, valid only until
+// `give` returns its promise, then lets the module reuse the room.
+async function takeOutput(give) {
+  const size = call('qx_output_size', 'number', [], []);
+  if (size > 0) {
+    const address = call('qx_output', 'number', [], []);
+    await give(engine.HEAPU8.subarray(address, address + size));
+  }
+  call('qx_output_taken', null, [], []);
+}
+
+async function convert(message) {
+  const {id, file, settings, handle} = message;
+  const sliceBytes = message.sliceBytes || 4 << 20;
+  const s = settings;
+  const problem = call('qx_begin', 'string', ['number', 'string', 'string', 'string', 'string'],
+                       [s.filter ? 1 : 0, s.min, s.max, s.step, s.zone]);
+  if (problem) {
+    postMessage({type: 'failed', id, reason: problem});
+    return;
+  }
+  // Parts become Blobs at once, so that the browser, not this worker, holds the output.
+  const parts = [];
+  let writable = null;
+  const targetName = handle ? handle.name : '';
+  // A Blob copies the bytes at once; a file writes later, so it gets a copy of its own.
+  const give = (bytes) => {
+    if (writable) return writable.write(bytes.slice());
+    parts.push(new Blob([bytes]));
+    return Promise.resolve();
+  };
+  const abandon = async () => {
+    if (writable) await writable.abort().catch(() => {});
+  };
+  try {
+    if (handle) writable = await handle.createWritable();
+  } catch (error) {
+    call('qx_stop', null, [], []);
+    postMessage({type: 'failed', id, reason: texts.write(targetName)});
+    return;
+  }
+  let read = 0;
+  const total = file.size;
+  // Two slices are read ahead, so that the core seldom waits for the disk.
+  const pending = [];
+  let requested = 0;
+  const readAhead = () => {
+    while (pending.length < 2 && requested < total) {
+      const end = Math.min(requested + sliceBytes, total);
+      const reading = file.slice(requested, end).arrayBuffer();
+      reading.catch(() => {});  // a read left behind by a stop or failure stays quiet
+      pending.push(reading);
+      requested = end;
+    }
+  };
+  readAhead();
+  try {
+    while (pending.length > 0) {
+      let buffer;
+      try {
+        buffer = await pending.shift();
+      } catch (error) {
+        call('qx_stop', null, [], []);
+        await abandon();
+        postMessage({type: 'failed', id, reason: texts.read(file.name)});
+        return;
+      }
+      if (stopRequested === id) {
+        call('qx_stop', null, [], []);
+        await abandon();
+        postMessage({type: 'stopped', id});
+        return;
+      }
+      read += buffer.byteLength;
+      readAhead();
+      const address = call('qx_slice', 'number', ['number'], [buffer.byteLength]);
+      engine.HEAPU8.set(new Uint8Array(buffer), address);
+      call('qx_feed', null, ['number'], [buffer.byteLength]);
+      await takeOutput(give);
+      postMessage({
+        type: 'progress', id, read, total,
+        track: call('qx_track', 'string', [], []),
+        points: call('qx_points', 'number', [], []),
+      });
+    }
+    call('qx_finish', null, [], []);
+    await takeOutput(give);
+    const result = JSON.parse(call('qx_result', 'string', [], []));
+    if (result.tracks === 0) {
+      await abandon();
+      postMessage({type: 'failed', id, reason: texts.notLog(file.name)});
+      return;
+    }
+    let blob;
+    if (writable) {
+      try {
+        await writable.close();
+      } catch (error) {
+        postMessage({type: 'failed', id, reason: texts.write(targetName)});
+        return;
+      }
+    } else {
+      blob = new Blob(parts, {type: 'application/gpx+xml'});
+    }
+    postMessage({type: 'done', id, blob, result, wasmMemory: engine.HEAPU8.length});
+  } catch (error) {
+    call('qx_stop', null, [], []);
+    await abandon();
+    postMessage({type: 'failed', id, reason: writable ? texts.write(targetName) : texts.read(file.name)});
+  }
+}
+
+async function drain() {
+  if (busy) return;
+  busy = true;
+  while (queue.length > 0) await convert(queue.shift());
+  busy = false;
+}
+
+onmessage = (event) => {
+  const message = event.data;
+  if (message.type === 'init') {
+    init(message).catch((error) => postMessage({type: 'broken', reason: String(error)}));
+  } else if (message.type === 'convert') {
+    queue.push(message);
+    drain();
+  } else if (message.type === 'stop') {
+    stopRequested = message.id;
+  }
+};
