@@ -13,6 +13,13 @@ namespace qxgpx {
 
 namespace {
 
+// A WebAssembly build without threads has none to start: its engine keeps to one.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreadsAvailable = false;
+#else
+constexpr bool kThreadsAvailable = true;
+#endif
+
 // The room given without threads: the size in which a run reads its source.
 constexpr std::size_t kRoomSize = 1 << 20;
 
@@ -37,7 +44,7 @@ struct PieceMarks {
 ConversionEngine::ConversionEngine(ConversionSettings& settings, ProgressSink& progress,
                                    std::ostream& out, int threads)
     : settings_(settings), progress_(progress), writer_(out) {
-    if (threads > 1) {
+    if (threads > 1 && kThreadsAvailable) {
         pipeline_ =
             std::make_unique<PiecePipeline>(threads, settings.filterEnabled(), out,
                                             [this](RowPiece& piece) { return takePiece(piece); });
