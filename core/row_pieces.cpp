@@ -326,8 +326,13 @@ void PiecePipeline::advance(Until until) {
             const bool going = pass_(piece);
             held.lock();
             if (!going) {
+                // Nothing more is written once stopped: the writer ends after the piece it holds.
                 stopped_ = true;
-                break;
+                closing_ = true;
+                jobReady_.notify_all();
+                changed_.notify_all();
+                changed_.wait(held, [this] { return !writing_; });
+                return;
             }
             piece.stage = RowPiece::Stage::Formatting;
             jobs_.push_back(&piece);
