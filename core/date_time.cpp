@@ -1,5 +1,6 @@
 #include "core/date_time.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -172,17 +173,24 @@ char* UtcTimestampWriter::write(char* out, UtcDateTime time) {
     // The whole of date_ in one fixed move; the clock overwrites what lies past its text.
     std::memcpy(out, date_, sizeof date_);
     out += dateLength_;
+    // "00" to "59", two characters each.
+    static constexpr auto kPairs = [] {
+        std::array<char, 120> pairs{};
+        for (int i = 0; i < 60; ++i) {
+            pairs[2 * i] = static_cast<char>('0' + i / 10);
+            pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+        return pairs;
+    }();
     const auto clock = static_cast<int>(intoDay);
-    const int hour = clock / 3600;
-    const int minute = clock / 60 % 60;
-    const int second = clock % 60;
-    const char text[8] = {
-        static_cast<char>('0' + hour / 10),   static_cast<char>('0' + hour % 10),   ':',
-        static_cast<char>('0' + minute / 10), static_cast<char>('0' + minute % 10), ':',
-        static_cast<char>('0' + second / 10), static_cast<char>('0' + second % 10)};
-    std::memcpy(out, text, sizeof text);
-    out[sizeof text] = 'Z';
-    return out + sizeof text + 1;
+    const int minutes = clock / 60;
+    std::memcpy(out, &kPairs[2 * (minutes / 60)], 2);
+    out[2] = ':';
+    std::memcpy(out + 3, &kPairs[2 * (minutes % 60)], 2);
+    out[5] = ':';
+    std::memcpy(out + 6, &kPairs[2 * (clock % 60)], 2);
+    out[8] = 'Z';
+    return out + 9;
 }
 
 char* writeUtcTimestamp(char* out, UtcDateTime time) {

@@ -83,8 +83,9 @@ struct PlainDecimal {
 
 // Tells whether bytes [begin, end) are a plain decimal, "-" then digits with one "." at
 // most, of 1 to kMaxDecimalDigits digits leading zeros included, so that isXsdDecimal holds.
-bool isPlainDecimal(const detail::ByteClasses& classes, const char* text, int begin, int end,
-                    PlainDecimal& number) {
+[[gnu::always_inline]] inline bool isPlainDecimal(const detail::ByteClasses& classes,
+                                                  const char* text, int begin, int end,
+                                                  PlainDecimal& number) {
     const Word field = bitsBelow(end) & ~bitsBelow(begin);
     const Word sign = begin < end && text[begin] == '-' ? Word(1) << begin : 0;
     const Word points = classes.points & field;
