@@ -159,8 +159,13 @@ void PiecePipeline::read(RowPiece& piece) {
             kept.speed = speed.value_or(0.0f);
         }
     };
-    lines.feed(text, takeLine);
-    lines.finish(takeLine);
+    if (piece.cutLine) {
+        // As the splitter gives it, without its copy of the line.
+        takeLine(text.substr(0, LineSplitter::kMaxLineLength), true);
+    } else {
+        lines.feed(text, takeLine);
+        lines.finish(takeLine);
+    }
     piece.linesPassedAfter = passedOver;
 }
 
@@ -198,9 +203,11 @@ std::unique_ptr<RowPiece> PiecePipeline::newPiece() {
     spare_.pop_back();
     held.unlock();
     piece->text.clear();
+    piece->text.reserveMore(kPieceSize);
     piece->extra.clear();
     piece->rows.clear();
     piece->linesPassedAfter = 0;
+    piece->cutLine = false;
     piece->trackNames.clear();
     piece->gpx.clear();
     return piece;
@@ -211,6 +218,7 @@ void PiecePipeline::submit(std::unique_ptr<RowPiece> piece) {
     {
         const std::lock_guard<std::mutex> held(lock_);
         jobs_.push_back(piece.get());
+        bytesInFlight_ += piece->text.size();
         inFlight_.push_back(std::move(piece));
     }
     jobReady_.notify_one();
@@ -245,6 +253,7 @@ void PiecePipeline::cutCurrent(bool last) {
     // A line longer than kept: its first bytes go as a piece of their own, which the splitter
     // there cuts as it would here; the rest of it is dropped up to its end.
     text.shrink(LineSplitter::kMaxLineLength + 1);
+    current_->cutLine = true;
     submit(std::move(current_));
     current_ = newPiece();
     skippingCutLine_ = true;
@@ -340,7 +349,9 @@ void PiecePipeline::advance(Until until) {
             ++passed_;
         }
         const bool waiting =
-            !stopped_ && ((until == Until::Room && inFlight_.size() >= maxPieces_) ||
+            !stopped_ && ((until == Until::Room &&
+                           (inFlight_.size() >= maxPieces_ ||
+                            (inFlight_.size() > 1 && bytesInFlight_ > kMaxBytesInFlight))) ||
                           (until == Until::Written && (!inFlight_.empty() || writing_)));
         if (!waiting) return;
         changed_.wait(held);
@@ -357,6 +368,7 @@ void PiecePipeline::writeInOrder() {
         if (closing_) return;
         std::unique_ptr<RowPiece> piece = std::move(inFlight_.front());
         inFlight_.pop_front();
+        bytesInFlight_ -= piece->text.size();
         --passed_;
         writing_ = true;
         held.unlock();
@@ -367,6 +379,10 @@ void PiecePipeline::writeInOrder() {
         if (!out_.good()) outputFailed_ = true;
         held.lock();
         writing_ = false;
+        // A piece grown by long lines is not kept at that size.
+        if (piece->text.capacity() > 2 * kPieceSize) piece->text.release();
+        if (piece->gpx.capacity() > 6 * kPieceSize) std::string().swap(piece->gpx);
+        if (piece->extra.capacity() > 2 * kPieceSize) std::string().swap(piece->extra);
         spare_.push_back(std::move(piece));
         changed_.notify_all();
     }

@@ -39,6 +39,13 @@ class ByteBuffer {
     operator std::string_view() const { return std::string_view(data_.get(), size_); }
 
     void clear() { size_ = 0; }
+    std::size_t capacity() const { return capacity_; }
+    // Gives the memory back.
+    void release() {
+        data_.reset();
+        size_ = 0;
+        capacity_ = 0;
+    }
     void shrink(std::size_t size) { size_ = size; }
     // Makes room for at least `extra` bytes after the end.
     void reserveMore(std::size_t extra);
@@ -76,7 +83,8 @@ struct RowPiece {
     ByteBuffer text;
     std::string extra;
     std::vector<PieceRow> rows;
-    std::int64_t linesPassedAfter = 0;    // after the last row
+    std::int64_t linesPassedAfter = 0;  // after the last row
+    bool cutLine = false;  // the text is the kept start of a line longer than kept, and a byte
     std::vector<std::string> trackNames;  // one for each kOpenTrack, in order
     std::string gpx;
 
@@ -99,6 +107,9 @@ class PiecePipeline {
   public:
     static constexpr std::size_t kPieceSize = 1 << 17;
     static constexpr int kMaxWorkers = 8;
+    // The log bytes in flight at most, besides the oldest piece, which long lines can make
+    // large.
+    static constexpr std::size_t kMaxBytesInFlight = 8 * kPieceSize;
 
     // `pass` returns false when the run stopped, after which nothing more is passed or written.
     PiecePipeline(int workers, bool readSpeeds, std::ostream& out,
@@ -134,6 +145,7 @@ class PiecePipeline {
     bool stopped_ = false;
 
     std::deque<std::unique_ptr<RowPiece>> inFlight_;  // in log order
+    std::size_t bytesInFlight_ = 0;                   // of their text
     std::size_t passed_ = 0;                          // of inFlight_, passed in order
     std::vector<std::unique_ptr<RowPiece>> spare_;
     std::vector<char> scratch_;  // room while a line end is being skipped
