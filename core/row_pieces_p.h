@@ -101,8 +101,8 @@ struct RowPiece {
 
 // Cuts a log into pieces at line ends exactly as LineSplitter cuts it into lines, reads the
 // pieces and formats them on worker threads, passes them in order through `pass` on the
-// caller's thread and writes their GPX to `out` in order on a thread of its own. Keeps at most
-// kMaxPieces pieces in flight, so that memory stays bounded whatever the log's size.
+// caller's thread and writes their GPX to `out` in order on a thread of its own. Keeps a bounded
+// number of pieces, and of bytes, in flight, so that memory stays flat whatever the log.
 class PiecePipeline {
   public:
     static constexpr std::size_t kPieceSize = 1 << 17;
@@ -141,7 +141,7 @@ class PiecePipeline {
     std::unique_ptr<RowPiece> current_;  // filling
     std::size_t cutAt_ = kPieceSize;     // size at which the current piece is cut
     bool skippingCutLine_ = false;       // dropping the rest of a line longer than kept
-    bool skipLineFeed_ = false;          // ... which ended in CR at the end of the bytes
+    bool skipLineFeed_ = false;          // the last bytes taken ended a line with CR
     bool stopped_ = false;
 
     std::deque<std::unique_ptr<RowPiece>> inFlight_;  // in log order
