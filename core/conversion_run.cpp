@@ -1,5 +1,6 @@
 #include "conversion_run.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -58,7 +59,7 @@ RunOutcome ConversionRun::run() {
         const auto status = fs::status(paths_.source, error);
         if (error || !fs::exists(status)) return fail("找不到來源檔" + quoted(sourceName));
         if (!fs::is_regular_file(status)) return fail("來源檔" + quoted(sourceName) + "不是檔案");
-        source.reset(std::fopen(paths_.source.c_str(), "rb"));
+        source.reset(openForReading(paths_.source));
         if (!source) return fail("無法開啟來源檔" + quoted(sourceName));
         const auto size = fs::file_size(paths_.source, error);
         if (!error) sourceSize = size;
@@ -112,6 +113,13 @@ RunOutcome ConversionRun::run() {
         if (stopRequested_) return endWith(RunOutcome::Stopped);
         if (!out->good()) return endWith(RunOutcome::Failed, writeError);
         if (got < chunk.size()) {
+            // A signal ends a blocked read at once; the front end decides whether to stop.
+            if (std::ferror(source.get()) && errno == EINTR) {
+                std::clearerr(source.get());
+                progress_.sourceRead(bytesRead, sourceSize);
+                if (stopRequested_) return endWith(RunOutcome::Stopped);
+                continue;
+            }
             if (std::ferror(source.get())) {
                 return endWith(RunOutcome::Failed,
                                "讀取來源檔" + quoted(sourceName) + "時發生錯誤");
@@ -124,7 +132,7 @@ RunOutcome ConversionRun::run() {
     if (stopRequested_) return endWith(RunOutcome::Stopped);
     converter.finish();
 
-    const bool written = file ? file->commit() : (out->good() && standardOutput->close(false));
+    const bool written = file ? file->commit() == CommitResult::Committed : (out->good() && standardOutput->close(false));
     if (!written) return endWith(RunOutcome::Failed, writeError);
     const RunOutcome finished = endWith(RunOutcome::Finished);
     progress_.runFinished();
