@@ -56,9 +56,10 @@ class FaultTest : public ::testing::TestWithParam<FaultCase> {
 
 TEST_P(FaultTest, IsReportedWithExitStatusOneAndLeavesEveryFileAsItWas) {
     const FaultCase& c = GetParam();
-    if (c.unprivileged && !permissionsHold(folder.path())) {
-        GTEST_SKIP() << "running as root and unable to switch to an unprivileged user who can "
-                        "reach the test folder, so file permissions are not enforced";
+    if (c.unprivileged) {
+        if (const std::string why = whyPermissionsDoNotHold(folder.path()); !why.empty()) {
+            GTEST_SKIP() << "file permissions cannot be tested: " << why;
+        }
     }
     const std::vector<std::string> arguments = c.prepare(folder);
     const auto before = snapshot(folder.path());

@@ -16,20 +16,33 @@ ProgramStart convertStart(ProgramStart start) {
 
 ProgramResult runConvert(const ProgramStart& start) { return runProgram(convertStart(start)); }
 
-bool permissionsHold(const fs::path& scratchFolder) {
+std::string whyPermissionsDoNotHold(const fs::path& scratchFolder) {
     const fs::path locked = scratchFolder / "permission-probe";
     fs::create_directory(locked);
     fs::permissions(locked, fs::perms(0555));
-    // The program must still reach the test's folder to be of any use.
-    const ProgramResult probe = runProgram(
-        {.program = "/bin/sh",
-         .arguments = {"-c",
-                       "test -r . && test -x . && ! touch permission-probe/probe 2>/dev/null"},
-         .folder = scratchFolder,
-         .unprivileged = true});
+    const fs::path log = scratchFolder / "permission-probe.csv";
+    writeFile(log, "2008-01-28 07:00:00,121.5,,25.0,,12.0,35.0\n");
+    // The program under test itself, started as the cases start it: it must reach the
+    // folder and its log, and be refused a file in the locked folder.
+    const ProgramResult probe =
+        runConvert({.arguments = {"-q", "permission-probe.csv", "-o", "permission-probe/p.gpx"},
+                    .folder = scratchFolder,
+                    .unprivileged = true});
+    const bool written = fs::exists(locked / "p.gpx");
     fs::permissions(locked, fs::perms(0755));
     fs::remove_all(locked);
-    return probe.exitStatus == 0;
+    fs::remove(log);
+    if (probe.exitStatus == 126) return "running as root and unable to switch to an unprivileged user";
+    if (probe.exitStatus == 127 || probe.exitStatus == 125) {
+        return "an unprivileged user cannot reach " + std::string(QXGPX_CONVERT_PROGRAM) + " or " +
+               scratchFolder.string() + " (a checkout inside a folder of mode 0700?)";
+    }
+    if (written) return "file permissions are not enforced for this user";
+    if (probe.exitStatus != 1 || probe.err.find("無法建立目的檔") == std::string::npos) {
+        return "the probe run ended with status " + std::to_string(probe.exitStatus) + ": " +
+               probe.err;
+    }
+    return {};
 }
 
 std::map<std::string, std::string> snapshot(const fs::path& folder) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -31,11 +30,11 @@ std::string shellQuoted(const std::string& text) {
 
 ::testing::AssertionResult isValidGpxFile(const fs::path& file) {
     const fs::path schema = QXGPX_GPX_SCHEMA;
-    if (!fs::exists(schema) || !haveXmllint()) {
-        ::testing::Test::RecordProperty("gpx_schema_check", "skipped");
-        std::cout << "[ schema   ] GPX schema check skipped: " << schema.string()
-                  << " or xmllint is missing\n";
-        return ::testing::AssertionSuccess();
+    if (!fs::exists(schema)) {
+        return ::testing::AssertionFailure() << "the GPX schema " << schema << " is missing";
+    }
+    if (!haveXmllint()) {
+        return ::testing::AssertionFailure() << "xmllint is missing (package libxml2-utils)";
     }
     const fs::path report = file.string() + ".xmllint";
     const std::string command = "xmllint --noout --schema " + shellQuoted(schema.string()) + " " +

@@ -8,8 +8,8 @@
 
 namespace qxgpx::testing {
 
-// Validates a written GPX file against the GPX 1.1 schema with xmllint. Where the schema or
-// xmllint is missing, records that the check was skipped and passes.
+// Validates a written GPX file against the GPX 1.1 schema with xmllint; a missing schema or
+// xmllint fails the check.
 ::testing::AssertionResult isValidGpxFile(const std::filesystem::path& file);
 
 // The same for GPX text held in memory.
