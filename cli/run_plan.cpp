@@ -16,6 +16,7 @@ std::vector<PlannedRun> planRuns(const CommandLine& line) {
         PlannedRun run;
         run.paths.source = source;
         run.paths.sourceIsStandardInput = source == "-";
+        run.paths.replaceExisting = line.force;
         if (!line.output.empty()) {
             run.paths.target = line.output;
             run.paths.targetIsStandardOutput = line.output == "-";

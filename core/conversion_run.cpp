@@ -81,7 +81,7 @@ RunOutcome ConversionRun::run() {
         if (!paths_.sourceIsStandardInput && isSameFile(paths_.source, paths_.target)) {
             return fail("來源檔與目的檔是同一個檔案" + quoted(targetName));
         }
-        file.emplace(paths_.target);
+        file.emplace(paths_.target, paths_.replaceExisting);
         if (!file->open()) return fail("無法建立目的檔" + quoted(targetName));
         out = &file->stream();
     }
@@ -132,8 +132,22 @@ RunOutcome ConversionRun::run() {
     if (stopRequested_) return endWith(RunOutcome::Stopped);
     converter.finish();
 
-    const bool written = file ? file->commit() == CommitResult::Committed : (out->good() && standardOutput->close(false));
-    if (!written) return endWith(RunOutcome::Failed, writeError);
+    const CommitResult written =
+        file ? file->commit()
+             : (out->good() && standardOutput->close(false) ? CommitResult::Committed
+                                                             : CommitResult::WriteFailed);
+    switch (written) {
+        case CommitResult::Committed:
+            break;
+        case CommitResult::WriteFailed:
+            return endWith(RunOutcome::Failed, writeError);
+        case CommitResult::TargetExists:
+            return endWith(RunOutcome::Failed, "目的檔" + quoted(targetName) +
+                                                   "已存在，未覆寫（要覆寫請加上 -f）");
+        case CommitResult::ReplaceFailed:
+            return endWith(RunOutcome::Failed, "無法取代目的檔" + quoted(targetName) +
+                                                   "：檔案可能正被其他程式使用");
+    }
     const RunOutcome finished = endWith(RunOutcome::Finished);
     progress_.runFinished();
     return finished;

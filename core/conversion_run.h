@@ -15,6 +15,8 @@ struct RunPaths {
     std::string target;
     bool sourceIsStandardInput = false;
     bool targetIsStandardOutput = false;
+    // False: an existing target is never replaced, even one that appears during the run.
+    bool replaceExisting = true;
 };
 
 enum class RunOutcome { Finished, Failed, Stopped };

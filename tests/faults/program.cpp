@@ -1,6 +1,8 @@
 #include "program.h"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <functional>
 #include <iterator>
 
@@ -8,6 +10,26 @@
 
 namespace qxgpx::testing {
 namespace fs = std::filesystem;
+
+std::string longLog(int rows) {
+    std::string log;
+    for (int i = 0; i < rows; ++i) {
+        log += "2008-01-28 07:" + std::to_string(10 + i % 50) + ":00,121.5,,25.0,,12.0,35.0\r\n";
+    }
+    return log;
+}
+
+bool temporaryFileHasData(const fs::path& folder, const std::string& target) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("." + target + ".", 0) == 0 && entry.file_size() > 0) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
 
 ProgramStart convertStart(ProgramStart start) {
     start.program = QXGPX_CONVERT_PROGRAM;

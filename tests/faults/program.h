@@ -8,6 +8,13 @@
 
 namespace qxgpx::testing {
 
+// A log whose GPX is some megabytes: far beyond the write buffer and a small size limit.
+std::string longLog(int rows);
+
+// Waits up to 30 seconds until the temporary file of a run writing `target` in `folder`
+// holds data; false when it never does.
+bool temporaryFileHasData(const std::filesystem::path& folder, const std::string& target);
+
 // Returns the start with qxgpx-convert as its program.
 ProgramStart convertStart(ProgramStart start);
 
