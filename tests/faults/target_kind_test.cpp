@@ -3,6 +3,7 @@
 // never replaces a file without -f.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -167,6 +168,10 @@ TEST(FifoTarget, IsWrittenInPlaceToItsReader) {
     });
     const ProgramResult finish =
         runConvert({.arguments = {"log.csv", "-o", "out.gpx"}, .folder = folder.path()});
+    // A run that never opened the FIFO must not leave the reader waiting for a writer.
+    if (const int writer = open((folder / "out.gpx").c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) {
+        close(writer);
+    }
     EXPECT_EQ(finish.exitStatus, 0) << finish.err;
     EXPECT_EQ(reader.get(), expectedGpx());
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(folder / "out.gpx")));
