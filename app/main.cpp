@@ -1,9 +1,9 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "localization.h"
-#include "main_window.h"
-#include "qt_platform.h"
+#include "ui/localization.h"
+#include "ui/main_window.h"
+#include "ui/qt_platform.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

@@ -1,5 +1,5 @@
 // Throughput of the conversion on a generated log of a million rows, with the window's default
-// settings: in memory through TrackConverter, and file to file through ConversionRun.
+// settings: in memory through ConversionEngine, and file to file through ConversionRun.
 
 #include <benchmark/benchmark.h>
 
@@ -11,13 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "conversion_run.h"
-#include "conversion_settings.h"
-#include "gpx_track_writer.h"
-#include "line_splitter.h"
-#include "log_generator.h"
-#include "progress_sink.h"
-#include "track_converter.h"
+#include "bench/log_generator.h"
+#include "core/conversion_engine.h"
+#include "core/conversion_run.h"
+#include "core/conversion_settings.h"
+#include "core/progress_sink.h"
 
 namespace {
 
@@ -110,7 +108,7 @@ void report(benchmark::State& state, std::uint64_t sourceBytes) {
         static_cast<double>(bytes), benchmark::Counter::kIsRate, benchmark::Counter::kIs1000);
 }
 
-void BM_TrackConverterInMemory(benchmark::State& state) {
+void BM_EngineInMemory(benchmark::State& state) {
     const std::string_view text = sourceLog().text;
     FixedSettings settings;
     NoProgress progress;
@@ -119,18 +117,14 @@ void BM_TrackConverterInMemory(benchmark::State& state) {
     for (auto _ : state) {
         DiscardBuffer discard;
         std::ostream out(&discard);
-        qxgpx::GpxTrackWriter writer(out);
-        qxgpx::TrackConverter converter(settings, progress, writer);
-        qxgpx::LineSplitter lines;
-        auto takeLine = [&](std::string_view line, bool cut) { converter.takeLine(line, cut); };
-        converter.start();
+        qxgpx::ConversionEngine engine(settings, progress, out);
+        engine.start();
         for (std::size_t at = 0; at < text.size(); at += kChunk) {
-            lines.feed(text.substr(at, kChunk), takeLine);
+            engine.feed(text.substr(at, kChunk));
         }
-        lines.finish(takeLine);
-        converter.finish();
+        engine.finish();
         gpxBytes = discard.written();
-        totals = converter.totals();
+        totals = engine.totals();
         benchmark::DoNotOptimize(gpxBytes);
     }
     report(state, text.size());
@@ -157,7 +151,7 @@ void BM_ConversionRunFileToFile(benchmark::State& state) {
     if (!error) state.counters["gpx_MB"] = static_cast<double>(gpxBytes) / 1e6;
 }
 
-BENCHMARK(BM_TrackConverterInMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EngineInMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ConversionRunFileToFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "log_generator.h"
+#include "bench/log_generator.h"
 
 int main(int argc, char** argv) {
     qxgpx::bench::LogOptions options;

@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "cli/command_line.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,7 +6,10 @@
 
 #include <CLI/CLI.hpp>
 
-#include "text.h"
+#include "core/number_reading.h"
+#include "core/run_failure.h"
+#include "core/version.h"
+#include "core/zone_label.h"
 
 namespace qxgpx::cli {
 namespace {
@@ -17,7 +20,8 @@ UsageError usageError(const std::string& problem) {
     return UsageError{"qxgpx-convert：" + problem + "\n" + kHelpHint};
 }
 
-std::string quoted(const std::string& text) { return "「" + text + "」"; }
+// Returns the help's note of a default value: "（預設 60）".
+std::string byDefault(std::string_view value) { return "（預設 " + std::string(value) + "）"; }
 
 // Lists the zone labels ten to a line, as the --zone message shows them.
 std::string zoneLabelList() {
@@ -45,26 +49,26 @@ std::optional<UsageError> checkValues(const CommandLine& line) {
         std::error_code error;
         const auto status = std::filesystem::status(line.directory, error);
         if (!std::filesystem::exists(status)) {
-            return usageError("-d 指定的資料夾" + quoted(line.directory) + "不存在");
+            return usageError("-d 指定的資料夾" + cornerQuoted(line.directory) + "不存在");
         }
         if (!std::filesystem::is_directory(status)) {
-            return usageError("-d 指定的" + quoted(line.directory) + "不是資料夾");
+            return usageError("-d 指定的" + cornerQuoted(line.directory) + "不是資料夾");
         }
     }
     const auto step = parseDecimalFloat(line.step);
     if (!step || !(*step > 0)) {
-        return usageError("間隔分鐘數" + quoted(line.step) + "必須是大於 0 的數字");
+        return usageError("間隔分鐘數" + cornerQuoted(line.step) + "必須是大於 0 的數字");
     }
     const auto& zones = zoneLabels();
     if (std::find(zones.begin(), zones.end(), line.zone) == zones.end()) {
-        return usageError("時區" + quoted(line.zone) + "不是可選的時區，可選的有：" +
+        return usageError("時區" + cornerQuoted(line.zone) + "不是可選的時區，可選的有：" +
                           zoneLabelList());
     }
     if (!parseDecimalFloat(line.minSpeed)) {
-        return usageError("最低速度" + quoted(line.minSpeed) + "不是數字");
+        return usageError("最低速度" + cornerQuoted(line.minSpeed) + "不是數字");
     }
     if (!parseDecimalFloat(line.maxSpeed)) {
-        return usageError("最高速度" + quoted(line.maxSpeed) + "不是數字");
+        return usageError("最高速度" + cornerQuoted(line.maxSpeed) + "不是數字");
     }
     return std::nullopt;
 }
@@ -119,13 +123,21 @@ const std::string& helpText() {
         "選項：\n"
         "  -o, --output 目的檔     目的檔，只能配合一個來源檔；- 表示標準輸出\n"
         "  -d, --directory 資料夾  把目的檔寫到這個已存在的資料夾\n"
-        "  -s, --step 分鐘         停頓達這麼多分鐘就開始新的軌跡（預設 60）\n"
-        "  -z, --zone 時區         記錄時間所在的時區（預設 +08:00），須是 -12:00、\n"
+        "  -s, --step 分鐘         停頓達這麼多分鐘就開始新的軌跡" +
+        byDefault(defaults::kStepMinutes) +
+        "\n"
+        "  -z, --zone 時區         記錄時間所在的時區" +
+        byDefault(defaults::kZone) +
+        "，須是 -12:00、\n"
         "                          -12:30、-11:00 … +13:00、+13:30 其中之一，\n"
         "                          例如 -z +09:00 或 --zone=-03:30\n"
         "      --no-filter         不依速度篩選，每一點都寫出\n"
-        "      --min 公里每小時    速度不超過此值視為停下，連續停下只寫第一點（預設 2）\n"
-        "      --max 公里每小時    速度達此值以上的點不寫（預設 80）\n"
+        "      --min 公里每小時    速度不超過此值視為停下，連續停下只寫第一點" +
+        byDefault(defaults::kMinSpeed) +
+        "\n"
+        "      --max 公里每小時    速度達此值以上的點不寫" +
+        byDefault(defaults::kMaxSpeed) +
+        "\n"
         "  -f, --force             覆寫已存在的目的檔；沒有此選項時不覆寫，該檔算失敗\n"
         "  -q, --quiet             不顯示進度與摘要（錯誤訊息照常顯示）\n"
         "  -h, --help              顯示這段說明\n"
@@ -138,6 +150,6 @@ const std::string& helpText() {
     return text;
 }
 
-std::string versionText() { return std::string("qxgpx-convert ") + QXGPX_VERSION + "\n"; }
+std::string versionText() { return std::string("qxgpx-convert ") + std::string(kVersion) + "\n"; }
 
 }  // namespace qxgpx::cli

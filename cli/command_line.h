@@ -4,6 +4,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/defaults.h"
+
 namespace qxgpx::cli {
 
 // What the user asked for, every value already checked.
@@ -11,11 +13,11 @@ struct CommandLine {
     std::vector<std::string> sources;  // "-" is standard input
     std::string output;                // -o; empty when not given, "-" is standard output
     std::string directory;             // -d; empty when not given
-    std::string step = "60";
-    std::string zone = "+08:00";
-    bool filter = true;
-    std::string minSpeed = "2";
-    std::string maxSpeed = "80";
+    std::string step{defaults::kStepMinutes};
+    std::string zone{defaults::kZone};
+    bool filter = defaults::kFilterEnabled;
+    std::string minSpeed{defaults::kMinSpeed};
+    std::string maxSpeed{defaults::kMaxSpeed};
     bool force = false;
     bool quiet = false;
 

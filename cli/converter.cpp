@@ -1,20 +1,19 @@
-#include "converter.h"
+#include "cli/converter.h"
 
 #include <filesystem>
 #include <set>
 
-#include "conversion_run.h"
-#include "fixed_settings.h"
-#include "output_file.h"
-#include "run_plan.h"
-#include "terminal_progress.h"
+#include "cli/fixed_settings.h"
+#include "cli/run_plan.h"
+#include "cli/terminal_progress.h"
+#include "core/conversion_run.h"
+#include "core/output_file.h"
+#include "core/run_failure.h"
 
 namespace qxgpx::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string quoted(const std::string& path) { return "「" + path + "」"; }
 
 bool interrupted(const Console& console) {
     return console.interrupted != nullptr && *console.interrupted != 0;
@@ -32,7 +31,7 @@ fs::path identity(const std::string& target) {
 std::string refusal(const PlannedRun& run, bool force, const std::set<fs::path>& written) {
     if (run.paths.targetIsStandardOutput) return {};
     if (written.count(identity(run.paths.target)) != 0) {
-        return "目的檔" + quoted(run.targetName) + "已由這次的另一個來源檔寫出，不再覆寫";
+        return "目的檔" + cornerQuoted(run.targetName) + "已由這次的另一個來源檔寫出，不再覆寫";
     }
     // Only a regular file, reached through any links, is overwritten: a device or FIFO is
     // written in place and a link to no file makes that file.
@@ -41,7 +40,7 @@ std::string refusal(const PlannedRun& run, bool force, const std::set<fs::path>&
     if (!run.paths.sourceIsStandardInput && isSameFile(run.paths.source, run.paths.target)) {
         return {};
     }
-    return "目的檔" + quoted(run.targetName) + "已存在，未覆寫（要覆寫請加上 -f）";
+    return failureText({FailureKind::TargetExists, run.targetName});
 }
 
 }  // namespace
@@ -80,10 +79,10 @@ int convertAll(const CommandLine& line, const Console& console) {
             case RunOutcome::Stopped:
                 progress.clearLine();
                 reportError(console.err,
-                            "轉換" + quoted(planned.sourceName) + "時被中斷" +
+                            "轉換" + cornerQuoted(planned.sourceName) + "時被中斷" +
                                 (planned.paths.targetIsStandardOutput
                                      ? std::string()
-                                     : "，目的檔" + quoted(planned.targetName) + "未變更"));
+                                     : "，目的檔" + cornerQuoted(planned.targetName) + "未變更"));
                 return kInterrupted;
         }
     }

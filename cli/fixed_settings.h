@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "command_line.h"
-#include "conversion_settings.h"
+#include "cli/command_line.h"
+#include "core/conversion_settings.h"
 
 namespace qxgpx::cli {
 

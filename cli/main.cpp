@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "console_output.h"
-#include "converter.h"
+#include "cli/console_output.h"
+#include "cli/converter.h"
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
@@ -30,6 +32,9 @@ void catchInterruptions() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
 #else
 extern "C" void onInterruption(int signal) {
     if (interruption == 0) interruption = signal;
+    // A read of standard input that starts after the run last looked at the flag would block
+    // until more input came; with standard input closed it fails at once.
+    close(STDIN_FILENO);
 }
 
 // A signal that ends the program lets the current run remove its temporary file first. No

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "conversion_run.h"
+#include "cli/command_line.h"
+#include "core/conversion_run.h"
 
 namespace qxgpx::cli {
 

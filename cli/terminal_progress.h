@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "conversion_run.h"
-#include "progress_sink.h"
+#include "core/conversion_run.h"
+#include "core/progress_sink.h"
 
 namespace qxgpx::cli {
 

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "conversion_settings.h"
-#include "progress_sink.h"
+#include "core/conversion_engine.h"
+#include "core/conversion_settings.h"
+#include "core/progress_sink.h"
 
 namespace qxgpx {
+
+class RunEndpoints;
 
 // Where a run reads and writes. "-" means nothing special here: a front end that wants
 // standard input or output says so.
@@ -21,15 +25,10 @@ struct RunPaths {
 
 enum class RunOutcome { Finished, Failed, Stopped };
 
-struct RunTotals {
-    std::int64_t tracks = 0;
-    std::int64_t pointsWritten = 0;
-    std::int64_t linesPassedOver = 0;
-};
-
-// Turns one source log into one GPX file in a single pass. The GPX is written to a
-// temporary file beside the target and renamed over it only when the run has finished,
-// so that a failed or stopped run leaves an existing target as it was.
+// Turns one source log into one GPX file: opens the two ends, pumps the source through a
+// ConversionEngine and commits the target. The GPX is written to a temporary file beside the
+// target and renamed over it only when the run has finished, so that a failed or stopped run
+// leaves an existing target as it was.
 class ConversionRun {
   public:
     ConversionRun(RunPaths paths, ConversionSettings& settings, ProgressSink& progress);
@@ -38,7 +37,7 @@ class ConversionRun {
 
     RunOutcome run();
     // Ends the run at the next row; meant to be called from inside a notification.
-    void stop() { stopRequested_ = true; }
+    void stop();
 
     const RunTotals& totals() const { return totals_; }
 
@@ -46,8 +45,13 @@ class ConversionRun {
     RunPaths paths_;
     ConversionSettings& settings_;
     ProgressSink& progress_;
+    ConversionEngine* engine_ = nullptr;  // while the source is pumped
     bool stopRequested_ = false;
     RunTotals totals_;
+
+    RunOutcome fail(const RunFailure& failure);
+    // Reads the whole source into the engine; returns a failure to read or write, if any.
+    std::optional<RunFailure> pump(RunEndpoints& ends, ConversionEngine& engine);
 };
 
 }  // namespace qxgpx

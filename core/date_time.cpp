@@ -1,10 +1,8 @@
-#include "date_time.h"
+#include "core/date_time.h"
 
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-
-#include "text.h"
 
 namespace qxgpx {
 namespace {
@@ -192,13 +190,6 @@ char* writeUtcTimestamp(char* out, UtcDateTime time) {
 std::string formatUtcTimestamp(UtcDateTime time) {
     char text[kTimestampCapacity];
     return std::string(text, writeUtcTimestamp(text, time));
-}
-
-std::string trackName(LocalDateTime local, long long serial) {
-    const year_month_day date{floor<days>(local)};
-    return "ZUVLOG_" + std::to_string(static_cast<int>(date.year())) +
-           Int2Str(static_cast<unsigned>(date.month())) +
-           Int2Str(static_cast<unsigned>(date.day())) + Int2Str(serial);
 }
 
 long long roundedMinutesBetween(LocalDateTime a, LocalDateTime b) {

@@ -41,9 +41,6 @@ class UtcTimestampWriter {
     std::size_t dateLength_ = 0;
 };
 
-// Returns "ZUVLOG_" with the local date and the serial, e.g. ZUVLOG_2008012801.
-std::string trackName(LocalDateTime local, long long serial);
-
 // Returns the whole minutes between two times, rounded half to even.
 long long roundedMinutesBetween(LocalDateTime a, LocalDateTime b);
 

@@ -1,4 +1,4 @@
-#include "gpx_track_writer.h"
+#include "core/gpx_track_writer.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "date_time.h"
+#include "core/date_time.h"
 
 namespace qxgpx {
 

@@ -1,9 +1,9 @@
-#include "source_row.h"
+#include "core/source_row.h"
 
 #include <array>
 #include <cstring>
 
-#include "text.h"
+#include "core/coordinates.h"
 
 namespace qxgpx {
 namespace {
@@ -25,10 +25,9 @@ std::string_view removeTripleCommas(std::string_view line, std::string& scratch)
     return scratch;
 }
 
-}  // namespace
-
-// Keeps of a cut line only its first seven fields, or nothing when they do not lie whole in
-// it. Its last run of commas may go on beyond the cut, so whether they stay is unknown.
+// Returns the first seven fields of a line cut short, cleaned, or nothing when the cut falls
+// among them. Trailing commas are dropped first: their run may go on past the cut, so
+// whether ",,," removal would take them is unknown.
 std::optional<std::string_view> wholeFieldsOfCutLine(std::string_view line, std::string& scratch) {
     while (!line.empty() && line.back() == ',') line.remove_suffix(1);
     const std::string_view cleaned = removeTripleCommas(line, scratch);
@@ -74,6 +73,8 @@ void splitCleaned(std::string_view cleaned, Fields& fields, std::size_t& count) 
         pos = comma + 1;
     }
 }
+
+}  // namespace
 
 std::optional<SourceRow> readRow(std::string_view line, std::string& scratch, bool cut) {
     if (line.empty()) return std::nullopt;

@@ -7,10 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "date_time.h"
-#include "reference.h"
-#include "source_row.h"
-#include "text.h"
+#include "core/coordinates.h"
+#include "core/date_time.h"
+#include "core/number_reading.h"
+#include "core/source_row.h"
+#include "core/track_name.h"
+#include "core/zone_label.h"
+#include "fuzz/reference.h"
 
 namespace {
 

@@ -17,11 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "gpx_check.h"
-#include "gpx_track_writer.h"
-#include "line_splitter.h"
-#include "reference.h"
-#include "track_converter.h"
+#include "core/conversion_engine.h"
+#include "fuzz/gpx_check.h"
+#include "fuzz/reference.h"
 
 namespace {
 
@@ -143,24 +141,17 @@ Converted convert(const Plan& plan, std::size_t chunkSize, bool tellsRevision) {
     sink.plan = &plan;
     sink.settings = &settings;
     std::ostringstream out;
-    GpxTrackWriter writer(out);
-    TrackConverter converter(settings, sink, writer);
-    LineSplitter lines;
-    auto take = [&](std::string_view line, bool cut) {
-        check(!cut, "no line of a fuzz input is cut");
-        converter.takeLine(line, cut);
-    };
-    converter.start();
+    ConversionEngine engine(settings, sink, out);
+    engine.start();
     std::string_view rest = plan.log;
     if (chunkSize == 0) chunkSize = rest.size() + 1;
     while (!rest.empty()) {
         const std::string_view chunk = rest.substr(0, chunkSize);
-        lines.feed(chunk, take);
+        engine.feed(chunk);
         rest.remove_prefix(chunk.size());
     }
-    lines.finish(take);
-    converter.finish();
-    return {out.str(), converter.totals(), sink.names, sink.counts};
+    engine.finish();
+    return {out.str(), engine.totals(), sink.names, sink.counts};
 }
 
 bool settingsCanStart(const Group& group) {
@@ -177,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     PlannedSettings firstSettings;
     firstSettings.group = &plan.first;
-    const bool canStart = !TrackConverter::settingsProblem(firstSettings).has_value();
+    const bool canStart = !ConversionEngine::settingsProblem(firstSettings).has_value();
     check(canStart == settingsCanStart(plan.first), "settingsProblem refuses what it should",
           plan.first.minimum + "|" + plan.first.maximum + "|" + plan.first.zone);
     // A run is never started with settings it cannot read.

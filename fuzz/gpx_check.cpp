@@ -1,6 +1,6 @@
-#include "gpx_check.h"
+#include "fuzz/gpx_check.h"
 
-#include "reference.h"
+#include "fuzz/reference.h"
 
 namespace qxgpx::fuzz {
 namespace {

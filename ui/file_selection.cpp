@@ -1,4 +1,4 @@
-#include "file_selection.h"
+#include "ui/file_selection.h"
 
 #include <algorithm>
 
@@ -55,28 +55,29 @@ void FileSelection::setTarget(const QString& path) {
 
 void FileSelection::browseSource() {
     state_.fileName.clear();
-    state_.title = kSourceTitle;
-    state_.filter = kSourceFilter;
-    const std::optional<QString> chosen = dialog_.choose(FileDialogMode::Open, state_);
-    if (!chosen) {
-        source_.clear();
-        return;
+    if (const auto chosen = choose(FileDialogMode::Open, kSourceTitle, kSourceFilter, source_)) {
+        source_.setText(*chosen);
     }
-    state_.fileName = *chosen;
-    source_.setText(*chosen);
 }
 
 void FileSelection::browseTarget() {
     if (!source_.text().isEmpty()) state_.fileName = fName(source_.text()) + QStringLiteral(".gpx");
-    state_.title = kTargetTitle;
-    state_.filter = kTargetFilter;
-    const std::optional<QString> chosen = dialog_.choose(FileDialogMode::Save, state_);
+    if (const auto chosen = choose(FileDialogMode::Save, kTargetTitle, kTargetFilter, target_)) {
+        setTarget(*chosen);
+    }
+}
+
+std::optional<QString> FileSelection::choose(FileDialogMode mode, const QString& title,
+                                             const QString& filter, QLineEdit& box) {
+    state_.title = title;
+    state_.filter = filter;
+    std::optional<QString> chosen = dialog_.choose(mode, state_);
     if (!chosen) {
-        target_.clear();
-        return;
+        box.clear();
+        return std::nullopt;
     }
     state_.fileName = *chosen;
-    setTarget(*chosen);
+    return chosen;
 }
 
 }  // namespace qxgpx

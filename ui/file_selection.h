@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
-#include "platform.h"
+#include "ui/platform.h"
 
 class QLineEdit;
 
@@ -41,6 +43,9 @@ class FileSelection {
 
     void browseSource();
     void browseTarget();
+    // Shows the dialog with this title and filter; a cancel empties `box` and gives nothing.
+    std::optional<QString> choose(FileDialogMode mode, const QString& title, const QString& filter,
+                                  QLineEdit& box);
 };
 
 }  // namespace qxgpx

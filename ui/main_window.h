@@ -8,9 +8,9 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
-#include "conversion_settings.h"
-#include "platform.h"
-#include "progress_sink.h"
+#include "core/conversion_settings.h"
+#include "core/progress_sink.h"
+#include "ui/platform.h"
 
 class QCheckBox;
 class QComboBox;

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "platform.h"
+#include "ui/platform.h"
 
 namespace qxgpx {
 

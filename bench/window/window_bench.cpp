@@ -11,9 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "localization.h"
-#include "main_window.h"
-#include "qt_platform.h"
+#include "ui/localization.h"
+#include "ui/main_window.h"
+#include "ui/qt_platform.h"
 
 int main(int argc, char* argv[]) {
     if (argc != 3) {

@@ -2,10 +2,14 @@
 
 #include <ostream>
 
-#include "command_line.h"
-#include "run_plan.h"
+#include "cli/command_line.h"
+#include "cli/run_plan.h"
+#include "core/version.h"
 
 namespace qxgpx::cli {
+
+// Found by GoogleTest through the type's namespace, to print a command line in a failure.
+void PrintTo(const CommandLine& line, std::ostream* out);
 
 void PrintTo(const CommandLine& line, std::ostream* out) {
     *out << "{sources:";
@@ -118,11 +122,10 @@ TEST_P(InformationRequestTest, PrintsTheTextWhateverElseIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     HelpAndVersion, InformationRequestTest,
-    ::testing::Values(InformationCase{"Help", {"--help"}, helpText()},
-                      InformationCase{"ShortHelpWithBadZone", {"-z", "bad", "-h"}, helpText()},
-                      InformationCase{"Version",
-                                      {"--version"},
-                                      std::string("qxgpx-convert ") + QXGPX_VERSION + "\n"}),
+    ::testing::Values(
+        InformationCase{"Help", {"--help"}, helpText()},
+        InformationCase{"ShortHelpWithBadZone", {"-z", "bad", "-h"}, helpText()},
+        InformationCase{"Version", {"--version"}, "qxgpx-convert " + std::string(kVersion) + "\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(HelpText, NamesEveryOption) {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "gpx_schema_check.h"
-#include "program_runner.h"
+#include "tests/support/gpx_schema_check.h"
+#include "tests/support/program_runner.h"
 
 namespace qxgpx::testing {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <sstream>
 
-#include "conversion_run.h"
-#include "fixed_settings.h"
-#include "gpx_schema_check.h"
-#include "terminal_progress.h"
+#include "cli/fixed_settings.h"
+#include "cli/terminal_progress.h"
+#include "core/conversion_run.h"
+#include "tests/support/gpx_schema_check.h"
 
 namespace qxgpx::cli {
 namespace {

@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "fakes.h"
-#include "gpx_track_writer.h"
-#include "line_splitter.h"
-#include "track_converter.h"
+#include "core/conversion_engine.h"
+#include "tests/core/fakes.h"
 
 namespace qxgpx::testing {
 
@@ -20,15 +18,11 @@ struct Converted {
 // Runs the conversion over log text in memory, cut into lines as a file would be.
 inline Converted convertText(const std::string& log, FakeSettings& settings, RecordingSink& sink) {
     std::ostringstream out;
-    GpxTrackWriter writer(out);
-    TrackConverter converter(settings, sink, writer);
-    LineSplitter lines;
-    auto take = [&](std::string_view line, bool cut) { converter.takeLine(line, cut); };
-    converter.start();
-    lines.feed(log, take);
-    lines.finish(take);
-    converter.finish();
-    return {out.str(), sink.calls, converter.totals()};
+    ConversionEngine engine(settings, sink, out);
+    engine.start();
+    engine.feed(log);
+    engine.finish();
+    return {out.str(), sink.calls, engine.totals()};
 }
 
 inline Converted convertText(const std::string& log, FakeSettings settings = {}) {

@@ -6,17 +6,17 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "conversion_run.h"
-#include "fakes.h"
-#include "gpx_schema_check.h"
-#include "output_file.h"
-#include "worked_example.h"
+#include "core/conversion_run.h"
+#include "core/output_file.h"
+#include "tests/core/fakes.h"
+#include "tests/support/gpx_schema_check.h"
+#include "tests/support/test_data.h"
 
 namespace qxgpx::testing {
 namespace {
 namespace fs = std::filesystem;
 
-const std::string& kLog = kWorkedExample;
+const std::string kLog = workedExampleLog();
 
 const std::string kOldTarget = "the user's earlier file\n";
 

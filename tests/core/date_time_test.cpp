@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "date_time.h"
+#include "core/date_time.h"
+#include "core/track_name.h"
 
 namespace qxgpx {
 namespace {

@@ -4,18 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "conversion_settings.h"
-#include "progress_sink.h"
+#include "core/conversion_settings.h"
+#include "core/defaults.h"
+#include "core/progress_sink.h"
 
 namespace qxgpx::testing {
 
 // Settings a test can change between rows, as the window's fields can be.
 struct FakeSettings : ConversionSettings {
-    bool filter = true;
-    std::string maximum = "80";
-    std::string minimum = "2";
-    std::string step = "60";
-    std::string zoneLabel = "+08:00";
+    bool filter = defaults::kFilterEnabled;
+    std::string maximum{defaults::kMaxSpeed};
+    std::string minimum{defaults::kMinSpeed};
+    std::string step{defaults::kStepMinutes};
+    std::string zoneLabel{defaults::kZone};
     std::uint64_t revisionNumber = kUnknownRevision;
 
     bool filterEnabled() const override { return filter; }

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "text.h"
+#include "core/coordinates.h"
+#include "core/int2str.h"
+#include "core/number_reading.h"
+#include "core/zone_label.h"
 
 namespace qxgpx {
 namespace {

@@ -9,18 +9,15 @@
 #include <functional>
 #include <thread>
 
-#include "gpx_schema_check.h"
-#include "program.h"
+#include "tests/faults/program.h"
+#include "tests/support/gpx_schema_check.h"
+#include "tests/support/test_data.h"
 
 namespace qxgpx::testing {
 namespace {
 namespace fs = std::filesystem;
 
-const std::string kLog =
-    "Date Time,Longitude,E/W,Latitude,N/S,Altitude,Speed\r\n"
-    "2008-01-28 07:00:00,121.5000,,25.0000,,12.0,35.0\r\n"
-    "2008-01-28 07:01:00,121.5010,,25.0010,,12.5,1.0\r\n"
-    "2008-01-28 09:30:00,121.6000,,25.1000,,20.0,40.0\r\n";
+const std::string kLog = workedExampleLog();
 const std::string kOldTarget = "the user's earlier file\n";
 
 struct FaultCase {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "gpx_schema_check.h"
-#include "program.h"
+#include "tests/faults/program.h"
+#include "tests/support/gpx_schema_check.h"
 
 namespace qxgpx::testing {
 namespace {

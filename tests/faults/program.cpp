@@ -1,4 +1,4 @@
-#include "program.h"
+#include "tests/faults/program.h"
 
 #include <chrono>
 #include <fstream>
@@ -6,7 +6,7 @@
 #include <functional>
 #include <iterator>
 
-#include "gpx_schema_check.h"
+#include "tests/support/gpx_schema_check.h"
 
 namespace qxgpx::testing {
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "program_runner.h"
+#include "tests/support/program_runner.h"
 
 namespace qxgpx::testing {
 

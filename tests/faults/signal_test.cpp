@@ -4,8 +4,8 @@
 
 #include <csignal>
 
-#include "gpx_schema_check.h"
-#include "program.h"
+#include "tests/support/gpx_schema_check.h"
+#include "tests/faults/program.h"
 
 namespace qxgpx::testing {
 namespace {

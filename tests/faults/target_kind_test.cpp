@@ -13,29 +13,19 @@
 #include <future>
 #include <iterator>
 
-#include "gpx_schema_check.h"
-#include "program.h"
+#include "tests/support/gpx_schema_check.h"
+#include "tests/faults/program.h"
+#include "tests/support/test_data.h"
 
 namespace qxgpx::testing {
 namespace {
 namespace fs = std::filesystem;
 
-const std::string kLog =
-    "2008-01-28 07:00:00,121.5000,,25.0000,,12.0,35.0\r\n"
-    "2008-01-28 09:30:00,121.6000,,25.1000,,20.0,40.0\r\n";
+const std::string kLog = workedExampleLog();
 const std::string kOldTarget = "the user's earlier file\n";
 
-// The GPX of kLog, as a plain run writes it to a new file.
-std::string expectedGpx() {
-    static const std::string gpx = [] {
-        TemporaryFolder folder;
-        writeFile(folder / "log.csv", kLog);
-        const ProgramResult finish = runConvert({.arguments = {"log.csv"}, .folder = folder.path()});
-        EXPECT_EQ(finish.exitStatus, 0) << finish.err;
-        return readFile(folder / "log.gpx");
-    }();
-    return gpx;
-}
+// The GPX of kLog with default settings, as a plain run writes it to a new file.
+std::string expectedGpx() { return workedExampleGpx(); }
 
 struct KindCase {
     const char* name;

@@ -1,4 +1,4 @@
-#include "gpx_schema_check.h"
+#include "tests/support/gpx_schema_check.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "program_runner.h"
+#include "tests/support/program_runner.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "gpx_schema_check.h"
+#include "tests/support/gpx_schema_check.h"
 
 namespace qxgpx::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QTimer>
 
-#include "main_window.h"
+#include "ui/main_window.h"
 
 namespace qxgpx::testing {
 

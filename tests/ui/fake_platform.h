@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "platform.h"
+#include "ui/platform.h"
 
 namespace qxgpx::testing {
 

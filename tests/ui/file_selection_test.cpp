@@ -8,9 +8,9 @@
 #include <QTest>
 #include <QUrl>
 
-#include "file_selection.h"
-#include "localization.h"
-#include "window_harness.h"
+#include "tests/ui/window_harness.h"
+#include "ui/file_selection.h"
+#include "ui/localization.h"
 
 using qxgpx::Exist;
 using qxgpx::FileDialogMode;

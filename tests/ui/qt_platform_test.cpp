@@ -17,9 +17,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "localization.h"
-#include "qt_platform.h"
-#include "window_harness.h"
+#include "tests/ui/window_harness.h"
+#include "ui/localization.h"
+#include "ui/qt_platform.h"
 
 using qxgpx::FileDialogMode;
 using qxgpx::FileDialogState;

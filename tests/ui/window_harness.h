@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QString>
 
-#include "fake_platform.h"
-#include "main_window.h"
+#include "tests/ui/fake_platform.h"
+#include "ui/main_window.h"
 
 namespace qxgpx::testing {
 

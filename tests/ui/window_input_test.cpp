@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QTestEventList>
 
-#include "localization.h"
-#include "window_harness.h"
+#include "tests/ui/window_harness.h"
+#include "ui/localization.h"
 
 using qxgpx::testing::retype;
 using qxgpx::testing::WindowHarness;

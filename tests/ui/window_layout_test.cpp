@@ -8,9 +8,9 @@
 #include <QStyle>
 #include <QTest>
 
-#include "localization.h"
-#include "text.h"
-#include "window_harness.h"
+#include "core/version.h"
+#include "tests/ui/window_harness.h"
+#include "ui/localization.h"
 
 using qxgpx::testing::WindowHarness;
 
@@ -54,8 +54,10 @@ class WindowLayoutTest : public QObject {
 
     void captionCarriesTheProjectVersion() {
         WindowHarness ui;
-        QCOMPARE(ui.window.windowTitle(), QStringLiteral("GPS資料轉檔 for QX-318K  Version ") +
-                                              QStringLiteral(QXGPX_VERSION));
+        QCOMPARE(ui.window.windowTitle(),
+                 QStringLiteral("GPS資料轉檔 for QX-318K  Version ") +
+                     QString::fromUtf8(qxgpx::kVersion.data(),
+                                       static_cast<qsizetype>(qxgpx::kVersion.size())));
         QCOMPARE(ui.window.objectName(), QStringLiteral("frmMain"));
     }
 

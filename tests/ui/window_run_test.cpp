@@ -5,9 +5,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "during_run.h"
-#include "localization.h"
-#include "window_harness.h"
+#include "tests/support/test_data.h"
+#include "tests/ui/during_run.h"
+#include "tests/ui/window_harness.h"
+#include "ui/localization.h"
 
 using qxgpx::testing::DuringRun;
 using qxgpx::testing::readBytes;
@@ -18,42 +19,8 @@ using qxgpx::testing::writeBytes;
 namespace {
 
 // Two tracks: the third row is slow and dropped, the fourth comes after a pause.
-const QByteArray kLog =
-    "Date Time,Longitude,,Latitude,,Altitude,Speed\r\n"
-    "2008-01-28 07:00:00,121.5000,,25.0000,,12.0,35.0\r\n"
-    "2008-01-28 07:01:00,121.5010,,25.0010,,12.5,1.0\r\n"
-    "2008-01-28 07:02:00,121.5010,,25.0010,,12.5,0.0\r\n"
-    "2008-01-28 09:30:00,121.6000,,25.1000,,20.0,40.0\r\n";
-
-const QByteArray kGpx =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\r\n"
-    "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" creator=\"\" version=\"1.1\" "
-    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-    "xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 "
-    "http://www.topografix.com/GPX/1/1/gpx.xsd\">\r\n"
-    "<trk>\r\n"
-    " <name>ZUVLOG_2008012801</name>\r\n"
-    " <trkseg>\r\n"
-    "   <trkpt lat=\"25.0000\" lon=\"121.5000\" >\r\n"
-    "    <ele>12.0</ele>\r\n"
-    "    <time>2008-01-27T23:00:00Z</time>\r\n"
-    "   </trkpt>\r\n"
-    "   <trkpt lat=\"25.0010\" lon=\"121.5010\" >\r\n"
-    "    <ele>12.5</ele>\r\n"
-    "    <time>2008-01-27T23:01:00Z</time>\r\n"
-    "   </trkpt>\r\n"
-    " </trkseg>\r\n"
-    "</trk>\r\n"
-    "<trk>\r\n"
-    " <name>ZUVLOG_2008012802</name>\r\n"
-    " <trkseg>\r\n"
-    "   <trkpt lat=\"25.1000\" lon=\"121.6000\" >\r\n"
-    "    <ele>20.0</ele>\r\n"
-    "    <time>2008-01-28T01:30:00Z</time>\r\n"
-    "   </trkpt>\r\n"
-    "  </trkseg>\r\n"
-    " </trk>\r\n"
-    "</gpx>\r\n";
+const QByteArray kLog = QByteArray::fromStdString(qxgpx::testing::workedExampleLog());
+const QByteArray kGpx = QByteArray::fromStdString(qxgpx::testing::workedExampleGpx());
 
 struct Seen {
     QString status;

@@ -1,40 +1,58 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
-#include "conversion_run.h"
-#include "conversion_settings.h"
-#include "date_time.h"
-#include "gpx_track_writer.h"
-#include "progress_sink.h"
+#include "core/conversion_settings.h"
+#include "core/date_time.h"
+#include "core/gpx_track_writer.h"
+#include "core/line_splitter.h"
+#include "core/progress_sink.h"
+#include "core/run_failure.h"
 
 namespace qxgpx {
 
-// The conversion itself, free of files: takes the log line by line and writes the tracks.
-// Splits tracks at pauses, names them, filters points by speed and shifts times to UTC.
-class TrackConverter {
+struct RunTotals {
+    std::int64_t tracks = 0;
+    std::int64_t pointsWritten = 0;
+    std::int64_t linesPassedOver = 0;
+};
+
+// The conversion, free of files: takes the log as chunks of bytes and writes the GPX to `out`.
+// Cuts the bytes into lines, reads the rows, splits tracks at pauses, names them, filters
+// points by speed and shifts times to UTC. Every front end drives this one loop:
+// start(), feed() as often as the bytes come, finish().
+class ConversionEngine {
   public:
-    TrackConverter(ConversionSettings& settings, ProgressSink& progress, GpxTrackWriter& writer);
+    ConversionEngine(ConversionSettings& settings, ProgressSink& progress, std::ostream& out);
 
     // Returns why the settings cannot start a run (a speed limit or zone that cannot be
-    // read), in Traditional Chinese, or nothing when they can.
-    static std::optional<std::string> settingsProblem(const ConversionSettings& settings);
+    // read), or nothing when they can.
+    static std::optional<RunFailure> settingsProblem(const ConversionSettings& settings);
 
+    // Writes the head.
     void start();
-    // Takes one line without its end; `cut` marks a line longer than the reader keeps.
-    void takeLine(std::string_view line, bool cut = false);
+    // Takes the next bytes of the log, cut anywhere.
+    void feed(std::string_view bytes);
+    // Takes the last line, which may lack its end, and writes the tail unless stopped.
     void finish();
+    // Leaves every later line unread; meant to be called from inside a notification.
+    void stop() { stopped_ = true; }
+    bool stopped() const { return stopped_; }
 
     const RunTotals& totals() const { return totals_; }
 
   private:
     ConversionSettings& settings_;
     ProgressSink& progress_;
-    GpxTrackWriter& writer_;
+    GpxTrackWriter writer_;
+    LineSplitter lines_;
     std::string scratch_;
+    bool stopped_ = false;
 
     bool newTrack_ = true;
     bool closePending_ = false;
@@ -42,7 +60,7 @@ class TrackConverter {
     bool firstRow_ = true;
     LocalDateTime previousTime_{};
     bool moving_ = true;
-    long long counter_ = 1;
+    std::int64_t counter_ = 1;
     std::string lastName_;
     std::int32_t pointCount_ = 0;
     RunTotals totals_;
@@ -66,6 +84,7 @@ class TrackConverter {
     template <typename Value, typename Read>
     static const std::optional<Value>& update(Setting<Value>& setting, std::string text, Read read);
 
+    void takeLine(std::string_view line, bool cut);
     void readSettings();
     bool includeBySpeed(std::string_view speedText);
 };

@@ -1,31 +1,38 @@
-#include "track_converter.h"
+#include "core/conversion_engine.h"
 
 #include <limits>
 
-#include "source_row.h"
-#include "text.h"
+#include "core/defaults.h"
+#include "core/number_reading.h"
+#include "core/source_row.h"
+#include "core/track_name.h"
+#include "core/zone_label.h"
 
 namespace qxgpx {
 
-TrackConverter::TrackConverter(ConversionSettings& settings, ProgressSink& progress,
-                               GpxTrackWriter& writer)
-    : settings_(settings), progress_(progress), writer_(writer) {}
+ConversionEngine::ConversionEngine(ConversionSettings& settings, ProgressSink& progress,
+                                   std::ostream& out)
+    : settings_(settings), progress_(progress), writer_(out) {}
 
-std::optional<std::string> TrackConverter::settingsProblem(const ConversionSettings& settings) {
+std::optional<RunFailure> ConversionEngine::settingsProblem(const ConversionSettings& settings) {
     if (settings.filterEnabled()) {
-        const std::string minimum = settings.minSpeed();
-        if (!parseDecimalFloat(minimum)) return "最低速度「" + minimum + "」不是數字";
-        const std::string maximum = settings.maxSpeed();
-        if (!parseDecimalFloat(maximum)) return "最高速度「" + maximum + "」不是數字";
+        std::string minimum = settings.minSpeed();
+        if (!parseDecimalFloat(minimum)) {
+            return RunFailure{FailureKind::MinSpeedUnreadable, std::move(minimum)};
+        }
+        std::string maximum = settings.maxSpeed();
+        if (!parseDecimalFloat(maximum)) {
+            return RunFailure{FailureKind::MaxSpeedUnreadable, std::move(maximum)};
+        }
     }
-    const std::string zone = settings.zone();
-    if (!zoneOffset(zone)) return "時區「" + zone + "」無法辨識";
+    std::string zone = settings.zone();
+    if (!zoneOffset(zone)) return RunFailure{FailureKind::ZoneUnreadable, std::move(zone)};
     return std::nullopt;
 }
 
 template <typename Value, typename Read>
-const std::optional<Value>& TrackConverter::update(Setting<Value>& setting, std::string text,
-                                                   Read read) {
+const std::optional<Value>& ConversionEngine::update(Setting<Value>& setting, std::string text,
+                                                     Read read) {
     if (!setting.seen || text != setting.text) {
         if (auto value = read(text)) setting.value = value;
         setting.text = std::move(text);
@@ -34,14 +41,15 @@ const std::optional<Value>& TrackConverter::update(Setting<Value>& setting, std:
     return setting.value;
 }
 
-void TrackConverter::start() {
-    // An unreadable zone, which a checked run never starts with, counts as the default.
-    update(zone_, std::string(kDefaultZone), zoneOffset);
+void ConversionEngine::start() {
+    // Seeds the zone with the default so that its value is never empty, even for a caller
+    // that skipped settingsProblem().
+    update(zone_, std::string(defaults::kZone), zoneOffset);
     readSettings();
     writer_.writeHead();
 }
 
-void TrackConverter::readSettings() {
+void ConversionEngine::readSettings() {
     const std::uint64_t revision = settings_.revision();
     if (settingsRead_ && revision != ConversionSettings::kUnknownRevision &&
         revision == revision_) {
@@ -59,7 +67,8 @@ void TrackConverter::readSettings() {
     update(zone_, settings_.zone(), zoneOffset);
 }
 
-void TrackConverter::takeLine(std::string_view line, bool cut) {
+void ConversionEngine::takeLine(std::string_view line, bool cut) {
+    if (stopped_) return;
     const auto row = readRow(line, scratch_, cut);
     if (!row) {
         ++totals_.linesPassedOver;
@@ -110,7 +119,13 @@ void TrackConverter::takeLine(std::string_view line, bool cut) {
     previousTime_ = time;
 }
 
-void TrackConverter::finish() {
+void ConversionEngine::feed(std::string_view bytes) {
+    lines_.feed(bytes, [this](std::string_view line, bool cut) { takeLine(line, cut); });
+}
+
+void ConversionEngine::finish() {
+    lines_.finish([this](std::string_view line, bool cut) { takeLine(line, cut); });
+    if (stopped_) return;
     if (trackOpen_) {
         writer_.writeTail();
     } else {
@@ -118,7 +133,7 @@ void TrackConverter::finish() {
     }
 }
 
-bool TrackConverter::includeBySpeed(std::string_view speedText) {
+bool ConversionEngine::includeBySpeed(std::string_view speedText) {
     // A row whose speed cannot be read cannot be shown to be under the maximum.
     const auto speed = parseDecimalFloat(speedText);
     const auto& maximum = maxSpeed_.value;

@@ -2,51 +2,22 @@
 
 #include <regex>
 
-#include "conversion_harness.h"
-#include "gpx_schema_check.h"
-#include "worked_example.h"
+#include "tests/core/conversion_harness.h"
+#include "tests/support/gpx_schema_check.h"
+#include "tests/support/test_data.h"
 
 namespace qxgpx::testing {
 namespace {
 
 TEST(WorkedExample, WritesTwentyFiveExactLines) {
-    const Converted result = convertText(kWorkedExample);
-    const std::vector<std::string> expected = {
-        R"(<?xml version="1.0" encoding="UTF-8" standalone="no" ?>)",
-        R"(<gpx xmlns="http://www.topografix.com/GPX/1/1" creator="" version="1.1" )"
-        R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" )"
-        R"(xsi:schemaLocation="http://www.topografix.com/GPX/1/1 )"
-        R"(http://www.topografix.com/GPX/1/1/gpx.xsd">)",
-        "<trk>",
-        " <name>ZUVLOG_2008012801</name>",
-        " <trkseg>",
-        R"(   <trkpt lat="25.0000" lon="121.5000" >)",
-        "    <ele>12.0</ele>",
-        "    <time>2008-01-27T23:00:00Z</time>",
-        "   </trkpt>",
-        R"(   <trkpt lat="25.0010" lon="121.5010" >)",
-        "    <ele>12.5</ele>",
-        "    <time>2008-01-27T23:01:00Z</time>",
-        "   </trkpt>",
-        " </trkseg>",
-        "</trk>",
-        "<trk>",
-        " <name>ZUVLOG_2008012802</name>",
-        " <trkseg>",
-        R"(   <trkpt lat="25.1000" lon="121.6000" >)",
-        "    <ele>20.0</ele>",
-        "    <time>2008-01-28T01:30:00Z</time>",
-        "   </trkpt>",
-        "  </trkseg>",
-        " </trk>",
-        "</gpx>",
-    };
-    EXPECT_EQ(gpxLines(result.gpx), expected);
+    const Converted result = convertText(workedExampleLog());
+    EXPECT_EQ(result.gpx, workedExampleGpx());
+    EXPECT_EQ(gpxLines(result.gpx).size(), 25u);
     EXPECT_TRUE(isValidGpxText(result.gpx));
 }
 
 TEST(WorkedExample, NotifiesInOrder) {
-    const Converted result = convertText(kWorkedExample);
+    const Converted result = convertText(workedExampleLog());
     const std::vector<std::string> expected = {"trackStarted ZUVLOG_2008012801", "pointWritten 1",
                                                "pointWritten 2", "trackStarted ZUVLOG_2008012802",
                                                "pointWritten 1"};
@@ -330,19 +301,24 @@ TEST(Settings, KeepTheirLastReadableValueWhenTheyStopBeingNumbers) {
     EXPECT_NE(result.gpx.find("<time>2008-01-27T23:02:00Z</time>"), std::string::npos);
 }
 
+// Returns the reason the settings cannot start a run, as the user reads it.
+std::optional<std::string> problemText(const FakeSettings& settings) {
+    const auto problem = ConversionEngine::settingsProblem(settings);
+    return problem ? std::optional(failureText(*problem)) : std::nullopt;
+}
+
 TEST(Settings, ProblemsAreNamedBeforeARun) {
     FakeSettings settings;
-    EXPECT_FALSE(TrackConverter::settingsProblem(settings));
+    EXPECT_FALSE(problemText(settings));
     settings.minimum = "abc";
-    EXPECT_EQ(TrackConverter::settingsProblem(settings), "最低速度「abc」不是數字");
+    EXPECT_EQ(problemText(settings), "最低速度「abc」不是數字");
     settings.filter = false;
-    EXPECT_FALSE(TrackConverter::settingsProblem(settings))
-        << "limits are unread without the filter";
+    EXPECT_FALSE(problemText(settings)) << "limits are unread without the filter";
     settings.zoneLabel = "+8";
-    EXPECT_EQ(TrackConverter::settingsProblem(settings), "時區「+8」無法辨識");
+    EXPECT_EQ(problemText(settings), "時區「+8」無法辨識");
     settings = FakeSettings{};
     settings.maximum = "";
-    EXPECT_EQ(TrackConverter::settingsProblem(settings), "最高速度「」不是數字");
+    EXPECT_EQ(problemText(settings), "最高速度「」不是數字");
 }
 
 TEST(Serial, GrowsPastSixteenBits) {

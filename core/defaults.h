@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+// The settings a conversion starts with, in the window and on the command line alike.
+namespace qxgpx::defaults {
+
+inline constexpr std::string_view kStepMinutes = "60";
+inline constexpr std::string_view kZone = "+08:00";
+inline constexpr bool kFilterEnabled = true;
+inline constexpr std::string_view kMinSpeed = "2";
+inline constexpr std::string_view kMaxSpeed = "80";
+
+}  // namespace qxgpx::defaults

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace qxgpx {
+
+// Reads a whole text as a decimal number ("12", "-1.5", "2e1", blanks around allowed),
+// correctly rounded to single precision. "nan", "inf", hexadecimal, a comma decimal
+// separator and values beyond single range are no number.
+std::optional<float> parseDecimalFloat(std::string_view text);
+
+// Returns the value of the decimal number the text begins with after leading blanks,
+// or 0 when it does not begin with one: "12abc" -> 12, "abc" -> 0.
+double leadingNumber(std::string_view text);
+
+// Converts the step text to whole minutes: the leading number rounded half to even,
+// at least 1 and at most the largest 32-bit value.
+int stepMinutesFrom(std::string_view text);
+
+}  // namespace qxgpx
