@@ -20,7 +20,7 @@ bool interrupted(const Console& console) {
 }
 
 // Identifies a target however it is spelled, so that two sources cannot write one file.
-fs::path identity(const std::string& target) {
+fs::path identity(const fs::path& target) {
     std::error_code error;
     fs::path path = fs::weakly_canonical(target, error);
     return error ? fs::absolute(target, error).lexically_normal() : path;

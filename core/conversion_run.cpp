@@ -14,8 +14,8 @@ constexpr std::size_t kReadChunk = 1 << 20;
 ConversionRun::ConversionRun(RunPaths paths, ConversionSettings& settings, ProgressSink& progress)
     : paths_(std::move(paths)), settings_(settings), progress_(progress) {}
 
-ConversionRun::ConversionRun(std::string source, std::string target, ConversionSettings& settings,
-                             ProgressSink& progress)
+ConversionRun::ConversionRun(std::filesystem::path source, std::filesystem::path target,
+                             ConversionSettings& settings, ProgressSink& progress)
     : ConversionRun(RunPaths{std::move(source), std::move(target)}, settings, progress) {}
 
 void ConversionRun::stop() {

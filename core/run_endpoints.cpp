@@ -2,13 +2,15 @@
 
 #include <filesystem>
 
+#include "core/path_text.h"
+
 namespace qxgpx {
 namespace fs = std::filesystem;
 
 RunEndpoints::RunEndpoints(const RunPaths& paths)
     : paths_(paths),
-      sourceName_(paths.sourceIsStandardInput ? "標準輸入" : paths.source),
-      targetName_(paths.targetIsStandardOutput ? "標準輸出" : paths.target) {}
+      sourceName_(paths.sourceIsStandardInput ? "標準輸入" : utf8Text(paths.source)),
+      targetName_(paths.targetIsStandardOutput ? "標準輸出" : utf8Text(paths.target)) {}
 
 RunEndpoints::~RunEndpoints() { closeSource(); }
 
