@@ -4,6 +4,8 @@
 #include <streambuf>
 
 #ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>

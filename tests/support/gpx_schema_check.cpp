@@ -12,6 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifndef _WIN32
 bool haveXmllint() { return std::system("command -v xmllint >/dev/null 2>&1") == 0; }
 
 std::string shellQuoted(const std::string& text) {
@@ -25,6 +26,7 @@ std::string shellQuoted(const std::string& text) {
     }
     return quoted + "'";
 }
+#endif
 
 }  // namespace
 
@@ -33,6 +35,19 @@ std::string shellQuoted(const std::string& text) {
     if (!fs::exists(schema)) {
         return ::testing::AssertionFailure() << "the GPX schema " << schema << " is missing";
     }
+#ifdef _WIN32
+    // xmllint is a program of the build machine, out of reach of a Windows program: the file
+    // is kept for the test that validates every kept file once the Windows tests have run.
+    static std::random_device random;
+    const fs::path kept = fs::path(QXGPX_SCHEMA_QUEUE) / ("written-" + std::to_string(random()) +
+                                                         "-" + std::to_string(random()) + ".gpx");
+    std::error_code error;
+    fs::create_directories(kept.parent_path(), error);
+    if (!fs::copy_file(file, kept, error)) {
+        return ::testing::AssertionFailure() << "cannot keep " << file << " for the schema check";
+    }
+    return ::testing::AssertionSuccess();
+#else
     if (!haveXmllint()) {
         return ::testing::AssertionFailure() << "xmllint is missing (package libxml2-utils)";
     }
@@ -47,6 +62,7 @@ std::string shellQuoted(const std::string& text) {
         return ::testing::AssertionFailure() << file << " is not valid GPX 1.1:\n" << output;
     }
     return ::testing::AssertionSuccess();
+#endif
 }
 
 ::testing::AssertionResult isValidGpxText(const std::string& gpx) {
@@ -81,7 +97,8 @@ std::vector<std::string> filesUnder(const fs::path& folder) {
     std::vector<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (!entry.is_directory()) {
-            files.push_back(entry.path().lexically_relative(folder).generic_string());
+            const std::u8string name = entry.path().lexically_relative(folder).generic_u8string();
+            files.emplace_back(name.begin(), name.end());
         }
     }
     std::sort(files.begin(), files.end());

@@ -24,13 +24,17 @@ class TemporaryFolder {
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // `name` is UTF-8 on every system.
+    std::filesystem::path operator/(const std::string& name) const {
+        return path_ / std::filesystem::path(std::u8string(name.begin(), name.end()));
+    }
 
   private:
     std::filesystem::path path_;
 };
 
-// Every file below the folder, folders aside, as sorted relative paths with "/" separators.
+// Every file below the folder, folders aside, as sorted relative UTF-8 paths with "/"
+// separators.
 std::vector<std::string> filesUnder(const std::filesystem::path& folder);
 
 // Whole-file helpers for fixtures.
