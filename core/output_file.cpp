@@ -158,6 +158,22 @@ bool isRegularFile(const fs::path& path) {
 
 }  // namespace
 
+std::FILE* createNewFile(const fs::path& path) {
+    const int descriptor = createNew(path);
+    if (descriptor < 0) return nullptr;
+    std::FILE* file = fileOf(descriptor);
+    if (file == nullptr) {
+#ifdef _WIN32
+        _close(descriptor);
+#else
+        ::close(descriptor);
+#endif
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+    return file;
+}
+
 std::FILE* openForReading(const fs::path& path) {
 #ifdef _WIN32
     return _wfopen(path.c_str(), L"rb");
@@ -225,23 +241,17 @@ bool OutputFile::openTemporary() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path name = ".";
         name += destination_.filename();
-        name += "." + std::to_string(random() % 1000000) + ".tmp";
+        std::string serial = ".";
+        serial += std::to_string(random() % 1000000);
+        serial += ".tmp";
+        name += serial;
         const fs::path candidate = folder / name;
-        const int descriptor = createNew(candidate);
-        if (descriptor < 0) {
+        file_ = createNewFile(candidate);
+        if (file_ == nullptr) {
             if (errno == EEXIST) continue;
             return false;
         }
         temporary_ = candidate;
-        file_ = fileOf(descriptor);
-        if (file_ == nullptr) {
-#ifdef _WIN32
-            _close(descriptor);
-#else
-            ::close(descriptor);
-#endif
-            return false;
-        }
         std::setvbuf(file_, nullptr, _IONBF, 0);
         return true;
     }

@@ -34,6 +34,10 @@ class FileStreamBuffer : public std::streambuf {
     bool flushBuffer();
 };
 
+// Creates a file for writing in binary mode only when no file of that name exists (then
+// null, errno EEXIST, and the file untouched).
+std::FILE* createNewFile(const std::filesystem::path& path);
+
 // Opens a file for reading in binary mode through its path (wide on Windows, so that any
 // name works); null when it cannot be opened.
 std::FILE* openForReading(const std::filesystem::path& path);
