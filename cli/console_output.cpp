@@ -97,8 +97,8 @@ class ConsoleBuffer : public std::streambuf {
         text_.erase(0, whole);
         if (!takesEscapes_) part = withoutEscapes(part, pendingEscape_);
         if (part.empty()) return 0;
-        const int size = MultiByteToWideChar(CP_UTF8, 0, part.data(), static_cast<int>(part.size()),
-                                             nullptr, 0);
+        const int size =
+            MultiByteToWideChar(CP_UTF8, 0, part.data(), static_cast<int>(part.size()), nullptr, 0);
         std::wstring wide(static_cast<std::size_t>(size), L'\0');
         MultiByteToWideChar(CP_UTF8, 0, part.data(), static_cast<int>(part.size()), wide.data(),
                             size);
@@ -121,9 +121,8 @@ void routeToConsole(std::ostream& stream, DWORD which) {
     if (!isConsole(handle)) return;
     DWORD mode = 0;
     GetConsoleMode(handle, &mode);
-    const bool takesEscapes =
-        SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT |
-                                   ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    const bool takesEscapes = SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT |
+                                                         ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
     // Lives as long as the program: the streams are flushed at its very end.
     static std::unique_ptr<ConsoleBuffer> buffers[2];
     auto& buffer = buffers[which == STD_OUTPUT_HANDLE ? 0 : 1];

@@ -211,8 +211,8 @@ bool OutputFile::open() {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(destination_, error);
     if (fs::is_symlink(status)) return false;  // a loop of links
-    const bool special = fs::exists(status) && !fs::is_regular_file(status) &&
-                         !fs::is_directory(status);
+    const bool special =
+        fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
     if (!(special ? openInPlace() : openTemporary())) return false;
     buffer_ = std::make_unique<FileStreamBuffer>(file_);
     stream_ = std::make_unique<std::ostream>(buffer_.get());

@@ -20,13 +20,13 @@ TEST_P(WithoutEscapes, LeavesTheTextAndDropsEverySequenceEvenCutBetweenWrites) {
     EXPECT_EQ(pending, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WithoutEscapes,
-    ::testing::Values(EscapeCase{{"\rZUVLOG_2008012801  第 3 點\x1b[K"}, "\rZUVLOG_2008012801  第 3 點"},
-                      EscapeCase{{"plain text\n"}, "plain text\n"},
-                      EscapeCase{{"\x1b[2K\x1b[1;31mred\x1b[0m"}, "red"},
-                      EscapeCase{{"a\x1b", "[K", "b"}, "ab"},
-                      EscapeCase{{"a\x1b[", "12;", "3Hb"}, "ab"}));
+INSTANTIATE_TEST_SUITE_P(Cases, WithoutEscapes,
+                         ::testing::Values(EscapeCase{{"\rZUVLOG_2008012801  第 3 點\x1b[K"},
+                                                      "\rZUVLOG_2008012801  第 3 點"},
+                                           EscapeCase{{"plain text\n"}, "plain text\n"},
+                                           EscapeCase{{"\x1b[2K\x1b[1;31mred\x1b[0m"}, "red"},
+                                           EscapeCase{{"a\x1b", "[K", "b"}, "ab"},
+                                           EscapeCase{{"a\x1b[", "12;", "3Hb"}, "ab"}));
 
 }  // namespace
 }  // namespace qxgpx::cli

@@ -44,18 +44,20 @@ TEST_P(ChineseFileNames, AreReadAndWrittenUnderTheirOwnNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChineseFileNames,
-    ::testing::Values(NameCase{"Output", {}, "測試.csv", {"測試.csv", "-o", "輸出.gpx"}, "輸出.gpx"},
-                      NameCase{"BesideTheSource", {}, "測試.csv", {"測試.csv"}, "測試.gpx"},
-                      NameCase{"IntoAFolder",
-                               {"行程", "軌跡"},
-                               "行程/二月 記錄.csv",
-                               {"-d", "軌跡", "行程/二月 記錄.csv"},
-                               "軌跡/二月 記錄.gpx"}),
+    ::testing::Values(
+        NameCase{"Output", {}, "測試.csv", {"測試.csv", "-o", "輸出.gpx"}, "輸出.gpx"},
+        NameCase{"BesideTheSource", {}, "測試.csv", {"測試.csv"}, "測試.gpx"},
+        NameCase{"IntoAFolder",
+                 {"行程", "軌跡"},
+                 "行程/二月 記錄.csv",
+                 {"-d", "軌跡", "行程/二月 記錄.csv"},
+                 "軌跡/二月 記錄.gpx"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChineseFileNames, AppearInMessagesAsUtf8) {
     TemporaryFolder folder;
-    const ProgramResult finish = runProgram({kProgram, {"不存在.csv", "-o", "輸出.gpx"}, folder.path()});
+    const ProgramResult finish =
+        runProgram({kProgram, {"不存在.csv", "-o", "輸出.gpx"}, folder.path()});
     EXPECT_EQ(finish.exitStatus, 1);
     EXPECT_EQ(finish.err, "qxgpx-convert：找不到來源檔「不存在.csv」\n");
     EXPECT_EQ(filesUnder(folder.path()), std::vector<std::string>{});

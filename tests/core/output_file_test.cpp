@@ -70,9 +70,9 @@ TEST_P(OutputFileCommit, PutsTheFileInPlaceOnlyWhereAllowedAndLeavesNoTemporaryF
         EXPECT_EQ(file.commit(), c.result);
         EXPECT_EQ(openDescriptors(), before) << "closed by commit, whatever it returned";
     }
-    EXPECT_EQ(filesUnder(folder.path()),
-              c.targetAfter.empty() ? std::vector<std::string>{}
-                                    : std::vector<std::string>{"輸出.gpx"});
+    EXPECT_EQ(filesUnder(folder.path()), c.targetAfter.empty()
+                                             ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"輸出.gpx"});
     if (!c.targetAfter.empty()) {
         EXPECT_EQ(readFile(target), c.targetAfter);
     }

@@ -47,7 +47,8 @@ class FaultTest : public ::testing::TestWithParam<FaultCase> {
 
 TEST_P(FaultTest, IsReportedWithExitStatusOneAndLeavesEveryFileAsItWas) {
     const FaultCase& c = GetParam();
-    if (c.asRoot && geteuid() != 0) GTEST_SKIP() << "needs root, to own a file the run cannot replace";
+    if (c.asRoot && geteuid() != 0)
+        GTEST_SKIP() << "needs root, to own a file the run cannot replace";
     if (c.unprivileged) {
         if (const std::string why = whyPermissionsDoNotHold(folder.path()); !why.empty()) {
             GTEST_SKIP() << "file permissions cannot be tested: " << why;

@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 #include "tests/support/gpx_schema_check.h"
 
@@ -54,7 +54,8 @@ std::string whyPermissionsDoNotHold(const fs::path& scratchFolder) {
     fs::permissions(locked, fs::perms(0755));
     fs::remove_all(locked);
     fs::remove(log);
-    if (probe.exitStatus == 126) return "running as root and unable to switch to an unprivileged user";
+    if (probe.exitStatus == 126)
+        return "running as root and unable to switch to an unprivileged user";
     if (probe.exitStatus == 127 || probe.exitStatus == 125) {
         return "an unprivileged user cannot reach " + std::string(QXGPX_CONVERT_PROGRAM) + " or " +
                scratchFolder.string() + " (a checkout inside a folder of mode 0700?)";

@@ -4,8 +4,8 @@
 
 #include <csignal>
 
-#include "tests/support/gpx_schema_check.h"
 #include "tests/faults/program.h"
+#include "tests/support/gpx_schema_check.h"
 
 namespace qxgpx::testing {
 namespace {
@@ -41,15 +41,13 @@ TEST_P(EndingSignalTest, DuringABlockedReadEndsAtOnceAndLeavesTheTargetAsItWas) 
     EXPECT_EQ(snapshot(folder.path()), before) << "no temporary file, the target unchanged";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest,
-                         ::testing::Values(SignalCase{"Interrupt", SIGINT},
-                                           SignalCase{"InterruptTwice", SIGINT, 2},
-                                           SignalCase{"Terminate", SIGTERM},
-                                           SignalCase{"HangUp", SIGHUP},
-                                           SignalCase{"User1", SIGUSR1},
-                                           SignalCase{"User2", SIGUSR2},
-                                           SignalCase{"Alarm", SIGALRM}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndingSignalTest,
+    ::testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"InterruptTwice", SIGINT, 2},
+                      SignalCase{"Terminate", SIGTERM}, SignalCase{"HangUp", SIGHUP},
+                      SignalCase{"User1", SIGUSR1}, SignalCase{"User2", SIGUSR2},
+                      SignalCase{"Alarm", SIGALRM}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qxgpx::testing

@@ -13,8 +13,8 @@
 #include <future>
 #include <iterator>
 
-#include "tests/support/gpx_schema_check.h"
 #include "tests/faults/program.h"
+#include "tests/support/gpx_schema_check.h"
 #include "tests/support/test_data.h"
 
 namespace qxgpx::testing {
@@ -54,8 +54,8 @@ TEST_P(TargetKindTest, IsWrittenWhereTheUserMeantAndKeepsItsKind) {
             GTEST_SKIP() << "file permissions cannot be tested: " << why;
         }
     }
-    const ProgramResult finish =
-        runConvert({.arguments = arguments, .folder = folder.path(), .unprivileged = c.unprivileged});
+    const ProgramResult finish = runConvert(
+        {.arguments = arguments, .folder = folder.path(), .unprivileged = c.unprivileged});
     EXPECT_EQ(finish.exitStatus, 0) << finish.err;
     EXPECT_EQ(finish.err, "");
     c.check(folder);
@@ -73,19 +73,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TargetKindTest,
     ::testing::Values(
         // A null device of the test's own: a faulty build must never meet the system's.
-        KindCase{.name = "NullDevice",
-                 .prepare =
-                     [](const TemporaryFolder& f) {
-                         EXPECT_EQ(mknod((f / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-                         return std::vector<std::string>{"log.csv", "-o", "null"};
-                     },
-                 .check =
-                     [](const TemporaryFolder& f) {
-                         EXPECT_TRUE(fs::is_character_file(fs::symlink_status(f / "null")));
-                         EXPECT_EQ(filesUnder(f.path()),
-                                   (std::vector<std::string>{"log.csv", "null"}));
-                     },
-                 .asRoot = true},
+        KindCase{
+            .name = "NullDevice",
+            .prepare =
+                [](const TemporaryFolder& f) {
+                    EXPECT_EQ(mknod((f / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+                    return std::vector<std::string>{"log.csv", "-o", "null"};
+                },
+            .check =
+                [](const TemporaryFolder& f) {
+                    EXPECT_TRUE(fs::is_character_file(fs::symlink_status(f / "null")));
+                    EXPECT_EQ(filesUnder(f.path()), (std::vector<std::string>{"log.csv", "null"}));
+                },
+            .asRoot = true},
         KindCase{.name = "LinkToAFile",
                  .prepare =
                      [](const TemporaryFolder& f) {
@@ -98,9 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const TemporaryFolder& f) {
                          expectLink(f / "link.gpx", "real/old.gpx");
                          EXPECT_EQ(readFile(f / "real/old.gpx"), expectedGpx());
-                         EXPECT_EQ(filesUnder(f.path()),
-                                   (std::vector<std::string>{"link.gpx", "log.csv",
-                                                             "real/old.gpx"}));
+                         EXPECT_EQ(
+                             filesUnder(f.path()),
+                             (std::vector<std::string>{"link.gpx", "log.csv", "real/old.gpx"}));
                      }},
         KindCase{.name = "LinkToALink",
                  .prepare =

@@ -40,7 +40,7 @@ std::string shellQuoted(const std::string& text) {
     // is kept for the test that validates every kept file once the Windows tests have run.
     static std::random_device random;
     const fs::path kept = fs::path(QXGPX_SCHEMA_QUEUE) / ("written-" + std::to_string(random()) +
-                                                         "-" + std::to_string(random()) + ".gpx");
+                                                          "-" + std::to_string(random()) + ".gpx");
     std::error_code error;
     fs::create_directories(kept.parent_path(), error);
     if (!fs::copy_file(file, kept, error)) {

@@ -15,8 +15,8 @@ constexpr DWORD kLongestRunMilliseconds = 120'000;
 
 std::wstring wide(const std::string& text) {
     if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring out(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
     return out;
@@ -61,9 +61,11 @@ ProgramResult runProgram(const ProgramStart& start) {
     writeFile(streams / "in", start.input);
 
     std::wstring line = quotedArgument(start.program.wstring());
-    for (const std::string& argument : start.arguments) line += L" " + quotedArgument(wide(argument));
+    for (const std::string& argument : start.arguments)
+        line += L" " + quotedArgument(wide(argument));
 
-    const HANDLE in = inheritable(start.inputFrom.empty() ? streams / "in" : start.inputFrom, false);
+    const HANDLE in =
+        inheritable(start.inputFrom.empty() ? streams / "in" : start.inputFrom, false);
     const HANDLE out = inheritable(streams / "out", true);
     const HANDLE err = inheritable(streams / "err", true);
     STARTUPINFOW startup{};
@@ -74,9 +76,9 @@ ProgramResult runProgram(const ProgramStart& start) {
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     const std::wstring folder = start.folder.wstring();
-    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        folder.empty() ? nullptr : folder.c_str(), &startup,
-                                        &process);
+    const BOOL started =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       folder.empty() ? nullptr : folder.c_str(), &startup, &process);
     CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);
