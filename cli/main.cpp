@@ -17,18 +17,26 @@ namespace {
 volatile std::sig_atomic_t interruption = 0;
 
 #ifdef _WIN32
+HANDLE mainThread = nullptr;
+
 // Runs on a thread of its own: the run sees the flag at its next row and cleans up.
 BOOL WINAPI onConsoleEvent(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
         return FALSE;
     }
     if (interruption == 0) interruption = SIGINT;
+    // A read of standard input that blocks fails at once; the run then sees the flag.
+    if (mainThread != nullptr) CancelSynchronousIo(mainThread);
     // The system ends the program as soon as this returns from a close event.
     if (event == CTRL_CLOSE_EVENT) Sleep(2000);
     return TRUE;
 }
 
-void catchInterruptions() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
+void catchInterruptions() {
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
 #else
 extern "C" void onInterruption(int signal) {
     if (interruption == 0) interruption = signal;

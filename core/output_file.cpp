@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cwctype>
 #include <random>
 #include <string>
 #include <system_error>
@@ -151,6 +152,20 @@ fs::path folderOf(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
+// Tells whether the name is one of the devices that Windows has in every folder (NUL, CON,
+// COM1 ... ), with or without an extension; never on other systems.
+bool isDeviceName([[maybe_unused]] const fs::path& path) {
+#ifdef _WIN32
+    std::wstring stem = path.stem().wstring();
+    for (wchar_t& c : stem) c = static_cast<wchar_t>(std::towupper(c));
+    if (stem == L"NUL" || stem == L"CON" || stem == L"PRN" || stem == L"AUX") return true;
+    return stem.size() == 4 && (stem.rfind(L"COM", 0) == 0 || stem.rfind(L"LPT", 0) == 0) &&
+           stem[3] >= L'1' && stem[3] <= L'9';
+#else
+    return false;
+#endif
+}
+
 bool isRegularFile(const fs::path& path) {
     std::error_code error;
     return fs::is_regular_file(fs::symlink_status(path, error));
@@ -212,7 +227,8 @@ bool OutputFile::open() {
     const fs::file_status status = fs::symlink_status(destination_, error);
     if (fs::is_symlink(status)) return false;  // a loop of links
     const bool special =
-        fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
+        isDeviceName(destination_) ||
+        (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status));
     if (!(special ? openInPlace() : openTemporary())) return false;
     buffer_ = std::make_unique<FileStreamBuffer>(file_);
     stream_ = std::make_unique<std::ostream>(buffer_.get());
@@ -221,18 +237,22 @@ bool OutputFile::open() {
 
 bool OutputFile::openInPlace() {
 #ifdef _WIN32
-    return false;
+    const int descriptor = _wopen(destination_.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
 #else
     const int descriptor = ::open(destination_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+#endif
     if (descriptor < 0) return false;
     file_ = fileOf(descriptor);
     if (file_ == nullptr) {
+#ifdef _WIN32
+        _close(descriptor);
+#else
         ::close(descriptor);
+#endif
         return false;
     }
     std::setvbuf(file_, nullptr, _IONBF, 0);
     return true;
-#endif
 }
 
 bool OutputFile::openTemporary() {

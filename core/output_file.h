@@ -55,8 +55,8 @@ enum class CommitResult {
 // renamed over it on commit; a replaced file is first flushed to disk, so that a power cut
 // leaves either the old file or the new one. A target that is a link stands for the file it
 // points to, which is replaced while the link stays. A device or FIFO is written in place,
-// as a shell redirect would, and never replaced. Destroyed uncommitted, it removes the
-// temporary file.
+// as a shell redirect would, and never replaced; so are the device names of Windows (NUL).
+// Destroyed uncommitted, it removes the temporary file.
 class OutputFile {
   public:
     // With `mayReplace` false, commit puts the file in place only if no target exists then.

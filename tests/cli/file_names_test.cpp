@@ -74,5 +74,20 @@ TEST(StandardStreams, AreBinary) {
     EXPECT_EQ(finish.out, workedExampleGpx());
 }
 
+#ifdef _WIN32
+// NUL is in every folder on Windows, with any extension: written in place, with no -f, and
+// no file made.
+TEST(WindowsDeviceNames, AreWrittenInPlace) {
+    for (const std::string target : {"NUL", "nul.gpx"}) {
+        TemporaryFolder folder;
+        writeFile(folder / "測試.csv", workedExampleLog());
+        const ProgramResult finish =
+            runProgram({kProgram, {"測試.csv", "-o", target}, folder.path()});
+        EXPECT_EQ(finish.exitStatus, 0) << target << ": " << finish.err;
+        EXPECT_EQ(filesUnder(folder.path()), std::vector<std::string>{"測試.csv"}) << target;
+    }
+}
+#endif
+
 }  // namespace
 }  // namespace qxgpx::testing
