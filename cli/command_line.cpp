@@ -37,6 +37,9 @@ std::string zoneLabelList() {
 
 std::optional<UsageError> checkValues(const CommandLine& line) {
     if (line.sources.empty()) return usageError("沒有指定來源檔");
+    if (std::find(line.sources.begin(), line.sources.end(), "") != line.sources.end()) {
+        return usageError("來源檔的名稱是空的");
+    }
     if (!line.output.empty() && line.sources.size() > 1) {
         return usageError("-o 只能配合一個來源檔；多個來源檔請省略 -o，或用 -d 指定資料夾");
     }
@@ -74,6 +77,44 @@ std::optional<UsageError> checkValues(const CommandLine& line) {
     return std::nullopt;
 }
 
+// An option's name as messages give it: "--zone".
+std::string optionName(const CLI::Option& option) { return option.get_name(); }
+
+// Finds an empty value given with "=", as in "--zone=", which CLI11 would fill with the next
+// argument.
+std::optional<UsageError> emptyAttachedValue(const std::vector<std::string>& arguments,
+                                             const std::vector<CLI::Option*>& valued) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--") break;
+        if (argument.size() < 4 || argument.rfind("--", 0) != 0 || argument.back() != '=') {
+            continue;
+        }
+        const std::string name = argument.substr(0, argument.size() - 1);
+        for (const CLI::Option* option : valued) {
+            if (option->check_lname(name.substr(2))) {
+                return usageError("選項 " + optionName(*option) + " 的值是空的");
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Words CLI11's refusals in Traditional Chinese. Its texts are English and name the option
+// first, as in "--zone: 1 required TEXT missing".
+UsageError refusal(const CLI::ParseError& error, const std::vector<CLI::Option*>& valued) {
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        const std::string text = error.what();
+        const std::string name = text.substr(0, text.find(':'));
+        for (const CLI::Option* option : valued) {
+            if (optionName(*option) == name) {
+                return usageError("選項 " + name + " 後面缺少值（以 - 開頭的值請寫成 " + name +
+                                  "=值）");
+            }
+        }
+    }
+    return usageError("無法解讀命令列");
+}
+
 }  // namespace
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
@@ -84,28 +125,46 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
     CLI::App app("", "qxgpx-convert");
     app.set_help_flag();
+    // Unknown options and repeated ones are refused below, in the program's words.
+    app.allow_extras();
     app.add_option("source", line.sources);
-    app.add_option("-o,--output", line.output);
-    app.add_option("-d,--directory", line.directory);
-    app.add_option("-s,--step", line.step);
-    app.add_option("-z,--zone", line.zone);
+    std::vector<CLI::Option*> valued = {app.add_option("-o,--output", line.output),
+                                        app.add_option("-d,--directory", line.directory),
+                                        app.add_option("-s,--step", line.step),
+                                        app.add_option("-z,--zone", line.zone),
+                                        app.add_option("--min", line.minSpeed),
+                                        app.add_option("--max", line.maxSpeed)};
+    for (CLI::Option* option : valued)
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--no-filter", noFilter);
-    app.add_option("--min", line.minSpeed);
-    app.add_option("--max", line.maxSpeed);
     app.add_flag("-f,--force", line.force);
     app.add_flag("-q,--quiet", line.quiet);
     app.add_flag("-h,--help", help);
     app.add_flag("--version", version);
 
+    const std::optional<UsageError> emptyValue = emptyAttachedValue(arguments, valued);
     try {
         // CLI11 takes the arguments last first.
         std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
         app.parse(reversed);
     } catch (const CLI::ParseError& error) {
-        return usageError(std::string("無法解讀命令列：") + error.what());
+        return emptyValue ? *emptyValue : refusal(error, valued);
     }
     if (help) return InformationRequest{helpText()};
     if (version) return InformationRequest{versionText()};
+    std::string unknown;
+    // CLI11 keeps the "--" that ends the options among what it did not take.
+    for (const std::string& name : app.remaining()) {
+        if (name != "--") unknown += cornerQuoted(name);
+    }
+    if (!unknown.empty()) return usageError("不認得的選項" + unknown);
+    if (emptyValue) return *emptyValue;
+    for (const CLI::Option* option : valued) {
+        if (option->count() > 1) return usageError("選項 " + optionName(*option) + " 只能給一次");
+        for (const std::string& value : option->results()) {
+            if (value.empty()) return usageError("選項 " + optionName(*option) + " 的值是空的");
+        }
+    }
     line.filter = !noFilter;
     if (auto problem = checkValues(line)) return *problem;
     return line;

@@ -1,5 +1,12 @@
 #include "cli/terminal_progress.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 #include <cmath>
 #include <utility>
 
@@ -26,20 +33,115 @@ std::string shareRead(std::uint64_t bytesRead, std::uint64_t totalBytes) {
 
 }  // namespace
 
-std::string formatProgressLine(const ProgressState& state) {
-    std::string line;
+namespace {
+
+struct LineParts {
+    std::string files;  // "[2/3] ", or empty
+    std::string track;
+    std::string points;  // "  第 12 點", or empty
+    std::string share;   // "  已讀 25%", or empty
+
+    std::string joined() const { return files + track + points + share; }
+};
+
+LineParts lineParts(const ProgressState& state) {
+    LineParts parts;
     if (state.fileCount > 1) {
-        line.append("[").append(std::to_string(state.fileNumber));
-        line.append("/").append(std::to_string(state.fileCount)).append("] ");
+        // Appended piece by piece: g++ 12 at -O3 warns falsely of an overlap when they are added.
+        parts.files.append("[").append(std::to_string(state.fileNumber));
+        parts.files.append("/").append(std::to_string(state.fileCount)).append("] ");
     }
     if (state.track.empty()) {
-        line += "尚無軌跡";
+        parts.track = "尚無軌跡";
     } else {
-        line += state.track + "  第 " + std::to_string(state.points) + " 點";
+        parts.track = state.track;
+        parts.points = "  第 " + std::to_string(state.points) + " 點";
     }
     // Nothing is known of the source before its first read.
-    if (state.bytesRead == 0 && state.totalBytes == 0) return line;
-    return line + "  " + shareRead(state.bytesRead, state.totalBytes);
+    if (state.bytesRead != 0 || state.totalBytes != 0) {
+        parts.share = "  " + shareRead(state.bytesRead, state.totalBytes);
+    }
+    return parts;
+}
+
+// Returns the longest head of `text` that takes at most `columns` columns, whole characters.
+std::string head(const std::string& text, int columns) {
+    std::size_t end = 0;
+    int used = 0;
+    while (end < text.size()) {
+        std::size_t next = end + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) {
+            ++next;
+        }
+        used += displayWidth(std::string_view(text).substr(end, next - end));
+        if (used > columns) break;
+        end = next;
+    }
+    return text.substr(0, end);
+}
+
+constexpr const char* kShortened = "...";
+// The fewest characters of a track name kept, with kShortened, before other parts go.
+constexpr int kShortestTrack = 6;
+
+}  // namespace
+
+int displayWidth(std::string_view text) {
+    int width = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            ++width;
+        } else if ((byte & 0xC0) != 0x80) {
+            width += 2;
+        }
+    }
+    return width;
+}
+
+std::string formatProgressLine(const ProgressState& state) { return lineParts(state).joined(); }
+
+std::string formatProgressLine(const ProgressState& state, int columns) {
+    const LineParts whole = lineParts(state);
+    if (columns <= 0) return whole.joined();
+    // The last column stays free: a terminal may wrap once it is written.
+    const int room = columns - 1;
+    // Fits `parts` by shortening the track name at its front, which track names, all ASCII,
+    // tell apart by; false when even the shortest name leaves it too wide.
+    auto fit = [room](LineParts& parts) {
+        const int over = displayWidth(parts.joined()) - room;
+        if (over <= 0) return true;
+        const int trackWidth = displayWidth(parts.track);
+        const int keep = trackWidth - over - displayWidth(kShortened);
+        if (parts.points.empty() || keep < kShortestTrack) return false;
+        parts.track = kShortened + parts.track.substr(parts.track.size() - keep);
+        return true;
+    };
+    LineParts parts = whole;
+    if (fit(parts)) return parts.joined();
+    parts = whole;
+    parts.share.clear();
+    if (fit(parts)) return parts.joined();
+    parts.files.clear();
+    if (fit(parts)) return parts.joined();
+    const std::size_t shortest = kShortestTrack;
+    if (!parts.points.empty() && parts.track.size() > shortest) {
+        parts.track = kShortened + parts.track.substr(parts.track.size() - shortest);
+    }
+    return head(parts.joined(), room);
+}
+
+int terminalColumns() {
+#ifdef _WIN32
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) != 0) {
+        return info.srWindow.Right - info.srWindow.Left + 1;
+    }
+#else
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+#endif
+    return 0;
 }
 
 std::string formatSummary(const std::string& sourceName, const std::string& targetName,
@@ -54,8 +156,8 @@ void reportError(std::ostream& err, const std::string& reason) {
 }
 
 TerminalProgress::TerminalProgress(std::ostream& err, bool live, int fileNumber, int fileCount,
-                                   Clock clock)
-    : err_(err), live_(live), clock_(std::move(clock)) {
+                                   Clock clock, Columns columns)
+    : err_(err), live_(live), clock_(std::move(clock)), columns_(std::move(columns)) {
     state_.fileNumber = fileNumber;
     state_.fileCount = fileCount;
 }
@@ -107,7 +209,7 @@ void TerminalProgress::redraw(bool now) {
     const auto time = clock_();
     if (!now && lineShown_ && time - lastDrawn_ < kRedrawInterval) return;
     std::string text = kCarriageReturn;
-    text += formatProgressLine(state_);
+    text += formatProgressLine(state_, columns_ ? columns_() : 0);
     text += kClearToEnd;
     err_ << text << std::flush;
     lineShown_ = true;

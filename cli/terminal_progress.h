@@ -6,6 +6,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "core/conversion_run.h"
 #include "core/progress_sink.h"
@@ -25,6 +26,18 @@ struct ProgressState {
 // Returns the text of the live line, without the carriage return.
 std::string formatProgressLine(const ProgressState& state);
 
+// Returns the live line fitted into `columns` columns less one, so that it never wraps: the
+// track name shortened at its front first, then the share read and the file number left
+// out, the rest cut last. `columns` 0 or less means no limit.
+std::string formatProgressLine(const ProgressState& state, int columns);
+
+// Returns the columns a text of the live line takes on a terminal: one for each ASCII
+// character, two for each other one, all of which the line holds are CJK.
+int displayWidth(std::string_view text);
+
+// Returns the width of the terminal that standard error writes to, or 0 when unknown.
+int terminalColumns();
+
 // Returns the closing line of one converted file, ended by a line end.
 std::string formatSummary(const std::string& sourceName, const std::string& targetName,
                           const RunTotals& totals);
@@ -35,11 +48,14 @@ std::string formatSummary(const std::string& sourceName, const std::string& targ
 class TerminalProgress : public ProgressSink {
   public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    using Columns = std::function<int()>;
     static constexpr std::chrono::milliseconds kRedrawInterval{100};
     static constexpr std::int32_t kPointsPerClockReading = 64;
 
+    // `columns` gives the terminal's width at each drawing, so that the line follows a resize.
     TerminalProgress(std::ostream& err, bool live, int fileNumber, int fileCount,
-                     Clock clock = std::chrono::steady_clock::now);
+                     Clock clock = std::chrono::steady_clock::now,
+                     Columns columns = terminalColumns);
 
     // Stops `run` at its next notification once `*interrupted` is not 0.
     void stopOnInterruption(ConversionRun& run, const volatile std::sig_atomic_t* interrupted);
@@ -57,6 +73,7 @@ class TerminalProgress : public ProgressSink {
     std::ostream& err_;
     bool live_;
     Clock clock_;
+    Columns columns_;
     ProgressState state_;
     bool lineShown_ = false;
     std::chrono::steady_clock::time_point lastDrawn_{};

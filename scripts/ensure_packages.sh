@@ -3,7 +3,9 @@
 # run as root, otherwise by printing the exact command to run and stopping.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-mapfile -t wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$here/packages.txt")
+# The list is scripts/packages.txt, or the file given.
+list="${1:-$here/packages.txt}"
+mapfile -t wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$list")
 missing=()
 for package in "${wanted[@]}"; do
   status="$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)"

@@ -14,10 +14,12 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 
@@ -126,12 +128,14 @@ void MainWindow::createControls() {
         widget->setObjectName(name);
         // Drops go to the window, which takes a file rather than its address as text.
         widget->setAcceptDrops(false);
+        widget->installEventFilter(this);
         return widget;
     };
     auto button = [this](const QString& name, const QString& text) {
         auto* widget = new QPushButton(text, this);
         widget->setObjectName(name);
         widget->setAutoDefault(false);
+        widget->installEventFilter(this);
         return widget;
     };
 
@@ -274,19 +278,40 @@ void MainWindow::runStarted() {
 }
 
 void MainWindow::trackStarted(const std::string& name) {
-    labStatus_->setText(kTrackPrefix + QString::fromStdString(name));
+    trackName_ = name;
+    trackShown_ = false;
+    pointCount_ = 0;
 }
 
 void MainWindow::pointWritten(std::int32_t count) {
-    // Paints the count and handles events at a track's first point, then at most every 30 ms:
-    // doing so for every point cost 225 ns a point, 1.75x the command line's time.
-    const bool due = count % kPointsPerClockReading == 0 &&
-                     (!sinceEvents_.isValid() || sinceEvents_.hasExpired(kEventIntervalMs));
-    if (count == 1 || due) {
-        labPoint_->setText(QString::number(count) + kPointSuffix);
-        QCoreApplication::processEvents();
-        sinceEvents_.start();
+    // The clock is read every few points of the run, whatever the tracks: painting the count
+    // and handling events for every point cost 225 ns a point, 1.75x the command line's time.
+    pointCount_ = count;
+    if (sinceEvents_.isValid() && ++pointsSinceClockReading_ < kPointsPerClockReading) return;
+    pointsSinceClockReading_ = 0;
+    handleEventsWhenDue();
+}
+
+void MainWindow::sourceRead(std::uint64_t bytesRead, std::uint64_t total) {
+    // Keeps the window answering through stretches of lines that write no point.
+    (void)bytesRead;
+    (void)total;
+    handleEventsWhenDue();
+}
+
+void MainWindow::handleEventsWhenDue() {
+    if (run_ == nullptr) return;
+    if (sinceEvents_.isValid() && !sinceEvents_.hasExpired(kEventIntervalMs)) return;
+    // The labels change only here, the only moments they can be painted.
+    if (!trackShown_) {
+        labStatus_->setText(kTrackPrefix + QString::fromStdString(trackName_));
+        trackShown_ = true;
     }
+    labPoint_->setText(pointCount_ > 0 ? QString::number(pointCount_) + kPointSuffix : QString());
+    // Timed from the start, so that a long handling (a dialog, a slow paint) is not
+    // followed by 30 ms of a dead window.
+    sinceEvents_.start();
+    QCoreApplication::processEvents();
 }
 
 void MainWindow::runFinished() {
@@ -303,7 +328,9 @@ void MainWindow::runFailed(const std::string& reason) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A stopped run handles no more events.
     if (run_ != nullptr) run_->stop();
+    run_ = nullptr;
     event->accept();
 }
 
@@ -322,6 +349,27 @@ void MainWindow::dropEvent(QDropEvent* event) {
     }
 }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (auto* button = qobject_cast<QPushButton*>(watched)) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            modifiers == Qt::NoModifier) {
+            button->click();
+            return true;
+        }
+    } else if (qobject_cast<QLineEdit*>(watched) != nullptr) {
+        // Alt+letter is an access key: when its control is disabled it does nothing, and the
+        // letter must not be typed.
+        if (modifiers.testFlag(Qt::AltModifier) && !modifiers.testFlag(Qt::ControlModifier) &&
+            !key->text().isEmpty()) {
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void MainWindow::applyConvertRule() {
     cmdConvert_->setEnabled(!running_ && !txtSource_->text().isEmpty() &&
                             !txtTarget_->text().isEmpty());
@@ -338,6 +386,9 @@ void MainWindow::convert() {
     running_ = true;
     run_ = &run;
     sinceEvents_.invalidate();
+    pointsSinceClockReading_ = 0;
+    pointCount_ = 0;
+    trackShown_ = true;
     const RunOutcome outcome = run.run();
     run_ = nullptr;
     if (outcome == RunOutcome::Stopped) endRun();
@@ -350,9 +401,12 @@ void MainWindow::endRun() {
 
 void MainWindow::openLink(int index) {
     const QString address = labURL_[static_cast<std::size_t>(index)]->text();
-    if (!platform_.browser.open(address)) {
-        showStatus(QStringLiteral("無法開啟網址「%1」").arg(address));
-    }
+    const QString failure = QStringLiteral("無法開啟網址「%1」").arg(address);
+    const bool handedOver = platform_.browser.open(
+        address, [window = QPointer<MainWindow>(this), failure](const QString& reason) {
+            if (window) window->showStatus(failure + QStringLiteral("：") + reason);
+        });
+    if (!handedOver) showStatus(failure);
 }
 
 void MainWindow::showStatus(const QString& text) {

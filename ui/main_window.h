@@ -26,8 +26,8 @@ class LinkLabel;
 
 // The program's one window, frmMain. It is the run's settings and progress: every setting is
 // read from its control when the run asks, and the run's notifications go to the status
-// labels. The run goes on the window's own thread; pending events are handled only while a
-// point is reported.
+// labels. The run goes on the window's own thread; pending events are handled while it reports
+// a point or a read, about every 30 ms.
 class MainWindow final : public QWidget, public ConversionSettings, public ProgressSink {
     Q_OBJECT
   public:
@@ -46,6 +46,7 @@ class MainWindow final : public QWidget, public ConversionSettings, public Progr
     void pointWritten(std::int32_t count) override;
     void runFinished() override;
     void runFailed(const std::string& reason) override;
+    void sourceRead(std::uint64_t bytesRead, std::uint64_t total) override;
 
     // Tells whether a conversion is going.
     bool isRunning() const { return running_; }
@@ -55,6 +56,8 @@ class MainWindow final : public QWidget, public ConversionSettings, public Progr
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Makes Enter press the focused button, and keeps Alt+letter out of the text boxes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     Platform platform_;
@@ -80,7 +83,12 @@ class MainWindow final : public QWidget, public ConversionSettings, public Progr
 
     bool running_ = false;
     ConversionRun* run_ = nullptr;
+    // Started at the run's first handling of events; track starts leave it alone.
     QElapsedTimer sinceEvents_;
+    std::int32_t pointsSinceClockReading_ = 0;
+    std::int32_t pointCount_ = 0;
+    std::string trackName_;
+    bool trackShown_ = true;
 
     void createControls();
     void applyConvertRule();
@@ -90,6 +98,9 @@ class MainWindow final : public QWidget, public ConversionSettings, public Progr
     // Shows a text in labStatus, shortened in the middle when it is wider than the label;
     // the whole text is then its tool tip.
     void showStatus(const QString& text);
+    // Shows the current track and count and handles pending events, when 30 ms have passed
+    // since it last did.
+    void handleEventsWhenDue();
     void endRun();
 };
 

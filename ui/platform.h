@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -40,8 +41,11 @@ class Question {
 class Browser {
   public:
     virtual ~Browser() = default;
-    // Returns false when the address could not be handed to a browser.
-    virtual bool open(const QString& address) = 0;
+    using Failed = std::function<void(const QString& reason)>;
+    // Returns false when the address could not be handed to a browser. When it was handed to
+    // a program that reports later that it failed, `failed` is called with a Traditional
+    // Chinese reason.
+    virtual bool open(const QString& address, Failed failed) = 0;
 };
 
 // The platform services the window uses, handed in by whoever creates it.

@@ -1,10 +1,16 @@
 #include "ui/qt_platform.h"
 
+#include <array>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
+#include <QProcess>
 #include <QUrl>
 
 namespace qxgpx {
@@ -25,6 +31,49 @@ QStringList qtNameFilters(const QString& pipeSeparated) {
     return filters;
 }
 
+namespace {
+
+// Speaks the dialog's sizes, dates and folder type in the default locale, Traditional Chinese:
+// QFileSystemModel writes them in the system's, English under a C or English locale.
+class LocalizedFileModel final : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files == nullptr || role != Qt::DisplayRole || index.column() == 0) {
+            return QIdentityProxyModel::data(index, role);
+        }
+        const QModelIndex source = mapToSource(index);
+        const bool folder = files->isDir(source);
+        switch (index.column()) {
+            case 1:
+                return folder ? QString() : fileSizeText(files->size(source));
+            case 2:
+                return folder ? QStringLiteral("資料夾") : QIdentityProxyModel::data(index, role);
+            case 3:
+                return QLocale().toString(files->lastModified(source),
+                                          QStringLiteral("yyyy/M/d AP h:mm"));
+            default:
+                return QIdentityProxyModel::data(index, role);
+        }
+    }
+};
+
+}  // namespace
+
+QString fileSizeText(qint64 bytes) {
+    if (bytes < 1024) return QStringLiteral("%1 位元組").arg(bytes);
+    constexpr std::array<const char16_t*, 4> kUnits = {u"KB", u"MB", u"GB", u"TB"};
+    double value = static_cast<double>(bytes) / 1024.0;
+    std::size_t unit = 0;
+    while (value >= 1024.0 && unit + 1 < kUnits.size()) {
+        value /= 1024.0;
+        ++unit;
+    }
+    return QLocale().toString(value, 'f', 1) + u' ' + QString::fromUtf16(kUnits[unit]);
+}
+
 std::optional<QString> QtFileDialog::choose(FileDialogMode mode, FileDialogState& state) {
     QFileDialog dialog(QApplication::activeWindow(), state.title);
     dialog.setAcceptMode(mode == FileDialogMode::Open ? QFileDialog::AcceptOpen
@@ -33,6 +82,11 @@ std::optional<QString> QtFileDialog::choose(FileDialogMode mode, FileDialogState
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setDefaultSuffix(QString());
+#ifndef Q_OS_WIN
+    // A desktop's own dialog would speak the desktop's language, not the window's.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+#endif
+    dialog.setProxyModel(new LocalizedFileModel(&dialog));
     dialog.setNameFilters(qtNameFilters(state.filter));
     if (!state.folder.isEmpty()) dialog.setDirectory(state.folder);
     if (!state.fileName.isEmpty()) dialog.selectFile(state.fileName);
@@ -49,10 +103,39 @@ bool QtQuestion::askYesNo(const QString& title, const QString& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
-bool QtBrowser::open(const QString& address) {
+bool QtBrowser::open(const QString& address, Failed failed) {
     const bool hasScheme = address.contains(QStringLiteral("://"));
     const QUrl url(hasScheme ? address : QStringLiteral("https://") + address, QUrl::StrictMode);
-    return url.isValid() && !url.isRelative() && QDesktopServices::openUrl(url);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return false;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // QDesktopServices starts xdg-open detached and never learns that the browser failed.
+    auto* opener = new QProcess;
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({url.toString(QUrl::FullyEncoded)});
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, failed](int code, QProcess::ExitStatus status) {
+                         opener->deleteLater();
+                         if (status == QProcess::NormalExit && code == 0) return;
+                         // xdg-open's exit statuses.
+                         if (status == QProcess::NormalExit && code == 3) {
+                             failed(QStringLiteral("找不到可開啟網址的瀏覽器"));
+                         } else if (status == QProcess::NormalExit && code == 4) {
+                             failed(QStringLiteral("瀏覽器無法開啟網址"));
+                         } else {
+                             failed(QStringLiteral("開啟網址的程式 xdg-open 失敗"));
+                         }
+                     });
+    opener->start();
+    if (!opener->waitForStarted()) {
+        delete opener;
+        return false;
+    }
+    return true;
+#else
+    (void)failed;
+    return QDesktopServices::openUrl(url);
+#endif
 }
 
 }  // namespace qxgpx

@@ -10,6 +10,9 @@ namespace qxgpx {
 // becomes "*", since it means every file, with or without a dot.
 QStringList qtNameFilters(const QString& pipeSeparated);
 
+// Returns a file size as the file dialogs show it: "512 位元組", "1.5 KB", "117.7 MB".
+QString fileSizeText(qint64 bytes);
+
 // Shows Qt's file dialog over the active window.
 class QtFileDialog final : public FileDialog {
   public:
@@ -23,10 +26,10 @@ class QtQuestion final : public Question {
 };
 
 // Hands the address to the desktop's browser, without a shell; an address without a scheme
-// is taken as https.
+// is taken as https. On Linux and the BSDs it runs xdg-open and watches its exit status.
 class QtBrowser final : public Browser {
   public:
-    bool open(const QString& address) override;
+    bool open(const QString& address, Failed failed) override;
 };
 
 // The Qt services, all in one place for the program's entry.

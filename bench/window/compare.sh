@@ -1,6 +1,7 @@
 #!/bin/sh
-# Converts the same generated log with qxgpx-convert and from the window (offscreen), several
-# times each, and prints the best wall-clock time of each whole program and their ratio.
+# Converts the same generated log with qxgpx-convert and from the window, several times each,
+# the window on a real X display (Xvfb with the openbox window manager) and offscreen, and
+# prints the best wall-clock time of each whole program and the ratios to the command line.
 #   bench/window/compare.sh [BUILD_DIR] [ROWS] [RUNS]
 set -eu
 
@@ -11,20 +12,55 @@ runs=${3:-5}
 
 for program in bench/qxgpx-genlog cli/qxgpx-convert bench/window/qxgpx-window-bench; do
     if [ ! -x "$build/$program" ]; then
-        echo "找不到 $build/$program:請先建置" >&2
+        echo "找不到 $build/$program：請先建置" >&2
+        exit 1
+    fi
+done
+for tool in Xvfb openbox; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "需要 $tool：apt-get install xvfb openbox" >&2
         exit 1
     fi
 done
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
+server=""
+manager=""
+cleanup() {
+    [ -n "$manager" ] && kill "$manager" 2>/dev/null
+    [ -n "$server" ] && kill "$server" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# A display of its own, its number chosen by the server, and a window manager on it.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+server=$!
+i=0
+while [ ! -s "$work/display" ]; do
+    i=$((i + 1))
+    if [ "$i" -gt 100 ] || ! kill -0 "$server" 2>/dev/null; then
+        echo "Xvfb 無法啟動：" >&2
+        cat "$work/xvfb.log" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+display=":$(cat "$work/display")"
+DISPLAY=$display openbox >"$work/openbox.log" 2>&1 &
+manager=$!
+sleep 1
+
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 log="$work/log.csv"
 "$build/bench/qxgpx-genlog" --rows "$rows" --output "$log"
 
-# Prints the seconds a command takes, whole process.
+# Prints the seconds a command takes, whole process; the command's own output goes to $work/out.
 seconds() {
     start=$(date +%s.%N)
-    "$@" >/dev/null
+    "$@" >"$work/out"
     end=$(date +%s.%N)
     awk -v start="$start" -v end="$end" 'BEGIN { printf "%.3f\n", end - start }'
 }
@@ -33,31 +69,46 @@ best() {
     sort -n | head -n 1
 }
 
+window() {
+    env DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build/bench/window/qxgpx-window-bench" "$@"
+}
+
 cli_times=""
-window_times=""
-inner_times=""
+x_times=""
+x_inner=""
+offscreen_times=""
 i=0
 while [ "$i" -lt "$runs" ]; do
     cli_times="$cli_times$(seconds "$build/cli/qxgpx-convert" -q -f "$log" -o "$work/cli.gpx")
 "
-    window_times="$window_times$(seconds "$build/bench/window/qxgpx-window-bench" "$log" "$work/window.gpx")
+    x_times="$x_times$(seconds window "$log" "$work/window.gpx")
 "
-    inner_times="$inner_times$("$build/bench/window/qxgpx-window-bench" "$log" "$work/window.gpx")
+    x_inner="$x_inner$(cat "$work/out")
+"
+    offscreen_times="$offscreen_times$(seconds env QT_QPA_PLATFORM=offscreen \
+        "$build/bench/window/qxgpx-window-bench" "$log" "$work/offscreen.gpx")
 "
     i=$((i + 1))
 done
 
-if ! cmp -s "$work/cli.gpx" "$work/window.gpx"; then
-    echo "兩者寫出的 GPX 不同" >&2
-    exit 1
-fi
+for written in window offscreen; do
+    if ! cmp -s "$work/cli.gpx" "$work/$written.gpx"; then
+        echo "視窗與 qxgpx-convert 寫出的 GPX 不同" >&2
+        exit 1
+    fi
+done
 
 cli=$(printf '%s' "$cli_times" | best)
-window=$(printf '%s' "$window_times" | best)
-inner=$(printf '%s' "$inner_times" | best)
+x=$(printf '%s' "$x_times" | best)
+inner=$(printf '%s' "$x_inner" | best)
+offscreen=$(printf '%s' "$offscreen_times" | best)
 size=$(stat -c %s "$log")
 printf 'log: %s rows, %s bytes; best of %s runs\n' "$rows" "$size" "$runs"
-printf 'qxgpx-convert, whole program:        %.3f s\n' "$cli"
-printf 'window offscreen, whole program:     %.3f s\n' "$window"
-printf 'window offscreen, the run alone:     %.3f s\n' "$inner"
-awk -v window="$window" -v cli="$cli" 'BEGIN { printf "ratio window / command line:         %.2f\n", window / cli }'
+printf 'qxgpx-convert, whole program:              %.3f s\n' "$cli"
+printf 'window on X (Xvfb, openbox), whole program: %.3f s\n' "$x"
+printf 'window on X, the run alone:                %.3f s\n' "$inner"
+printf 'window offscreen, whole program:           %.3f s\n' "$offscreen"
+awk -v x="$x" -v o="$offscreen" -v cli="$cli" 'BEGIN {
+    printf "ratio window on X / command line:          %.2f\n", x / cli
+    printf "ratio window offscreen / command line:     %.2f\n", o / cli
+}'

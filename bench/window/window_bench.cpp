@@ -1,5 +1,7 @@
-// qxgpx-window-bench: converts one log from the window, offscreen, as a press of Convert
-// does, and prints how long the run took. Compared with qxgpx-convert by compare.sh.
+// qxgpx-window-bench: starts the window as the program does, waits until it is on screen,
+// converts one log as a press of Convert does, and prints how long the run took. On the
+// display that QT_QPA_PLATFORM and DISPLAY name, offscreen when none is set. Compared with
+// qxgpx-convert by compare.sh.
 //   qxgpx-window-bench SOURCE TARGET
 
 #include <chrono>
@@ -7,9 +9,11 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWindow>
 
 #include "ui/localization.h"
 #include "ui/main_window.h"
@@ -22,11 +26,22 @@ int main(int argc, char* argv[]) {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    qxgpx::useTraditionalChinese();
     qxgpx::installMingFontFallback();
 
     qxgpx::QtPlatform platform;
     qxgpx::MainWindow window(platform.platform());
     window.show();
+    // The run starts on a window that is mapped and painted, as a person's press does.
+    QElapsedTimer waiting;
+    waiting.start();
+    while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) {
+        if (waiting.hasExpired(10000)) {
+            std::fprintf(stderr, "視窗未能顯示\n");
+            return 1;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     auto* source = window.findChild<QLineEdit*>(QStringLiteral("txtSource"));
     auto* target = window.findChild<QLineEdit*>(QStringLiteral("txtTarget"));
     auto* convert = window.findChild<QPushButton*>(QStringLiteral("cmdConvert"));

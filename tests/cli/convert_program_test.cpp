@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <regex>
 #include <thread>
 
 #include "tests/support/gpx_schema_check.h"
@@ -227,6 +228,22 @@ TEST_F(ConvertProgramTest, NeverWritesOneTargetFromTwoSourcesEvenWhenForced) {
     EXPECT_EQ(readFile(folder / "in/log.gpx"), referenceGpx());
 }
 
+// Returns the runs of four or more Latin letters in a message, leaving out the program's
+// name, option names and quoted names, which are the user's: CLI11 speaks English.
+std::string englishWords(std::string text) {
+    for (const std::regex& mine :
+         {std::regex("qxgpx-convert"), std::regex("--?[a-z][a-z-]*"), std::regex("「[^」]*」")}) {
+        text = std::regex_replace(text, mine, " ");
+    }
+    std::string words;
+    const std::regex word("[A-Za-z]{4,}");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), word);
+         it != std::sregex_iterator(); ++it) {
+        words += it->str() + " ";
+    }
+    return words;
+}
+
 struct UsageCase {
     std::string name;
     std::vector<std::string> arguments;
@@ -249,6 +266,7 @@ TEST_P(UsageErrorTest, ExitsWithTwoAndConvertsNothing) {
     EXPECT_NE(result.err.find(GetParam().named), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("請用 qxgpx-convert --help 查看用法"), std::string::npos)
         << result.err;
+    EXPECT_EQ(englishWords(result.err), "") << result.err;
     EXPECT_EQ(filesUnder(folder.path()), sorted({"b.csv", "log.csv"}));
 }
 
@@ -268,8 +286,22 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"DirectoryMissing", {"-d", "nowhere", "log.csv"}, "「nowhere」"},
         UsageCase{"DirectoryIsAFile", {"-d", "b.csv", "log.csv"}, "「b.csv」不是資料夾"},
         UsageCase{"StandardInputTwice", {"-", "-"}, "標準輸入"},
-        UsageCase{"UnknownOption", {"--bogus", "log.csv"}, "無法解讀命令列："},
-        UsageCase{"OptionWithoutValue", {"log.csv", "--zone"}, "--zone"}),
+        UsageCase{"UnknownOption", {"--bogus", "log.csv"}, "不認得的選項「--bogus」"},
+        UsageCase{"UnknownShortOptions", {"-x", "-y", "log.csv"}, "不認得的選項「-x」「-y」"},
+        UsageCase{"OptionWithoutValue", {"log.csv", "--zone"}, "選項 --zone 後面缺少值"},
+        UsageCase{"ShortOptionWithoutValue", {"log.csv", "-s"}, "選項 --step 後面缺少值"},
+        UsageCase{
+            "ZoneTwice", {"--zone", "+08:00", "-z", "+09:00", "log.csv"}, "選項 --zone 只能給一次"},
+        UsageCase{
+            "OutputTwice", {"-o", "a.gpx", "-o", "b.gpx", "log.csv"}, "選項 --output 只能給一次"},
+        UsageCase{"EmptyZoneWithEqualsSign", {"--zone=", "log.csv"}, "選項 --zone 的值是空的"},
+        UsageCase{
+            "EmptyMaximumWithEqualsSign", {"--max=", "log.csv", "b.csv"}, "選項 --max 的值是空的"},
+        UsageCase{"EmptyMaximumLast", {"log.csv", "--max="}, "選項 --max 的值是空的"},
+        UsageCase{"EmptyOutput", {"-o", "", "log.csv"}, "選項 --output 的值是空的"},
+        UsageCase{"EmptyDirectory", {"-d", "", "log.csv"}, "選項 --directory 的值是空的"},
+        UsageCase{"EmptyStep", {"--step", "", "log.csv"}, "選項 --step 的值是空的"},
+        UsageCase{"EmptySource", {"log.csv", ""}, "來源檔的名稱是空的"}),
     [](const auto& info) { return info.param.name; });
 
 struct SettingsCase {

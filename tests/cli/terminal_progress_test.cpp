@@ -48,10 +48,70 @@ INSTANTIATE_TEST_SUITE_P(
                                "ZUVLOG_2008012801  第 7 點  已讀 3.5 MB"}),
     [](const auto& info) { return info.param.name; });
 
+struct FittedCase {
+    std::string name;
+    ProgressState state;
+    int columns;
+    std::string expected;
+};
+
+void PrintTo(const FittedCase& c, std::ostream* out) { *out << c.name; }
+
+class FittedLineTest : public ::testing::TestWithParam<FittedCase> {};
+
+TEST_P(FittedLineTest, LeavesTheLastColumnFree) {
+    const std::string line = formatProgressLine(GetParam().state, GetParam().columns);
+    EXPECT_EQ(line, GetParam().expected);
+    EXPECT_LT(displayWidth(line), GetParam().columns);
+}
+
+const ProgressState kTwoOfThree{2, 3, "ZUVLOG_2008012902", 40000, 1, 4};
+
+// The whole line, "[2/3] ZUVLOG_2008012902  第 40000 點  已讀 25%", takes 46 columns.
+INSTANTIATE_TEST_SUITE_P(
+    NarrowTerminals, FittedLineTest,
+    ::testing::Values(
+        FittedCase{"Fits", kTwoOfThree, 47, "[2/3] ZUVLOG_2008012902  第 40000 點  已讀 25%"},
+        FittedCase{"NameShortened", kTwoOfThree, 40, "[2/3] ...8012902  第 40000 點  已讀 25%"},
+        FittedCase{"ShareLeftOut", kTwoOfThree, 37, "[2/3] ZUVLOG_2008012902  第 40000 點"},
+        FittedCase{"ShareLeftOutAndNameShortened", kTwoOfThree, 30,
+                   "[2/3] ...8012902  第 40000 點"},
+        FittedCase{"FileNumberLeftOut", kTwoOfThree, 25, "...08012902  第 40000 點"},
+        FittedCase{"Cut", kTwoOfThree, 20, "...012902  第 40000"},
+        FittedCase{"CutBetweenCharacters", {1, 1, "", 0, 300, 1200}, 6, "尚無"},
+        FittedCase{"OneColumn", kTwoOfThree, 1, ""},
+        FittedCase{"ShortTrackName", {1, 1, "T1", 5, 0, 0}, 9, "T1  第 5"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(FittedLine, NeverWrapsAtAnyWidth) {
+    for (const ProgressState& state :
+         {kTwoOfThree, ProgressState{1, 1, "", 0, 300, 1200},
+          ProgressState{1, 1, "ZUVLOG_2008012801", 7, 3 * 1048576 + 524288, 0}}) {
+        const std::string whole = formatProgressLine(state);
+        for (int columns = 1; columns <= 60; ++columns) {
+            const std::string line = formatProgressLine(state, columns);
+            EXPECT_LT(displayWidth(line), columns) << line;
+            if (displayWidth(whole) < columns) {
+                EXPECT_EQ(line, whole);
+            }
+        }
+    }
+}
+
+TEST(DisplayWidth, CountsCjkCharactersAsTwoColumns) {
+    EXPECT_EQ(displayWidth(""), 0);
+    EXPECT_EQ(displayWidth("ZUVLOG_01"), 9);
+    EXPECT_EQ(displayWidth("第 12 點"), 8);
+    EXPECT_EQ(displayWidth("已讀 25%"), 8);
+}
+
 TEST(Summary, GivesTracksPointsAndLinesPassedOver) {
     EXPECT_EQ(formatSummary("in/log.csv", "in/log.gpx", RunTotals{2, 1234, 5}),
               "in/log.csv → in/log.gpx：2 條軌跡，寫入 1234 點，略過 5 行\n");
 }
+
+// A terminal of no known width, whatever the one the tests run on.
+int noWidth() { return 0; }
 
 // A clock the test moves by hand.
 struct ManualClock {
@@ -64,7 +124,7 @@ struct ManualClock {
 TEST(TerminalProgressTest, RedrawsInPlaceAtMostTenTimesASecond) {
     std::ostringstream err;
     ManualClock clock;
-    TerminalProgress progress(err, true, 1, 1, clock.function());
+    TerminalProgress progress(err, true, 1, 1, clock.function(), noWidth);
     constexpr std::int32_t every = TerminalProgress::kPointsPerClockReading;
     progress.runStarted();
     progress.trackStarted("ZUVLOG_2008012801");  // same instant: not drawn
@@ -82,10 +142,28 @@ TEST(TerminalProgressTest, RedrawsInPlaceAtMostTenTimesASecond) {
     EXPECT_EQ(err.str(), "\r尚無軌跡\x1b[K" + line + "\x1b[K" + line + "  已讀 75%\x1b[K\r\x1b[K");
 }
 
+TEST(TerminalProgressTest, FitsEachDrawingToTheTerminalAsItIsThen) {
+    std::ostringstream err;
+    ManualClock clock;
+    int columns = 80;
+    TerminalProgress progress(err, true, 2, 3, clock.function(), [&columns] { return columns; });
+    progress.runStarted();
+    progress.trackStarted("ZUVLOG_2008012902");
+    clock.now += 100ms;
+    progress.sourceRead(1, 4);
+    columns = 30;
+    clock.now += 100ms;
+    progress.sourceRead(2, 4);
+    EXPECT_EQ(err.str(),
+              "\r[2/3] 尚無軌跡\x1b[K"
+              "\r[2/3] ZUVLOG_2008012902  第 0 點  已讀 25%\x1b[K"
+              "\r[2/3] ..._2008012902  第 0 點\x1b[K");
+}
+
 TEST(TerminalProgressTest, ClearsTheLineBeforeAFailure) {
     std::ostringstream err;
     ManualClock clock;
-    TerminalProgress progress(err, true, 1, 2, clock.function());
+    TerminalProgress progress(err, true, 1, 2, clock.function(), noWidth);
     progress.runStarted();
     progress.runFailed("無法開啟來源檔「a.csv」");
     EXPECT_EQ(err.str(), "\r[1/2] 尚無軌跡\x1b[K\r\x1b[Kqxgpx-convert：無法開啟來源檔「a.csv」\n");

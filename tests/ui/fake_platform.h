@@ -61,14 +61,17 @@ class FakeQuestion final : public Question {
     }
 };
 
-// Remembers the addresses it was asked to open and says whether it could.
+// Remembers the addresses it was asked to open and says whether it could; keeps the last
+// failure report for the test to call, as the opener would later.
 class FakeBrowser final : public Browser {
   public:
     bool opens = true;
     std::vector<QString> opened;
+    Failed reportFailure;
 
-    bool open(const QString& address) override {
+    bool open(const QString& address, Failed failed) override {
         opened.push_back(address);
+        reportFailure = std::move(failed);
         return opens;
     }
 };

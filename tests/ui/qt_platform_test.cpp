@@ -2,11 +2,14 @@
 // sets them up.
 
 #include <functional>
+#include <optional>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -16,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "tests/ui/window_harness.h"
 #include "ui/localization.h"
@@ -117,6 +121,62 @@ class QtPlatformTest : public QObject {
         QCOMPARE(state.folder, QDir(folder.path()).absolutePath());
     }
 
+    void fileSizesReadAsInTheDialogs_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << qint64(0) << QStringLiteral("0 位元組");
+        QTest::newRow("below a kilobyte") << qint64(1023) << QStringLiteral("1023 位元組");
+        QTest::newRow("kilobytes") << qint64(1536) << QStringLiteral("1.5 KB");
+        QTest::newRow("megabytes") << qint64(123456789) << QStringLiteral("117.7 MB");
+        QTest::newRow("beyond terabytes") << (qint64(3) << 50) << QStringLiteral("3,072.0 TB");
+    }
+
+    void fileSizesReadAsInTheDialogs() {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(qxgpx::fileSizeText(bytes), text);
+    }
+
+    // The tests run under the C locale, whose dates, sizes and folder type are English.
+    void dialogShowsSizesDatesAndFoldersInChinese() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(writeBytes(folder.filePath(QStringLiteral("day.csv")), QByteArray(1536, 'x')));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("logs")));
+        const QDateTime modified(QDate(2008, 1, 28), QTime(19, 5));
+        QFile day(folder.filePath(QStringLiteral("day.csv")));
+        QVERIFY(day.open(QIODevice::ReadWrite));
+        QVERIFY(day.setFileTime(modified, QFileDevice::FileModificationTime));
+        day.close();
+        FileDialogState state{QStringLiteral("開啟資料來源"), kSourceFilter, QString(),
+                              folder.path()};
+        QMap<QString, QStringList> rows;
+        whenShown<QFileDialog>(this, [&](QFileDialog* dialog) {
+            dialog->setViewMode(QFileDialog::Detail);
+            auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            QVERIFY(view);
+            QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
+            for (int row = 0; row < 2; ++row) {
+                QStringList cells;
+                for (int column = 0; column < 4; ++column) {
+                    cells << view->model()
+                                 ->index(row, column, view->rootIndex())
+                                 .data(Qt::DisplayRole)
+                                 .toString();
+                }
+                rows.insert(cells.front(), cells);
+            }
+        });
+        qxgpx::QtFileDialog fileDialog;
+        QVERIFY(!fileDialog.choose(FileDialogMode::Open, state).has_value());
+
+        QCOMPARE(rows.value(QStringLiteral("day.csv")).value(1), QStringLiteral("1.5 KB"));
+        QCOMPARE(rows.value(QStringLiteral("day.csv")).value(3),
+                 QStringLiteral("2008/1/28 下午 7:05"));
+        QCOMPARE(rows.value(QStringLiteral("logs")).value(1), QString());
+        QCOMPARE(rows.value(QStringLiteral("logs")).value(2), QStringLiteral("資料夾"));
+    }
+
     // The overwrite question is the window's own: Qt's dialog asks nothing and adds nothing.
     void saveDialogTakesAnExistingFileOrABareNameAsItIs_data() {
         QTest::addColumn<QString>("typed");
@@ -198,8 +258,67 @@ class QtPlatformTest : public QObject {
 
     void browserRefusesWhatIsNoAddress() {
         qxgpx::QtBrowser browser;
-        QVERIFY(!browser.open(QString()));
-        QVERIFY(!browser.open(QStringLiteral("http://[not an address")));
+        bool failed = false;
+        auto onFailure = [&failed](const QString&) { failed = true; };
+        QVERIFY(!browser.open(QString(), onFailure));
+        QVERIFY(!browser.open(QStringLiteral("http://[not an address"), onFailure));
+        QVERIFY(!failed);
+    }
+
+    // xdg-open stands in for the desktop's opener; its exit status is what it reports.
+    void browserReportsWhatTheOpenerSays_data() {
+        QTest::addColumn<int>("exitStatus");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("opened") << 0 << QString();
+        QTest::newRow("no browser") << 3 << QStringLiteral("找不到可開啟網址的瀏覽器");
+        QTest::newRow("browser failed") << 4 << QStringLiteral("瀏覽器無法開啟網址");
+        QTest::newRow("other failure") << 1 << QStringLiteral("開啟網址的程式 xdg-open 失敗");
+    }
+
+    void browserReportsWhatTheOpenerSays() {
+        QFETCH(int, exitStatus);
+        QFETCH(QString, reason);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString seen = bin.filePath(QStringLiteral("seen"));
+        QVERIFY(qxgpx::testing::writeBytes(
+            bin.filePath(QStringLiteral("xdg-open")),
+            QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > %1.tmp\n/bin/mv %1.tmp %1\nexit %2\n")
+                .arg(seen)
+                .arg(exitStatus)
+                .toUtf8()));
+        QVERIFY(QFile::setPermissions(bin.filePath(QStringLiteral("xdg-open")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toLocal8Bit());
+
+        qxgpx::QtBrowser browser;
+        std::optional<QString> reported;
+        const bool handedOver = browser.open(QStringLiteral("example.org/gpx?a=1"),
+                                             [&reported](const QString& why) { reported = why; });
+        if (exitStatus == 0) {
+            QTRY_VERIFY(QFile::exists(seen));
+            // The opener's end is handled a moment after it has written.
+            QTest::qWait(200);
+        } else {
+            QTRY_VERIFY(reported.has_value());
+        }
+        qputenv("PATH", path);
+
+        QVERIFY(handedOver);
+        QCOMPARE(qxgpx::testing::readBytes(seen), QByteArray("https://example.org/gpx?a=1"));
+        QCOMPARE(reported.value_or(QString()), reason);
+    }
+
+    void browserWithoutAnOpenerRefuses() {
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", empty.path().toLocal8Bit());
+        qxgpx::QtBrowser browser;
+        const bool handedOver = browser.open(QStringLiteral("example.org"), [](const QString&) {});
+        qputenv("PATH", path);
+        QVERIFY(!handedOver);
     }
 };
 

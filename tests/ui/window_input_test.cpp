@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTestEventList>
 
@@ -130,6 +132,71 @@ class WindowInputTest : public QObject {
         QTRY_VERIFY(!ui.window.isVisible());
     }
 
+    // Alt+C with Convert disabled once typed "c" into the focused box, which enabled Convert.
+    void accessKeyOfADisabledButtonDoesNothing() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder.path()));
+        WindowHarness ui;
+        QTest::keyClicks(ui.txtSource, QStringLiteral("in.csv"));
+        QVERIFY(ui.showActive());
+        ui.txtTarget->setFocus();
+        for (int i = 0; i < 2; ++i) QTest::keyClick(ui.txtTarget, Qt::Key_C, Qt::AltModifier);
+        QTest::keyClick(ui.txtSource, Qt::Key_C, Qt::AltModifier);
+        QApplication::processEvents();
+        QVERIFY(QDir::setCurrent(before));
+
+        QCOMPARE(ui.txtTarget->text(), QString());
+        QCOMPARE(ui.txtSource->text(), QStringLiteral("in.csv"));
+        QVERIFY(!ui.cmdConvert->isEnabled());
+        QVERIFY(ui.labStatus->text().isEmpty());
+        QVERIFY(QDir(folder.path()).isEmpty());
+    }
+
+    void enterAndSpacePressTheFocusedButton_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        for (const char* name : {"cmdBrowse_0", "cmdBrowse_1", "cmdConvert", "cmdExit"}) {
+            const QString button = QString::fromLatin1(name);
+            QTest::newRow(qPrintable(button + QStringLiteral(" Return")))
+                << button << int(Qt::Key_Return);
+            QTest::newRow(qPrintable(button + QStringLiteral(" Enter")))
+                << button << int(Qt::Key_Enter);
+            QTest::newRow(qPrintable(button + QStringLiteral(" Space")))
+                << button << int(Qt::Key_Space);
+        }
+    }
+
+    void enterAndSpacePressTheFocusedButton() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        WindowHarness ui;
+        // A source that is missing makes Convert's press show at once in the status.
+        QTest::keyClicks(ui.txtSource, folder.filePath(QStringLiteral("missing.csv")));
+        QTest::keyClicks(ui.txtTarget, folder.filePath(QStringLiteral("out.gpx")));
+        QVERIFY(ui.showActive());
+        auto* pressed = ui.control<QPushButton>(button.toLatin1().constData());
+        QVERIFY(pressed);
+        pressed->setFocus();
+        const Qt::KeyboardModifiers modifiers =
+            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(pressed, Qt::Key(key), modifiers);
+
+        if (button == u"cmdExit") {
+            QTRY_VERIFY(!ui.window.isVisible());
+        } else if (button == u"cmdConvert") {
+            QTRY_VERIFY(ui.status().startsWith(QStringLiteral("找不到來源檔")));
+        } else {
+            QCOMPARE(ui.dialog.shown.size(), std::size_t(1));
+            QCOMPARE(ui.dialog.shown.front().mode, button == u"cmdBrowse_0"
+                                                       ? qxgpx::FileDialogMode::Open
+                                                       : qxgpx::FileDialogMode::Save);
+        }
+    }
+
     void tabGoesThroughTheControlsInTheirOrderOnScreen() {
         WindowHarness ui;
         QTest::keyClicks(ui.txtSource, QStringLiteral("in.csv"));
@@ -190,6 +257,19 @@ class WindowInputTest : public QObject {
         QVERIFY(link);
         QTest::mouseClick(link, Qt::LeftButton);
         QCOMPARE(ui.status(), QStringLiteral("無法開啟網址「%1」").arg(link->text()));
+    }
+
+    // The opener started, and said later that the browser failed.
+    void linkWhoseOpenerFailsIsReported() {
+        WindowHarness ui;
+        auto* link = ui.control<QLabel>("labURL_1");
+        QVERIFY(link);
+        QTest::mouseClick(link, Qt::LeftButton);
+        QVERIFY(ui.labStatus->text().isEmpty());
+        QVERIFY(ui.browser.reportFailure);
+        ui.browser.reportFailure(QStringLiteral("瀏覽器無法開啟網址"));
+        QCOMPARE(ui.status(),
+                 QStringLiteral("無法開啟網址「%1」：瀏覽器無法開啟網址").arg(link->text()));
     }
 };
 

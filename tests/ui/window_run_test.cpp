@@ -1,7 +1,10 @@
 // Conversions started from the window: what it shows while a run goes and after, what it
 // writes, its failures, and Exit in the middle of a run.
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,6 +51,35 @@ struct RunSetup {
 
 int count(const QByteArray& text, const char* part) { return int(text.count(part)); }
 
+// A log of `tracks` tracks of `points` points each, a minute apart, with two hours between
+// the tracks.
+QByteArray shortTracks(int tracks, int points) {
+    QByteArray log;
+    QDateTime time(QDate(2008, 1, 28), QTime(0, 0), Qt::UTC);
+    for (int track = 0; track < tracks; ++track) {
+        for (int point = 0; point < points; ++point) {
+            log += time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() +
+                   ",121.5000,,25.0000,,12.0,35.0\r\n";
+            time = time.addSecs(60);
+        }
+        time = time.addSecs(2 * 3600);
+    }
+    return log;
+}
+
+// A log of one point written, then `rows` rows at a standstill, a second apart, that the
+// filter drops.
+QByteArray stoppedFor(int rows) {
+    QByteArray log = "2008-01-28 07:00:00,121.5000,,25.0000,,12.0,35.0\r\n";
+    QDateTime time(QDate(2008, 1, 28), QTime(7, 0, 1), Qt::UTC);
+    for (int row = 0; row < rows; ++row) {
+        log += time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() +
+               ",121.5000,,25.0000,,12.0,0.0\r\n";
+        time = time.addSecs(1);
+    }
+    return log;
+}
+
 }  // namespace
 
 class WindowRunTest : public QObject {
@@ -75,17 +107,86 @@ class WindowRunTest : public QObject {
         QVERIFY(ui.labPoint->text().isEmpty());
         QVERIFY(ui.cmdConvert->isEnabled());
 
-        // Events are handled at least at the first point of every track.
-        QVERIFY(seen.size() >= 2);
+        // Events are handled at the run's first point, then on a 30 ms clock; a slow machine
+        // may reach it once more, when the whole file has been read.
+        QVERIFY(seen.size() == 1 || seen.size() == 2);
         QCOMPARE(seen.front().status, QStringLiteral("正在產生航段:ZUVLOG_2008012801"));
         QCOMPARE(seen.front().point, QStringLiteral("1 航點"));
-        QCOMPARE(seen.back().status, QStringLiteral("正在產生航段:ZUVLOG_2008012802"));
-        QCOMPARE(seen.back().point, QStringLiteral("1 航點"));
-        for (std::size_t i = 1; i + 1 < seen.size(); ++i) {
-            QCOMPARE(seen[i].status, QStringLiteral("正在產生航段:ZUVLOG_2008012801"));
-            QCOMPARE(seen[i].point, QStringLiteral("2 航點"));
+        if (seen.size() == 2) {
+            QCOMPARE(seen.back().status, QStringLiteral("正在產生航段:ZUVLOG_2008012802"));
+            QCOMPARE(seen.back().point, QStringLiteral("1 航點"));
         }
         for (const Seen& moment : seen) QVERIFY(!moment.convertEnabled);
+    }
+
+    // With tracks shorter than the clock, each track start once restarted it and only
+    // "1 航點" was ever shown.
+    void pointCounterShowsTheCurrentCountOnAClockThatTracksDoNotReset() {
+        WindowHarness ui;
+        RunSetup run;
+        QVERIFY(run.prepare(ui, shortTracks(60, 50)));
+        std::vector<Seen> seen;
+        DuringRun watch(ui.window, [&] {
+            seen.push_back({ui.labStatus->text(), ui.labPoint->text(), ui.cmdConvert->isEnabled()});
+            // Makes the clock due at its next reading.
+            QTest::qSleep(35);
+        });
+        QTest::mouseClick(ui.cmdConvert, Qt::LeftButton);
+
+        QCOMPARE(ui.labStatus->text(), QStringLiteral("轉換完成!!!"));
+        QVERIFY2(seen.size() >= 20, qPrintable(QString::number(seen.size())));
+        QCOMPARE(seen.front().point, QStringLiteral("1 航點"));
+        QSet<QString> tracks;
+        std::size_t ones = 0;
+        for (const Seen& moment : seen) {
+            QVERIFY2(moment.point.endsWith(QStringLiteral(" 航點")), qPrintable(moment.point));
+            const int count = moment.point.chopped(3).toInt();
+            QVERIFY2(count >= 1 && count <= 50, qPrintable(moment.point));
+            if (count == 1) ++ones;
+            QVERIFY(moment.status.startsWith(QStringLiteral("正在產生航段:ZUVLOG_2008")));
+            tracks.insert(moment.status);
+        }
+        // The clock meets a track's first point about once in fifty readings.
+        QVERIFY2(ones <= seen.size() / 10, qPrintable(QString::number(ones)));
+        QVERIFY(tracks.size() >= 10);
+    }
+
+    // Lines that write no point, and a long stop with the filter on, once left the window
+    // dead until the end of the file.
+    void exitEndsARunThatWritesNoPointsWithin200Ms_data() {
+        QTest::addColumn<QByteArray>("log");
+        QByteArray noPoints;
+        const QByteArray line = "no point here, only a line of the log that is passed over\r\n";
+        while (noPoints.size() < 48 * 1024 * 1024) noPoints += line;
+        QTest::newRow("no point in the file") << noPoints;
+        QTest::newRow("one long stop") << stoppedFor(700000);
+    }
+
+    void exitEndsARunThatWritesNoPointsWithin200Ms() {
+        QFETCH(QByteArray, log);
+        WindowHarness ui;
+        RunSetup run;
+        QVERIFY(writeBytes(run.target, "previous contents"));
+        QVERIFY(run.prepare(ui, log));
+        QVERIFY(ui.showActive());
+        // Exit is pressed 30 ms into the run, and gets through at the window's next handling
+        // of events; the time counts from the press.
+        constexpr qint64 kPressedAt = 30;
+        QElapsedTimer sinceFirstHandling;
+        bool pressed = false;
+        DuringRun leave(ui.window, [&] {
+            if (!sinceFirstHandling.isValid()) sinceFirstHandling.start();
+            if (pressed || sinceFirstHandling.elapsed() < kPressedAt) return;
+            pressed = true;
+            QTest::mouseClick(ui.cmdExit, Qt::LeftButton);
+        });
+        QTest::mouseClick(ui.cmdConvert, Qt::LeftButton);
+
+        QVERIFY(pressed);
+        const qint64 sincePress = sinceFirstHandling.elapsed() - kPressedAt;
+        QVERIFY2(sincePress <= 200, qPrintable(QString::number(sincePress)));
+        QVERIFY(!ui.window.isVisible());
+        QCOMPARE(readBytes(run.target), QByteArray("previous contents"));
     }
 
     void accessKeyStartsTheRun() {
