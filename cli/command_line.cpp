@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "core/number_reading.h"
+#include "core/path_text.h"
 #include "core/run_failure.h"
 #include "core/version.h"
 #include "core/zone_label.h"
@@ -51,7 +52,7 @@ std::optional<UsageError> checkValues(const CommandLine& line) {
     }
     if (!line.directory.empty()) {
         std::error_code error;
-        const auto status = std::filesystem::status(line.directory, error);
+        const auto status = std::filesystem::status(pathFromUtf8(line.directory), error);
         if (!std::filesystem::exists(status)) {
             return usageError("-d 指定的資料夾" + cornerQuoted(line.directory) + "不存在");
         }

@@ -27,7 +27,7 @@ bool interrupted(const Console& console) {
 }
 
 // Identifies a target however it is spelled, so that two sources cannot write one file.
-fs::path identity(const std::string& target) {
+fs::path identity(const fs::path& target) {
     std::error_code error;
     fs::path path = fs::weakly_canonical(target, error);
     return error ? fs::absolute(target, error).lexically_normal() : path;
@@ -40,9 +40,10 @@ std::string refusal(const PlannedRun& run, bool force, const std::set<fs::path>&
     if (written.count(identity(run.paths.target)) != 0) {
         return "目的檔" + cornerQuoted(run.targetName) + "已由這次的另一個來源檔寫出，不再覆寫";
     }
+    // Only a regular file, reached through any links, is overwritten: a device or FIFO is
+    // written in place and a link to no file makes that file.
     std::error_code error;
-    const bool exists = fs::exists(fs::symlink_status(run.paths.target, error));
-    if (!exists || force || fs::is_directory(run.paths.target, error)) return {};
+    if (force || !fs::is_regular_file(fs::status(run.paths.target, error))) return {};
     if (!run.paths.sourceIsStandardInput && isSameFile(run.paths.source, run.paths.target)) {
         return {};
     }

@@ -1,12 +1,14 @@
 #include "cli/run_plan.h"
 
+#include "core/path_text.h"
+
 namespace qxgpx::cli {
 
 std::filesystem::path defaultTarget(const std::filesystem::path& source,
                                     const std::string& directory) {
     std::filesystem::path target = source;
     target.replace_extension(".gpx");
-    if (!directory.empty()) target = std::filesystem::path(directory) / target.filename();
+    if (!directory.empty()) target = pathFromUtf8(directory) / target.filename();
     return target;
 }
 
@@ -14,18 +16,19 @@ std::vector<PlannedRun> planRuns(const CommandLine& line) {
     std::vector<PlannedRun> runs;
     for (const std::string& source : line.sources) {
         PlannedRun run;
-        run.paths.source = source;
+        run.paths.source = pathFromUtf8(source);
         run.paths.sourceIsStandardInput = source == "-";
+        run.paths.replaceExisting = line.force;
         if (!line.output.empty()) {
-            run.paths.target = line.output;
+            run.paths.target = pathFromUtf8(line.output);
             run.paths.targetIsStandardOutput = line.output == "-";
         } else if (run.paths.sourceIsStandardInput) {
             run.paths.targetIsStandardOutput = true;
         } else {
-            run.paths.target = defaultTarget(source, line.directory).string();
+            run.paths.target = defaultTarget(run.paths.source, line.directory);
         }
-        run.sourceName = run.paths.sourceIsStandardInput ? "標準輸入" : run.paths.source;
-        run.targetName = run.paths.targetIsStandardOutput ? "標準輸出" : run.paths.target;
+        run.sourceName = run.paths.sourceIsStandardInput ? "標準輸入" : source;
+        run.targetName = run.paths.targetIsStandardOutput ? "標準輸出" : utf8Text(run.paths.target);
         runs.push_back(std::move(run));
     }
     return runs;

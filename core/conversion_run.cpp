@@ -1,5 +1,6 @@
 #include "core/conversion_run.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "core/run_endpoints_p.h"
@@ -9,8 +10,8 @@ namespace qxgpx {
 ConversionRun::ConversionRun(RunPaths paths, ConversionSettings& settings, ProgressSink& progress)
     : paths_(std::move(paths)), settings_(settings), progress_(progress) {}
 
-ConversionRun::ConversionRun(std::string source, std::string target, ConversionSettings& settings,
-                             ProgressSink& progress)
+ConversionRun::ConversionRun(std::filesystem::path source, std::filesystem::path target,
+                             ConversionSettings& settings, ProgressSink& progress)
     : ConversionRun(RunPaths{std::move(source), std::move(target)}, settings, progress) {}
 
 void ConversionRun::stop() {
@@ -58,7 +59,16 @@ std::optional<RunFailure> ConversionRun::pump(RunEndpoints& ends, ConversionEngi
         if (engine.stopped()) return std::nullopt;
         if (!engine.outputGood()) return ends.writeError();
         if (got < room.size()) {
-            if (std::ferror(ends.source())) return ends.readError();
+            if (std::ferror(ends.source())) {
+                // A signal ends a blocked read at once: told of the read, the front end may
+                // stop the run, which is then no read error.
+                const int error = errno;
+                std::clearerr(ends.source());
+                progress_.sourceRead(bytesRead, ends.sourceSize());
+                if (engine.stopped()) return std::nullopt;
+                if (error == EINTR) continue;
+                return ends.readError();
+            }
             if (std::feof(ends.source())) break;
         }
     }

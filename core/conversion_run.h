@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -12,13 +13,16 @@ namespace qxgpx {
 
 class RunEndpoints;
 
-// Where a run reads and writes. "-" means nothing special here: a front end that wants
-// standard input or output says so.
+// Where a run reads and writes, as paths made from UTF-8 (see core/path_text.h); messages
+// show them in UTF-8. "-" means nothing special here: a front end that wants standard input
+// or output says so.
 struct RunPaths {
-    std::string source;
-    std::string target;
+    std::filesystem::path source;
+    std::filesystem::path target;
     bool sourceIsStandardInput = false;
     bool targetIsStandardOutput = false;
+    // False: an existing target is never replaced, even one that appears during the run.
+    bool replaceExisting = true;
 };
 
 enum class RunOutcome { Finished, Failed, Stopped };
@@ -30,8 +34,8 @@ enum class RunOutcome { Finished, Failed, Stopped };
 class ConversionRun {
   public:
     ConversionRun(RunPaths paths, ConversionSettings& settings, ProgressSink& progress);
-    ConversionRun(std::string source, std::string target, ConversionSettings& settings,
-                  ProgressSink& progress);
+    ConversionRun(std::filesystem::path source, std::filesystem::path target,
+                  ConversionSettings& settings, ProgressSink& progress);
 
     // Reads and writes out rows on `threads` threads besides the caller's (see
     // ConversionEngine), for settings that never change during the run.

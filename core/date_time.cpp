@@ -2,12 +2,19 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 namespace qxgpx {
 namespace {
 
 using namespace std::chrono;
+
+// Seconds of a time of day in 64 bits: a sum of std::chrono::minutes may be of a 32-bit
+// `long`, which the minutes since 1970 outgrow in the year 6053.
+seconds timeOfDay(int h, int mi, int s) {
+    return seconds(std::int64_t{h} * 3600 + std::int64_t{mi} * 60 + s);
+}
 
 class Cursor {
   public:
@@ -60,8 +67,7 @@ std::optional<LocalDateTime> fromFields(int y, int mo, int d, int h, int mi, int
     const year_month_day date{std::chrono::year(y), std::chrono::month(static_cast<unsigned>(mo)),
                               std::chrono::day(static_cast<unsigned>(d))};
     if (y < 1000 || !date.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
-    // In seconds: 32-bit platforms keep std::chrono::minutes in a 32-bit long.
-    return local_days(date) + seconds(h * 3600 + mi * 60 + s);
+    return LocalDateTime(local_days(date)) + timeOfDay(h, mi, s);
 }
 
 int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
@@ -99,7 +105,7 @@ std::optional<LocalDateTime> parseLogDateTime(std::string_view text) {
                               std::chrono::day(*day)};
     if (!date.ok()) return std::nullopt;
 
-    seconds timeOfDay{0};
+    seconds sinceMidnight{0};
     const std::size_t afterDate = cursor.position();
     cursor.skipBlanks();
     if (!cursor.atEnd()) {
@@ -116,9 +122,9 @@ std::optional<LocalDateTime> parseLogDateTime(std::string_view text) {
         }
         cursor.skipBlanks();
         if (!cursor.atEnd()) return std::nullopt;
-        timeOfDay = hours(*hour) + minutes(*minute) + seconds(second);
+        sinceMidnight = timeOfDay(*hour, *minute, second);
     }
-    return local_days(date) + timeOfDay;
+    return LocalDateTime(local_days(date)) + sinceMidnight;
 }
 
 UtcDateTime toUtc(LocalDateTime local, seconds offset) {

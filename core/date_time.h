@@ -9,7 +9,9 @@
 
 namespace qxgpx {
 
-// A wall-clock time as logged, in whole seconds, before any zone shift.
+// A wall-clock time as logged, in whole seconds, before any zone shift. Both clocks count in
+// 64 bits; sums of minutes or hours must be made in seconds first, since those durations
+// may be 32 bits wide.
 using LocalDateTime = std::chrono::local_seconds;
 // A UTC time in whole seconds.
 using UtcDateTime = std::chrono::sys_seconds;

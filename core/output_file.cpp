@@ -1,9 +1,20 @@
 #include "core/output_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cwctype>
 #include <random>
 #include <string>
 #include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace qxgpx {
 namespace fs = std::filesystem;
@@ -64,66 +75,240 @@ int FileStreamBuffer::sync() {
 
 bool FileStreamBuffer::close(bool ownsFile) {
     bool ok = sync() == 0;
-    if (ownsFile) {
+    if (ownsFile && file_ != nullptr) {
         if (std::fclose(file_) != 0) ok = false;
         file_ = nullptr;
     }
     return ok && !failed_;
 }
 
-OutputFile::OutputFile(fs::path target) : target_(std::move(target)) {}
+namespace {
+
+#ifdef _WIN32
+// Creates a new file only when no file of that name exists; -1 otherwise.
+int createNew(const fs::path& path) {
+    return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
+}
+
+std::FILE* fileOf(int descriptor) { return _fdopen(descriptor, "wb"); }
+
+bool flushToDisk(std::FILE* file) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
+}
+
+void flushFolder(const fs::path&) {}  // NTFS keeps the rename in its journal
+
+CommitResult moveInPlace(const fs::path& from, const fs::path& to, bool mayReplace) {
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (mayReplace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (MoveFileExW(from.c_str(), to.c_str(), flags) != 0) return CommitResult::Committed;
+    const DWORD error = GetLastError();
+    if (!mayReplace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
+        return CommitResult::TargetExists;
+    }
+    return CommitResult::ReplaceFailed;
+}
+#else
+int createNew(const fs::path& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+std::FILE* fileOf(int descriptor) { return fdopen(descriptor, "wb"); }
+
+bool flushToDisk(std::FILE* file) { return fsync(fileno(file)) == 0; }
+
+// Makes the rename itself durable. A file system that cannot flush a folder is left to do
+// what it does.
+void flushFolder(const fs::path& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    fsync(descriptor);
+    ::close(descriptor);
+}
+
+CommitResult moveInPlace(const fs::path& from, const fs::path& to, bool mayReplace) {
+    if (mayReplace) {
+        return ::rename(from.c_str(), to.c_str()) == 0 ? CommitResult::Committed
+                                                       : CommitResult::ReplaceFailed;
+    }
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return CommitResult::Committed;
+    }
+    if (errno == EEXIST) return CommitResult::TargetExists;
+    if (errno != EINVAL && errno != ENOSYS) return CommitResult::ReplaceFailed;
+#endif
+    // A link fails when the name is taken, wherever the file system has no exclusive rename.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return errno == EEXIST ? CommitResult::TargetExists : CommitResult::ReplaceFailed;
+    }
+    ::unlink(from.c_str());
+    return CommitResult::Committed;
+}
+#endif
+
+fs::path folderOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// Tells whether the name is one of the devices that Windows has in every folder (NUL, CON,
+// COM1 ... ), with or without an extension; never on other systems.
+bool isDeviceName([[maybe_unused]] const fs::path& path) {
+#ifdef _WIN32
+    std::wstring stem = path.stem().wstring();
+    for (wchar_t& c : stem) c = static_cast<wchar_t>(std::towupper(c));
+    if (stem == L"NUL" || stem == L"CON" || stem == L"PRN" || stem == L"AUX") return true;
+    return stem.size() == 4 && (stem.rfind(L"COM", 0) == 0 || stem.rfind(L"LPT", 0) == 0) &&
+           stem[3] >= L'1' && stem[3] <= L'9';
+#else
+    return false;
+#endif
+}
+
+bool isRegularFile(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(fs::symlink_status(path, error));
+}
+
+}  // namespace
+
+std::FILE* createNewFile(const fs::path& path) {
+    const int descriptor = createNew(path);
+    if (descriptor < 0) return nullptr;
+    std::FILE* file = fileOf(descriptor);
+    if (file == nullptr) {
+#ifdef _WIN32
+        _close(descriptor);
+#else
+        ::close(descriptor);
+#endif
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+    return file;
+}
+
+std::FILE* openForReading(const fs::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+fs::path followLinks(const fs::path& path) {
+    fs::path current = path;
+    // As many as the system follows itself before it gives up on a loop.
+    for (int step = 0; step < 40; ++step) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(current, error)) || error) return current;
+        const fs::path next = fs::read_symlink(current, error);
+        if (error) return current;
+        current = next.is_absolute() ? next : folderOf(current) / next;
+    }
+    return current;
+}
+
+OutputFile::OutputFile(fs::path target, bool mayReplace)
+    : target_(std::move(target)), mayReplace_(mayReplace) {}
 
 OutputFile::~OutputFile() {
-    if (committed_) return;
-    if (file_ != nullptr) {
-        buffer_->close(true);
-        file_ = nullptr;
-    }
-    if (!temporary_.empty()) {
+    if (file_ != nullptr) closeFile(false);
+    if (!committed_ && !temporary_.empty()) {
         std::error_code ignored;
         fs::remove(temporary_, ignored);
     }
 }
 
 bool OutputFile::open() {
-    const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = ".";
-        name += target_.filename().string();
-        name += '.';
-        name += std::to_string(random() % 1000000);
-        name += ".tmp";
-        const fs::path candidate = folder / name;
-        // "x" creates the file only when no file of that name exists yet.
-        file_ = std::fopen(candidate.c_str(), "wbx");
-        if (file_ != nullptr) {
-            temporary_ = candidate;
-            break;
-        }
-        if (errno != EEXIST) return false;
-    }
-    if (file_ == nullptr) return false;
-    std::setvbuf(file_, nullptr, _IONBF, 0);
+    destination_ = followLinks(target_);
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(destination_, error);
+    if (fs::is_symlink(status)) return false;  // a loop of links
+    const bool special =
+        isDeviceName(destination_) ||
+        (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status));
+    if (!(special ? openInPlace() : openTemporary())) return false;
     buffer_ = std::make_unique<FileStreamBuffer>(file_);
     stream_ = std::make_unique<std::ostream>(buffer_.get());
     return true;
 }
 
-bool OutputFile::commit() {
-    const bool written = stream_->good() && buffer_->close(true);
-    file_ = nullptr;
-    if (!written) return false;
-    std::error_code error;
-    // A replaced target keeps its permissions.
-    const auto existing = fs::status(target_, error);
-    if (!error && fs::is_regular_file(existing)) {
-        fs::permissions(temporary_, existing.permissions(), error);
+bool OutputFile::openInPlace() {
+#ifdef _WIN32
+    const int descriptor = _wopen(destination_.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+#else
+    const int descriptor = ::open(destination_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+#endif
+    if (descriptor < 0) return false;
+    file_ = fileOf(descriptor);
+    if (file_ == nullptr) {
+#ifdef _WIN32
+        _close(descriptor);
+#else
+        ::close(descriptor);
+#endif
+        return false;
     }
-    fs::rename(temporary_, target_, error);
-    if (error) return false;
-    committed_ = true;
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     return true;
+}
+
+bool OutputFile::openTemporary() {
+    const fs::path folder = folderOf(destination_);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path name = ".";
+        name += destination_.filename();
+        std::string serial = ".";
+        serial += std::to_string(random() % 1000000);
+        serial += ".tmp";
+        name += serial;
+        const fs::path candidate = folder / name;
+        file_ = createNewFile(candidate);
+        if (file_ == nullptr) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        temporary_ = candidate;
+        std::setvbuf(file_, nullptr, _IONBF, 0);
+        return true;
+    }
+    return false;
+}
+
+bool OutputFile::closeFile(bool toDisk) {
+    bool ok = buffer_ ? buffer_->flush() : true;
+    if (ok && toDisk) ok = flushToDisk(file_);
+    if (std::fclose(file_) != 0) ok = false;
+    file_ = nullptr;
+    return ok;
+}
+
+CommitResult OutputFile::commit() {
+    if (file_ == nullptr) return CommitResult::WriteFailed;
+    const bool good = stream_->good();
+    if (temporary_.empty()) {
+        const bool closed = closeFile(false);
+        committed_ = good && closed;
+        return committed_ ? CommitResult::Committed : CommitResult::WriteFailed;
+    }
+    // Only a replaced file is worth the flush: a new target can be converted again.
+    const bool replacing = mayReplace_ && isRegularFile(destination_);
+    const bool closed = closeFile(good && replacing);
+    if (!good || !closed) return CommitResult::WriteFailed;
+
+    std::error_code error;
+    if (replacing) {
+        // A replaced target keeps its permissions.
+        fs::permissions(temporary_, fs::status(destination_, error).permissions(), error);
+    }
+    const CommitResult placed = moveInPlace(temporary_, destination_, mayReplace_);
+    if (placed != CommitResult::Committed) return placed;
+    committed_ = true;
+    if (replacing) flushFolder(folderOf(destination_));
+    return CommitResult::Committed;
 }
 
 bool isSameFile(const fs::path& a, const fs::path& b) {

@@ -15,7 +15,10 @@ class FileStreamBuffer : public std::streambuf {
     explicit FileStreamBuffer(std::FILE* file);
     ~FileStreamBuffer() override;
 
+    // Hands everything buffered to the file; false when any write so far failed.
+    bool flush() { return sync() == 0; }
     // Flushes and, when owned, closes the file; false when any write or the close failed.
+    // The file is closed whatever happened before.
     bool close(bool ownsFile);
 
   protected:
@@ -31,29 +34,61 @@ class FileStreamBuffer : public std::streambuf {
     bool flushBuffer();
 };
 
-// Writes a file under a temporary name in the target's folder and renames it over the
-// target on commit. Destroyed uncommitted, it removes the temporary file.
+// Creates a file for writing in binary mode only when no file of that name exists (then
+// null, errno EEXIST, and the file untouched).
+std::FILE* createNewFile(const std::filesystem::path& path);
+
+// Opens a file for reading in binary mode through its path (wide on Windows, so that any
+// name works); null when it cannot be opened.
+std::FILE* openForReading(const std::filesystem::path& path);
+
+enum class CommitResult {
+    Committed,
+    WriteFailed,    // a write, the flush to disk or the close failed
+    TargetExists,   // replacing was not allowed and a target has appeared
+    ReplaceFailed,  // the finished file could not be put in place of the target
+};
+
+// Writes a GPX file so that a failed or stopped run leaves the target as it was.
+//
+// A regular target, present or not, is written under a temporary name beside it and
+// renamed over it on commit; a replaced file is first flushed to disk, so that a power cut
+// leaves either the old file or the new one. A target that is a link stands for the file it
+// points to, which is replaced while the link stays. A device or FIFO is written in place,
+// as a shell redirect would, and never replaced; so are the device names of Windows (NUL).
+// Destroyed uncommitted, it removes the temporary file.
 class OutputFile {
   public:
-    explicit OutputFile(std::filesystem::path target);
+    // With `mayReplace` false, commit puts the file in place only if no target exists then.
+    explicit OutputFile(std::filesystem::path target, bool mayReplace = true);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the temporary file; false when the target's folder does not allow it.
+    // Creates the temporary file, or opens a device or FIFO; false when that fails.
     bool open();
     std::ostream& stream() { return *stream_; }
-    // Closes the temporary file and puts it in place of the target; false on any failure.
-    bool commit();
+    // Closes the file and puts it in place of the target.
+    CommitResult commit();
 
   private:
     std::filesystem::path target_;
-    std::filesystem::path temporary_;
+    std::filesystem::path destination_;  // the target with its links followed
+    std::filesystem::path temporary_;    // empty when writing in place
+    bool mayReplace_;
     std::FILE* file_ = nullptr;
     std::unique_ptr<FileStreamBuffer> buffer_;
     std::unique_ptr<std::ostream> stream_;
     bool committed_ = false;
+
+    bool openInPlace();
+    bool openTemporary();
+    bool closeFile(bool toDisk);
 };
+
+// Follows links from `path` until it names no link; a link whose end cannot be read is
+// returned as it is.
+std::filesystem::path followLinks(const std::filesystem::path& path);
 
 // Tells whether two paths name the same existing file, however spelled.
 bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -2,13 +2,15 @@
 
 #include <filesystem>
 
+#include "core/path_text.h"
+
 namespace qxgpx {
 namespace fs = std::filesystem;
 
 RunEndpoints::RunEndpoints(const RunPaths& paths)
     : paths_(paths),
-      sourceName_(paths.sourceIsStandardInput ? "標準輸入" : paths.source),
-      targetName_(paths.targetIsStandardOutput ? "標準輸出" : paths.target) {}
+      sourceName_(paths.sourceIsStandardInput ? "標準輸入" : utf8Text(paths.source)),
+      targetName_(paths.targetIsStandardOutput ? "標準輸出" : utf8Text(paths.target)) {}
 
 RunEndpoints::~RunEndpoints() { closeSource(); }
 
@@ -26,7 +28,7 @@ std::optional<RunFailure> RunEndpoints::openSource() {
     const auto status = fs::status(paths_.source, error);
     if (error || !fs::exists(status)) return RunFailure{FailureKind::SourceMissing, sourceName_};
     if (!fs::is_regular_file(status)) return RunFailure{FailureKind::SourceNotAFile, sourceName_};
-    source_ = std::fopen(paths_.source.c_str(), "rb");
+    source_ = openForReading(paths_.source);
     if (source_ == nullptr) return RunFailure{FailureKind::SourceNotOpenable, sourceName_};
     const auto size = fs::file_size(paths_.source, error);
     if (!error) sourceSize_ = size;
@@ -47,7 +49,7 @@ std::optional<RunFailure> RunEndpoints::openTarget() {
     if (!paths_.sourceIsStandardInput && isSameFile(paths_.source, paths_.target)) {
         return RunFailure{FailureKind::SameFile, targetName_};
     }
-    file_.emplace(paths_.target);
+    file_.emplace(paths_.target, paths_.replaceExisting);
     if (!file_->open()) return RunFailure{FailureKind::TargetNotCreatable, targetName_};
     out_ = &file_->stream();
     return std::nullopt;
@@ -59,9 +61,21 @@ void RunEndpoints::closeSource() {
 }
 
 std::optional<RunFailure> RunEndpoints::commit() {
-    const bool written = file_ ? file_->commit() : (out_->good() && standardOutput_->close(false));
-    if (!written) return writeError();
-    return std::nullopt;
+    if (!file_) {
+        if (out_->good() && standardOutput_->close(false)) return std::nullopt;
+        return writeError();
+    }
+    switch (file_->commit()) {
+        case CommitResult::Committed:
+            return std::nullopt;
+        case CommitResult::WriteFailed:
+            return writeError();
+        case CommitResult::TargetExists:
+            return RunFailure{FailureKind::TargetExists, targetName_};
+        case CommitResult::ReplaceFailed:
+            return RunFailure{FailureKind::TargetNotReplaceable, targetName_};
+    }
+    return writeError();
 }
 
 }  // namespace qxgpx

@@ -30,6 +30,8 @@ std::string failureText(const RunFailure& failure) {
             return "目的檔" + subject + "已存在，未覆寫（要覆寫請加上 -f）";
         case FailureKind::TargetWriteError:
             return "寫入目的檔" + subject + "時發生錯誤(磁碟可能已滿)";
+        case FailureKind::TargetNotReplaceable:
+            return "無法取代目的檔" + subject + "：檔案可能正被其他程式使用";
         case FailureKind::MinSpeedUnreadable:
             return "最低速度" + subject + "不是數字";
         case FailureKind::MaxSpeedUnreadable:

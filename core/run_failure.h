@@ -16,6 +16,7 @@ enum class FailureKind {
     TargetNotCreatable,
     TargetExists,
     TargetWriteError,
+    TargetNotReplaceable,  // the finished file could not be renamed over it
     MinSpeedUnreadable,
     MaxSpeedUnreadable,
     ZoneUnreadable,

@@ -1,5 +1,7 @@
 #include "core/zone_label.h"
 
+#include <cstdint>
+
 #include "core/ascii_p.h"
 #include "core/int2str.h"
 
@@ -35,7 +37,7 @@ std::optional<std::chrono::seconds> zoneOffset(std::string_view label) {
     const int hours = (label[1] - '0') * 10 + (label[2] - '0');
     const int minutes = (label[4] - '0') * 10 + (label[5] - '0');
     if (hours > 23 || minutes > 59) return std::nullopt;
-    const std::chrono::seconds offset = std::chrono::hours(hours) + std::chrono::minutes(minutes);
+    const std::chrono::seconds offset(std::int64_t{hours} * 3600 + std::int64_t{minutes} * 60);
     return label[0] == '+' ? offset : -offset;
 }
 

@@ -15,7 +15,7 @@ build="$(cd "$1" && pwd)"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 convert="$build/cli/qxgpx-convert"
 genlog="$build/bench/qxgpx-genlog"
-schema="${QXGPX_GPX_SCHEMA:-$root/../shared/gpx.xsd}"
+schema="${QXGPX_GPX_SCHEMA:-$root/tests/data/gpx.xsd}"
 for program in "$convert" "$genlog" /usr/bin/time; do
   if [ ! -x "$program" ]; then
     echo "$program is missing: build $build first (GNU time: apt-get install time)" >&2

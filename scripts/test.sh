@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: a normal build, the WebAssembly
 # build with the page in chromium, a build with address and undefined-behaviour sanitizers,
-# the format check and a short fuzzing run.
+# the Windows build of the core and the command line with their tests under wine, the format
+# check and a short fuzzing run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -25,6 +26,17 @@ cmake --preset asan
 cmake --build --preset asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
   ctest --preset asan -j"$jobs"
+
+echo "== Windows build (mingw-w64), tests under wine"
+cmake --preset windows
+cmake --build --preset windows -j"$jobs"
+# A wine prefix of the build's own, made once before the tests share it.
+export WINEPREFIX="$root/build/windows/wine-prefix" WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
+[ -f "$WINEPREFIX/system.reg" ] || /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+ctest --preset windows -j"$jobs"
+/usr/lib/wine/wineserver --wait
+unset WINEPREFIX WINEDEBUG
 
 echo "== format"
 git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run -Werror

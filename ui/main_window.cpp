@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <array>
+#include <filesystem>
 #include <tuple>
 #include <utility>
 
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -77,7 +77,10 @@ QFont mingFont(qreal points, bool underline = false) {
 }
 
 // Paths go to the run as the file system spells them.
-std::string filePath(const QString& text) { return QFile::encodeName(text).toStdString(); }
+// From UTF-16, so that any name works on every system, whatever the locale or code page.
+std::filesystem::path filePath(const QString& text) {
+    return std::filesystem::path(text.toStdU16String());
+}
 
 // Returns the one local file, not a folder, that a drag carries, or an empty text.
 QString droppedFile(const QMimeData* data) {

@@ -4,6 +4,7 @@
 
 #include "cli/command_line.h"
 #include "cli/run_plan.h"
+#include "core/path_text.h"
 #include "core/version.h"
 
 namespace qxgpx::cli {
@@ -197,6 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
     StandardStreams, RunPlanTest,
     ::testing::Values(
         PlanCase{"FileBesideFile", {"in/log.csv"}, {"in/log.csv", "in/log.gpx"}, "in/log.gpx"},
+        PlanCase{"ChineseNames",
+                 {"行程/測試.csv"},
+                 {pathFromUtf8("行程/測試.csv"), pathFromUtf8("行程/測試.gpx")},
+                 "行程/測試.gpx"},
         PlanCase{"OutputNamesTheTarget",
                  {"in/log.csv", "-o", "x.xml"},
                  {"in/log.csv", "x.xml"},

@@ -421,6 +421,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ConvertProgramTest, OnATerminalShowsTheLiveLineAndASummaryPerFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a pseudo-terminal is POSIX; the console of Windows is not tested";
+#endif
     placeLog("a.csv");
     placeLog("b.csv");
 
@@ -437,6 +440,9 @@ TEST_F(ConvertProgramTest, OnATerminalShowsTheLiveLineAndASummaryPerFile) {
 }
 
 TEST_F(ConvertProgramTest, QuietOnATerminalShowsOnlyErrors) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a pseudo-terminal is POSIX; the console of Windows is not tested";
+#endif
     placeLog("a.csv");
 
     const ProgramResult result = convert({"-q", "a.csv", "missing.csv"}, {}, true);
@@ -449,6 +455,9 @@ TEST_F(ConvertProgramTest, QuietOnATerminalShowsOnlyErrors) {
 }
 
 TEST_F(ConvertProgramTest, InterruptionLeavesTheTargetAsItWasAndNoTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "signals and a pipe fed while the program runs are POSIX";
+#endif
     writeFile(folder / "out.gpx", kOldTarget);
     RunningProgram program({kProgram, {"-f", "-", "-o", "out.gpx"}, folder.path(), "", false});
     // The run makes its temporary file before it reads; by then the signal is caught.

@@ -190,8 +190,7 @@ TEST(TerminalProgressTest, InterruptionStopsTheRunAndLeavesNoFile) {
     CommandLine line;
     FixedSettings settings(line);
     TerminalProgress progress(err, false, 1, 1);
-    ConversionRun run(RunPaths{(folder / "log.csv").string(), (folder / "log.gpx").string()},
-                      settings, progress);
+    ConversionRun run(RunPaths{folder / "log.csv", folder / "log.gpx"}, settings, progress);
     const volatile std::sig_atomic_t interrupted = SIGINT;
     progress.stopOnInterruption(run, &interrupted);
     EXPECT_EQ(run.run(), RunOutcome::Stopped);

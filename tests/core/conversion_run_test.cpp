@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -53,6 +55,9 @@ TEST_F(ConversionRunTest, WritesTheTargetAndNotifiesFromStartToFinish) {
 }
 
 TEST_F(ConversionRunTest, ReplacedTargetKeepsItsPermissions) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows files have no POSIX modes";
+#endif
     writeFile(target, kOldTarget);
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_EQ(run(source, target), RunOutcome::Finished);
@@ -73,7 +78,17 @@ class ConversionRunFailure : public ConversionRunTest,
 
 TEST_P(ConversionRunFailure, IsReportedAndLeavesTheFilesAsTheyWere) {
     writeFile(target, kOldTarget);
-    const auto [from, to] = GetParam().prepare(folder);
+    std::pair<fs::path, fs::path> paths;
+    try {
+        paths = GetParam().prepare(folder);
+    } catch (const fs::filesystem_error& error) {
+#ifdef _WIN32
+        // The C++ runtime of mingw-w64 makes no symbolic links.
+        GTEST_SKIP() << error.what();
+#endif
+        throw;
+    }
+    const auto& [from, to] = paths;
     const auto before = filesUnder(folder.path());
 
     EXPECT_EQ(run(from, to), RunOutcome::Failed);
@@ -148,6 +163,9 @@ TEST_F(ConversionRunTest, StoppedRunLeavesThePreviousTargetAndNoTemporaryFile) {
 
 // A full disk gives short writes: a file-size limit with SIGXFSZ ignored makes them real.
 TEST_F(ConversionRunTest, FullDiskIsReportedAndTheTargetKept) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs setrlimit and a forked child (POSIX)";
+#else
     std::string big;
     for (int i = 0; i < 20000; ++i) big += "2008-01-28 07:00:00,121.5,,25.0,,12.0,35.0\r\n";
     writeFile(source, big);
@@ -164,6 +182,7 @@ TEST_F(ConversionRunTest, FullDiskIsReportedAndTheTargetKept) {
     EXPECT_EXIT(convertWithFileSizeLimit(), ::testing::ExitedWithCode(7), "");
     EXPECT_EQ(readFile(target), kOldTarget);
     EXPECT_EQ(filesUnder(folder.path()), (std::vector<std::string>{"log.csv", "log.gpx"}));
+#endif
 }
 
 TEST(FileStreamBuffer, ReportsAFailedWriteAtTheClose) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "core/date_time.h"
 #include "core/track_name.h"
 
@@ -9,7 +11,9 @@ namespace {
 using namespace std::chrono;
 
 LocalDateTime local(int y, unsigned mo, unsigned d, int h = 0, int mi = 0, int s = 0) {
-    return local_days(year(y) / mo / d) + seconds(h * 3600 + mi * 60 + s);
+    // In seconds from the start: minutes since 1970 outgrow 32 bits in the year 6053.
+    return LocalDateTime(local_days(year(y) / mo / d)) +
+           seconds(std::int64_t{h} * 3600 + std::int64_t{mi} * 60 + s);
 }
 
 struct DateCase {
@@ -33,7 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"2008/02/29 23:59:59", local(2008, 2, 29, 23, 59, 59)},
                       DateCase{"2000/02/29", local(2000, 2, 29)},
                       DateCase{"1000/01/01", local(1000, 1, 1)},
-                      DateCase{"9999/12/31 23:59:59", local(9999, 12, 31, 23, 59, 59)}));
+                      DateCase{"6053-01-23 02:08:00", local(6053, 1, 23, 2, 8)},
+                      DateCase{"6053/1/23 2:08", local(6053, 1, 23, 2, 8)},
+                      DateCase{"9999/12/31 23:59:59", local(9999, 12, 31, 23, 59, 59)},
+                      DateCase{"9999-12-31 23:59:59", local(9999, 12, 31, 23, 59, 59)}));
 
 INSTANTIATE_TEST_SUITE_P(
     Rejected, LogDateTime,
@@ -63,6 +70,19 @@ TEST(UtcTimestamp, WritesEveryFieldWithTwoDigitsAndAFourDigitYear) {
               "0999-12-31T15:30:00Z");
     EXPECT_EQ(formatUtcTimestamp(toUtc(local(9999, 12, 31, 23), -hours(12))),
               "10000-01-01T11:00:00Z");
+}
+
+// Past 2^31 minutes since 1970 (6053-01-23 02:08), where a 32-bit count of minutes wraps.
+TEST(UtcTimestamp, HoldsFarBeyondThirtyTwoBitsOfMinutes) {
+    EXPECT_EQ(formatUtcTimestamp(toUtc(*parseLogDateTime("6053-01-23 02:08:00"), hours(8))),
+              "6053-01-22T18:08:00Z");
+    EXPECT_EQ(formatUtcTimestamp(toUtc(*parseLogDateTime("6053/01/23 2:08:00"), seconds(0))),
+              "6053-01-23T02:08:00Z");
+    EXPECT_EQ(formatUtcTimestamp(toUtc(*parseLogDateTime("9999-12-31 23:59:59"), hours(8))),
+              "9999-12-31T15:59:59Z");
+    EXPECT_EQ(roundedMinutesBetween(*parseLogDateTime("9999-12-31 23:59:00"),
+                                    *parseLogDateTime("1000-01-01 00:00:00")),
+              4'733'542'079LL);
 }
 
 TEST(TrackName, UsesTheLocalDateAndTheSerial) {

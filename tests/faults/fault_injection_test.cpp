@@ -20,15 +20,6 @@ namespace fs = std::filesystem;
 const std::string kLog = workedExampleLog();
 const std::string kOldTarget = "the user's earlier file\n";
 
-// A log whose GPX is some megabytes: far beyond the write buffer and a small size limit.
-std::string longLog(int rows) {
-    std::string log;
-    for (int i = 0; i < rows; ++i) {
-        log += "2008-01-28 07:" + std::to_string(10 + i % 50) + ":00,121.5,,25.0,,12.0,35.0\r\n";
-    }
-    return log;
-}
-
 struct FaultCase {
     const char* name;
     // Prepares the folder beyond log.csv and log.gpx; returns the arguments.
@@ -37,6 +28,9 @@ struct FaultCase {
     bool unprivileged = false;
     std::size_t fileSizeLimit = 0;
     std::string inputFrom = {};  // relative to the folder
+    bool outputToClosedPipe = false;
+    // The test must run as root, so that the unprivileged program meets a file it cannot touch.
+    bool asRoot = false;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -53,9 +47,12 @@ class FaultTest : public ::testing::TestWithParam<FaultCase> {
 
 TEST_P(FaultTest, IsReportedWithExitStatusOneAndLeavesEveryFileAsItWas) {
     const FaultCase& c = GetParam();
-    if (c.unprivileged && !permissionsHold(folder.path())) {
-        GTEST_SKIP() << "running as root and unable to switch to an unprivileged user who can "
-                        "reach the test folder, so file permissions are not enforced";
+    if (c.asRoot && geteuid() != 0)
+        GTEST_SKIP() << "needs root, to own a file the run cannot replace";
+    if (c.unprivileged) {
+        if (const std::string why = whyPermissionsDoNotHold(folder.path()); !why.empty()) {
+            GTEST_SKIP() << "file permissions cannot be tested: " << why;
+        }
     }
     const std::vector<std::string> arguments = c.prepare(folder);
     const auto before = snapshot(folder.path());
@@ -63,6 +60,7 @@ TEST_P(FaultTest, IsReportedWithExitStatusOneAndLeavesEveryFileAsItWas) {
     ProgramStart start{.arguments = arguments, .folder = folder.path()};
     start.unprivileged = c.unprivileged;
     start.fileSizeLimit = c.fileSizeLimit;
+    start.outputToClosedPipe = c.outputToClosedPipe;
     if (!c.inputFrom.empty()) start.inputFrom = folder / c.inputFrom;
     const ProgramResult finish = runConvert(start);
 
@@ -199,6 +197,27 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                   .reason = "寫入目的檔「log.gpx」時發生錯誤(磁碟可能已滿)",
                   .fileSizeLimit = 100},
+        // In a folder like /tmp (sticky, writable by all) a user may not rename over another
+        // user's file: the run cannot put its finished file in place.
+        FaultCase{.name = "TargetCannotBeReplaced",
+                  .prepare =
+                      [](const TemporaryFolder& f) {
+                          fs::create_directory(f / "shared");
+                          fs::permissions(f / "shared", fs::perms(01777));
+                          writeFile(f / "shared/log.gpx", kOldTarget);
+                          return std::vector<std::string>{"-f", "log.csv", "-o", "shared/log.gpx"};
+                      },
+                  .reason = "無法取代目的檔「shared/log.gpx」：檔案可能正被其他程式使用",
+                  .unprivileged = true,
+                  .asRoot = true},
+        FaultCase{.name = "StandardOutputClosed",
+                  .prepare =
+                      [](const TemporaryFolder& f) {
+                          writeFile(f / "log.csv", longLog(40000));
+                          return std::vector<std::string>{"log.csv", "-o", "-"};
+                      },
+                  .reason = "寫入目的檔「標準輸出」時發生錯誤(磁碟可能已滿)",
+                  .outputToClosedPipe = true},
         FaultCase{.name = "DiskFillsOnStandardOutput",
                   .prepare =
                       [](const TemporaryFolder& f) {
@@ -209,19 +228,6 @@ INSTANTIATE_TEST_SUITE_P(
                   .fileSizeLimit = 1 << 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Waits until the run's temporary file beside out.gpx holds data that reached the disk.
-bool temporaryFileHasData(const fs::path& folder) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind(".out.gpx.", 0) == 0 && entry.file_size() > 0) return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
 TEST(StoppedRun, HalfwayLeavesTheTargetAsItWasAndRemovesItsPartlyWrittenFile) {
     TemporaryFolder folder;
     writeFile(folder / "out.gpx", kOldTarget);
@@ -229,7 +235,7 @@ TEST(StoppedRun, HalfwayLeavesTheTargetAsItWasAndRemovesItsPartlyWrittenFile) {
     RunningProgram program(convertStart({.arguments = {"-f", "-", "-o", "out.gpx"},
                                          .folder = folder.path(),
                                          .input = longLog(40000)}));
-    ASSERT_TRUE(temporaryFileHasData(folder.path()));
+    ASSERT_TRUE(temporaryFileHasData(folder.path(), "out.gpx"));
 
     // The stop is taken at the next point, once more of the log arrives.
     program.sendSignal(SIGTERM);

@@ -1,13 +1,35 @@
 #include "tests/faults/program.h"
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 #include "tests/support/gpx_schema_check.h"
 
 namespace qxgpx::testing {
 namespace fs = std::filesystem;
+
+std::string longLog(int rows) {
+    std::string log;
+    for (int i = 0; i < rows; ++i) {
+        log += "2008-01-28 07:" + std::to_string(10 + i % 50) + ":00,121.5,,25.0,,12.0,35.0\r\n";
+    }
+    return log;
+}
+
+bool temporaryFileHasData(const fs::path& folder, const std::string& target) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("." + target + ".", 0) == 0 && entry.file_size() > 0) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
 
 ProgramStart convertStart(ProgramStart start) {
     start.program = QXGPX_CONVERT_PROGRAM;
@@ -16,20 +38,34 @@ ProgramStart convertStart(ProgramStart start) {
 
 ProgramResult runConvert(const ProgramStart& start) { return runProgram(convertStart(start)); }
 
-bool permissionsHold(const fs::path& scratchFolder) {
+std::string whyPermissionsDoNotHold(const fs::path& scratchFolder) {
     const fs::path locked = scratchFolder / "permission-probe";
     fs::create_directory(locked);
     fs::permissions(locked, fs::perms(0555));
-    // The program must still reach the test's folder to be of any use.
-    const ProgramResult probe = runProgram(
-        {.program = "/bin/sh",
-         .arguments = {"-c",
-                       "test -r . && test -x . && ! touch permission-probe/probe 2>/dev/null"},
-         .folder = scratchFolder,
-         .unprivileged = true});
+    const fs::path log = scratchFolder / "permission-probe.csv";
+    writeFile(log, "2008-01-28 07:00:00,121.5,,25.0,,12.0,35.0\n");
+    // The program under test itself, started as the cases start it: it must reach the
+    // folder and its log, and be refused a file in the locked folder.
+    const ProgramResult probe =
+        runConvert({.arguments = {"-q", "permission-probe.csv", "-o", "permission-probe/p.gpx"},
+                    .folder = scratchFolder,
+                    .unprivileged = true});
+    const bool written = fs::exists(locked / "p.gpx");
     fs::permissions(locked, fs::perms(0755));
     fs::remove_all(locked);
-    return probe.exitStatus == 0;
+    fs::remove(log);
+    if (probe.exitStatus == 126)
+        return "running as root and unable to switch to an unprivileged user";
+    if (probe.exitStatus == 127 || probe.exitStatus == 125) {
+        return "an unprivileged user cannot reach " + std::string(QXGPX_CONVERT_PROGRAM) + " or " +
+               scratchFolder.string() + " (a checkout inside a folder of mode 0700?)";
+    }
+    if (written) return "file permissions are not enforced for this user";
+    if (probe.exitStatus != 1 || probe.err.find("無法建立目的檔") == std::string::npos) {
+        return "the probe run ended with status " + std::to_string(probe.exitStatus) + ": " +
+               probe.err;
+    }
+    return {};
 }
 
 std::map<std::string, std::string> snapshot(const fs::path& folder) {

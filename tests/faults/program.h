@@ -8,16 +8,23 @@
 
 namespace qxgpx::testing {
 
+// A log whose GPX is some megabytes: far beyond the write buffer and a small size limit.
+std::string longLog(int rows);
+
+// Waits up to 30 seconds until the temporary file of a run writing `target` in `folder`
+// holds data; false when it never does.
+bool temporaryFileHasData(const std::filesystem::path& folder, const std::string& target);
+
 // Returns the start with qxgpx-convert as its program.
 ProgramStart convertStart(ProgramStart start);
 
 // Runs qxgpx-convert to its end.
 ProgramResult runConvert(const ProgramStart& start);
 
-// Tells whether a program started unprivileged reaches `scratchFolder` and is refused
-// writing in a folder of mode 0555 there; false when neither the user nor a switch to an
-// unprivileged one gives that.
-bool permissionsHold(const std::filesystem::path& scratchFolder);
+// Returns why file permissions cannot be tested here, or an empty text: qxgpx-convert,
+// started unprivileged in `scratchFolder`, must run and be refused a file in a folder of
+// mode 0555 there.
+std::string whyPermissionsDoNotHold(const std::filesystem::path& scratchFolder);
 
 // Every file, folder and link under a folder with its kind, mode and a hash of its bytes,
 // so that a test can tell that a failed run left everything as it was.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -13,6 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 bool haveXmllint() { return std::system("command -v xmllint >/dev/null 2>&1") == 0; }
 
 std::string shellQuoted(const std::string& text) {
@@ -26,16 +26,30 @@ std::string shellQuoted(const std::string& text) {
     }
     return quoted + "'";
 }
+#endif
 
 }  // namespace
 
 ::testing::AssertionResult isValidGpxFile(const fs::path& file) {
     const fs::path schema = QXGPX_GPX_SCHEMA;
-    if (!fs::exists(schema) || !haveXmllint()) {
-        ::testing::Test::RecordProperty("gpx_schema_check", "skipped");
-        std::cout << "[ schema   ] GPX schema check skipped: " << schema.string()
-                  << " or xmllint is missing\n";
-        return ::testing::AssertionSuccess();
+    if (!fs::exists(schema)) {
+        return ::testing::AssertionFailure() << "the GPX schema " << schema << " is missing";
+    }
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
+    // xmllint is a program of the build machine, out of reach of a Windows or WebAssembly
+    // program: the file is kept for the test that validates every kept file afterwards.
+    static std::random_device random;
+    const fs::path kept = fs::path(QXGPX_SCHEMA_QUEUE) / ("written-" + std::to_string(random()) +
+                                                          "-" + std::to_string(random()) + ".gpx");
+    std::error_code error;
+    fs::create_directories(kept.parent_path(), error);
+    if (!fs::copy_file(file, kept, error)) {
+        return ::testing::AssertionFailure() << "cannot keep " << file << " for the schema check";
+    }
+    return ::testing::AssertionSuccess();
+#else
+    if (!haveXmllint()) {
+        return ::testing::AssertionFailure() << "xmllint is missing (package libxml2-utils)";
     }
     const fs::path report = file.string() + ".xmllint";
     const std::string command = "xmllint --noout --schema " + shellQuoted(schema.string()) + " " +
@@ -48,6 +62,7 @@ std::string shellQuoted(const std::string& text) {
         return ::testing::AssertionFailure() << file << " is not valid GPX 1.1:\n" << output;
     }
     return ::testing::AssertionSuccess();
+#endif
 }
 
 ::testing::AssertionResult isValidGpxText(const std::string& gpx) {
@@ -82,7 +97,8 @@ std::vector<std::string> filesUnder(const fs::path& folder) {
     std::vector<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (!entry.is_directory()) {
-            files.push_back(entry.path().lexically_relative(folder).generic_string());
+            const std::u8string name = entry.path().lexically_relative(folder).generic_u8string();
+            files.emplace_back(name.begin(), name.end());
         }
     }
     std::sort(files.begin(), files.end());

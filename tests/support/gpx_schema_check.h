@@ -8,8 +8,8 @@
 
 namespace qxgpx::testing {
 
-// Validates a written GPX file against the GPX 1.1 schema with xmllint. Where the schema or
-// xmllint is missing, records that the check was skipped and passes.
+// Validates a written GPX file against the GPX 1.1 schema with xmllint; a missing schema or
+// xmllint fails the check.
 ::testing::AssertionResult isValidGpxFile(const std::filesystem::path& file);
 
 // The same for GPX text held in memory.
@@ -24,13 +24,17 @@ class TemporaryFolder {
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // `name` is UTF-8 on every system.
+    std::filesystem::path operator/(const std::string& name) const {
+        return path_ / std::filesystem::path(std::u8string(name.begin(), name.end()));
+    }
 
   private:
     std::filesystem::path path_;
 };
 
-// Every file below the folder, folders aside, as sorted relative paths with "/" separators.
+// Every file below the folder, folders aside, as sorted relative UTF-8 paths with "/"
+// separators.
 std::vector<std::string> filesUnder(const std::filesystem::path& folder);
 
 // Whole-file helpers for fixtures.

@@ -59,7 +59,16 @@ pid_t startChild(const ProgramStart& start, const std::filesystem::path& streams
     if (in < 0) {
         in = open((start.inputFrom.empty() ? streams / "in" : start.inputFrom).c_str(), O_RDONLY);
     }
-    const int out = open((streams / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = -1;
+    if (start.outputToClosedPipe) {
+        int ends[2];
+        if (pipe(ends) == 0) {
+            close(ends[0]);
+            out = ends[1];
+        }
+    } else {
+        out = open((streams / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     const int err = terminal.empty()
                         ? open((streams / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
                         : open(terminal.c_str(), O_WRONLY | O_NOCTTY);
@@ -68,8 +77,12 @@ pid_t startChild(const ProgramStart& start, const std::filesystem::path& streams
         _exit(125);
     }
     if (start.unprivileged && !dropPrivileges()) _exit(126);
+    // The program meets these signals as a shell would start it: it must deal with them itself
+    // (an ignored signal would stay ignored across exec).
+    for (int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM}) {
+        std::signal(signal, SIG_DFL);
+    }
     if (start.fileSizeLimit > 0) {
-        std::signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored across exec
         const rlimit limit{start.fileSizeLimit, start.fileSizeLimit};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
     }
@@ -166,6 +179,10 @@ void RunningProgram::sendSignal(int signal) { kill(child_, signal); }
 
 ProgramResult RunningProgram::wait() {
     closeInput();
+    return waitKeepingInputOpen();
+}
+
+ProgramResult RunningProgram::waitKeepingInputOpen() {
     ProgramResult result;
     result.exitStatus = waitFor(child_);
     child_ = -1;

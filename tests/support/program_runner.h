@@ -24,9 +24,11 @@ struct ProgramStart {
     std::filesystem::path inputFrom = {};
     // Runs it as a user without privileges, so that file permissions hold even for root.
     bool unprivileged = false;
-    // Limits the size of every file it writes, with SIGXFSZ ignored: writes past the limit
-    // come out short, as on a full disk. 0: no limit.
+    // Limits the size of every file it writes: past the limit a write raises SIGXFSZ, which
+    // the program must ignore so that the write comes out short, as on a full disk. 0: no limit.
     std::size_t fileSizeLimit = 0;
+    // Standard output a pipe whose reader has gone: a write raises SIGPIPE and fails.
+    bool outputToClosedPipe = false;
 };
 
 struct ProgramResult {
@@ -53,6 +55,8 @@ class RunningProgram {
     void sendSignal(int signal);
     // Closes standard input and waits for the end.
     ProgramResult wait();
+    // Waits for the end with standard input still open, so that a read would block.
+    ProgramResult waitKeepingInputOpen();
 
   private:
     std::unique_ptr<TemporaryFolder> streams_;

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/output_file.h"
+#include "tests/support/gpx_schema_check.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace qxgpx::testing {
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kOldTarget = "the user's earlier file\n";
+const std::string kNew = "<gpx/>\r\n";
+
+// Open descriptors of this process, or -1 where the system does not list them.
+int openDescriptors() {
+#ifdef _WIN32
+    return -1;
+#else
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+#endif
+}
+
+TEST(CreateNewFile, MakesAFileOnlyWhereNoneIs) {
+    TemporaryFolder folder;
+    writeFile(folder / "taken", kOldTarget);
+    errno = 0;
+    EXPECT_EQ(createNewFile(folder / "taken"), nullptr);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(readFile(folder / "taken"), kOldTarget) << "an existing file is never truncated";
+
+    std::FILE* file = createNewFile(folder / "新檔.gpx");
+    ASSERT_NE(file, nullptr);
+    EXPECT_GE(std::fputs("\r\n", file), 0);
+    std::fclose(file);
+    EXPECT_EQ(readFile(folder / "新檔.gpx"), "\r\n") << "binary: line ends kept as written";
+}
+
+struct CommitCase {
+    const char* name;
+    bool targetExists;
+    bool mayReplace;
+    CommitResult result;
+    std::string targetAfter;  // empty: no target
+};
+
+void PrintTo(const CommitCase& c, std::ostream* out) { *out << c.name; }
+
+class OutputFileCommit : public ::testing::TestWithParam<CommitCase> {};
+
+TEST_P(OutputFileCommit, PutsTheFileInPlaceOnlyWhereAllowedAndLeavesNoTemporaryFile) {
+    const CommitCase& c = GetParam();
+    TemporaryFolder folder;
+    const fs::path target = folder / "輸出.gpx";
+    const int before = openDescriptors();
+    {
+        OutputFile file(target, c.mayReplace);
+        ASSERT_TRUE(file.open());
+        file.stream() << kNew;
+        // Another program makes the target while the run goes on.
+        if (c.targetExists) writeFile(target, kOldTarget);
+        EXPECT_EQ(file.commit(), c.result);
+        EXPECT_EQ(openDescriptors(), before) << "closed by commit, whatever it returned";
+    }
+    EXPECT_EQ(filesUnder(folder.path()), c.targetAfter.empty()
+                                             ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"輸出.gpx"});
+    if (!c.targetAfter.empty()) {
+        EXPECT_EQ(readFile(target), c.targetAfter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputFileCommit,
+    ::testing::Values(
+        CommitCase{"NewTarget", false, false, CommitResult::Committed, kNew},
+        CommitCase{"NewTargetMayReplace", false, true, CommitResult::Committed, kNew},
+        CommitCase{"AppearedTargetKept", true, false, CommitResult::TargetExists, kOldTarget},
+        CommitCase{"AppearedTargetReplaced", true, true, CommitResult::Committed, kNew}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutputFile, ClosesItsFileOnEveryPath) {
+    TemporaryFolder folder;
+    const int before = openDescriptors();
+    {
+        OutputFile failed(folder / "a.gpx");
+        ASSERT_TRUE(failed.open());
+        failed.stream().setstate(std::ios::badbit);
+        EXPECT_EQ(failed.commit(), CommitResult::WriteFailed);
+        EXPECT_EQ(openDescriptors(), before) << "a bad stream still closes the file";
+    }
+    {
+        OutputFile abandoned(folder / "b.gpx");
+        ASSERT_TRUE(abandoned.open());
+        abandoned.stream() << kNew;
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(filesUnder(folder.path()), std::vector<std::string>{});
+}
+
+#ifdef _WIN32
+// The usual case on Windows: a map viewer holds the old file open.
+TEST(OutputFile, TargetHeldOpenByAnotherProgramIsNotReplaced) {
+    TemporaryFolder folder;
+    const fs::path target = folder / "輸出.gpx";
+    writeFile(target, kOldTarget);
+    const HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    {
+        OutputFile file(target);
+        ASSERT_TRUE(file.open());
+        file.stream() << kNew;
+        EXPECT_EQ(file.commit(), CommitResult::ReplaceFailed);
+    }
+    CloseHandle(held);
+    EXPECT_EQ(readFile(target), kOldTarget);
+    EXPECT_EQ(filesUnder(folder.path()), std::vector<std::string>{"輸出.gpx"});
+}
+#endif
+
+}  // namespace
+}  // namespace qxgpx::testing
