@@ -6,6 +6,9 @@
 #include "core/run_endpoints_p.h"
 
 namespace qxgpx {
+namespace {
+constexpr std::uint64_t kFlushInterval = 1 << 20;
+}  // namespace
 
 ConversionRun::ConversionRun(RunPaths paths, ConversionSettings& settings, ProgressSink& progress)
     : paths_(std::move(paths)), settings_(settings), progress_(progress) {}
@@ -46,14 +49,19 @@ RunOutcome ConversionRun::run() {
 
 std::optional<RunFailure> ConversionRun::pump(RunEndpoints& ends, ConversionEngine& engine) {
     std::uint64_t bytesRead = 0;
+    std::uint64_t flushedAt = 0;
     for (;;) {
         const std::span<char> room = engine.room();
         const std::size_t got = std::fread(room.data(), 1, room.size(), ends.source());
         if (got > 0) {
             bytesRead += got;
             engine.taken(got);
-            // A source of unknown size, such as a pipe, may hold back its next bytes.
-            if (ends.sourceSize() == 0) engine.flush();
+            // A source of unknown size, such as a pipe, may hold back its next bytes: what
+            // came before them is written out at least every kFlushInterval.
+            if (ends.sourceSize() == 0 && bytesRead - flushedAt >= kFlushInterval) {
+                engine.flush();
+                flushedAt = bytesRead;
+            }
             progress_.sourceRead(bytesRead, ends.sourceSize());
         }
         if (engine.stopped()) return std::nullopt;
