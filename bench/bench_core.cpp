@@ -28,12 +28,14 @@ constexpr std::size_t kChunk = 1 << 20;
 
 class FixedSettings final : public qxgpx::ConversionSettings {
   public:
-    bool filterEnabled() const override { return true; }
+    bool filterEnabled() const override { return filter; }
     std::string maxSpeed() const override { return "80"; }
     std::string minSpeed() const override { return "2"; }
     std::string stepMinutes() const override { return "60"; }
     std::string zone() const override { return "+08:00"; }
     std::uint64_t revision() const override { return 1; }
+
+    bool filter = true;
 };
 
 class NoProgress final : public qxgpx::ProgressSink {
@@ -108,16 +110,19 @@ void report(benchmark::State& state, std::uint64_t sourceBytes) {
         static_cast<double>(bytes), benchmark::Counter::kIsRate, benchmark::Counter::kIs1000);
 }
 
+// Arguments: the engine's threads, and the speed filter on (1) or off (0).
 void BM_EngineInMemory(benchmark::State& state) {
     const std::string_view text = sourceLog().text;
     FixedSettings settings;
+    settings.filter = state.range(1) != 0;
+    const int threads = static_cast<int>(state.range(0));
     NoProgress progress;
     std::uint64_t gpxBytes = 0;
     qxgpx::RunTotals totals;
     for (auto _ : state) {
         DiscardBuffer discard;
         std::ostream out(&discard);
-        qxgpx::ConversionEngine engine(settings, progress, out);
+        qxgpx::ConversionEngine engine(settings, progress, out, threads);
         engine.start();
         for (std::size_t at = 0; at < text.size(); at += kChunk) {
             engine.feed(text.substr(at, kChunk));
@@ -133,6 +138,7 @@ void BM_EngineInMemory(benchmark::State& state) {
     state.counters["points"] = static_cast<double>(totals.pointsWritten);
 }
 
+// Argument: the run's threads.
 void BM_ConversionRunFileToFile(benchmark::State& state) {
     const SourceLog& log = sourceLog();
     const fs::path target = log.folder / "target.gpx";
@@ -140,6 +146,7 @@ void BM_ConversionRunFileToFile(benchmark::State& state) {
     NoProgress progress;
     for (auto _ : state) {
         qxgpx::ConversionRun run(log.file.string(), target.string(), settings, progress);
+        run.useThreads(static_cast<int>(state.range(0)));
         if (run.run() != qxgpx::RunOutcome::Finished) {
             state.SkipWithError(("run failed: " + progress.failure).c_str());
             break;
@@ -151,8 +158,17 @@ void BM_ConversionRunFileToFile(benchmark::State& state) {
     if (!error) state.counters["gpx_MB"] = static_cast<double>(gpxBytes) / 1e6;
 }
 
-BENCHMARK(BM_EngineInMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ConversionRunFileToFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EngineInMemory)
+    ->ArgsProduct({{1, 4}, {1, 0}})
+    ->ArgNames({"threads", "filter"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_ConversionRunFileToFile)
+    ->Arg(1)
+    ->Arg(4)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include <CLI/CLI.hpp>
 
@@ -77,6 +78,18 @@ std::optional<UsageError> checkValues(const CommandLine& line) {
     return std::nullopt;
 }
 
+// Reads a whole decimal number of threads, 1 to kMaxJobs.
+std::optional<int> jobsFrom(const std::string& text) {
+    if (text.empty() || text.size() > 2) return std::nullopt;
+    int jobs = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        jobs = jobs * 10 + (c - '0');
+    }
+    if (jobs < 1 || jobs > kMaxJobs) return std::nullopt;
+    return jobs;
+}
+
 // An option's name as messages give it: "--zone".
 std::string optionName(const CLI::Option& option) { return option.get_name(); }
 
@@ -117,11 +130,17 @@ UsageError refusal(const CLI::ParseError& error, const std::vector<CLI::Option*>
 
 }  // namespace
 
+int defaultJobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1U, 4U));
+}
+
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     bool help = false;
     bool version = false;
     bool noFilter = false;
+    std::string jobs;
 
     CLI::App app("", "qxgpx-convert");
     app.set_help_flag();
@@ -133,7 +152,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                                         app.add_option("-s,--step", line.step),
                                         app.add_option("-z,--zone", line.zone),
                                         app.add_option("--min", line.minSpeed),
-                                        app.add_option("--max", line.maxSpeed)};
+                                        app.add_option("--max", line.maxSpeed),
+                                        app.add_option("-j,--jobs", jobs)};
+    const CLI::Option* jobsOption = valued.back();
     for (CLI::Option* option : valued)
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--no-filter", noFilter);
@@ -166,6 +187,14 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
     line.filter = !noFilter;
+    if (jobsOption->count() > 0) {
+        const auto count = jobsFrom(jobs);
+        if (!count) {
+            return usageError("同時執行數" + cornerQuoted(jobs) + "必須是 1 到 " +
+                              std::to_string(kMaxJobs) + " 的整數");
+        }
+        line.jobs = *count;
+    }
     if (auto problem = checkValues(line)) return *problem;
     return line;
 }
@@ -200,6 +229,8 @@ const std::string& helpText() {
         "\n"
         "  -f, --force             覆寫已存在的目的檔；沒有此選項時不覆寫，該檔算失敗\n"
         "  -q, --quiet             不顯示進度與摘要（錯誤訊息照常顯示）\n"
+        "  -j, --jobs 數目         同時使用的執行緒數（預設為核心數，最多 4）：多個來源檔\n"
+        "                          同時轉換，單一來源檔則分段平行處理；-j 1 只用一個\n"
         "  -h, --help              顯示這段說明\n"
         "      --version           顯示版本\n"
         "\n"

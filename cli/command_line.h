@@ -8,6 +8,11 @@
 
 namespace qxgpx::cli {
 
+// The threads a conversion uses unless told: one a core, at most four, where the ordered
+// write to the target already limits a single file.
+int defaultJobs();
+inline constexpr int kMaxJobs = 64;
+
 // What the user asked for, every value already checked.
 struct CommandLine {
     std::vector<std::string> sources;  // "-" is standard input
@@ -20,6 +25,7 @@ struct CommandLine {
     std::string maxSpeed{defaults::kMaxSpeed};
     bool force = false;
     bool quiet = false;
+    int jobs = defaultJobs();  // threads: several sources convert side by side
 
     bool operator==(const CommandLine&) const = default;
 };

@@ -1,7 +1,14 @@
 #include "cli/converter.h"
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <sstream>
+#include <streambuf>
+#include <thread>
+#include <vector>
 
 #include "cli/fixed_settings.h"
 #include "cli/run_plan.h"
@@ -43,6 +50,172 @@ std::string refusal(const PlannedRun& run, bool force, const std::set<fs::path>&
     return failureText({FailureKind::TargetExists, run.targetName});
 }
 
+std::string interruptionText(const PlannedRun& planned) {
+    return "轉換" + cornerQuoted(planned.sourceName) + "時被中斷" +
+           (planned.paths.targetIsStandardOutput
+                ? std::string()
+                : "，目的檔" + cornerQuoted(planned.targetName) + "未變更");
+}
+
+// Passes every write to one stream under a lock, so that runs on several threads can each
+// redraw the live line whole.
+class SharedLineBuffer : public std::streambuf {
+  public:
+    SharedLineBuffer(std::ostream& target, std::mutex& lock) : target_(target), lock_(lock) {}
+
+  protected:
+    std::streamsize xsputn(const char* text, std::streamsize size) override {
+        const std::lock_guard<std::mutex> hold(lock_);
+        target_.write(text, size);
+        return size;
+    }
+    int_type overflow(int_type ch) override {
+        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        const char c = traits_type::to_char_type(ch);
+        xsputn(&c, 1);
+        return ch;
+    }
+    int sync() override {
+        const std::lock_guard<std::mutex> hold(lock_);
+        target_.flush();
+        return 0;
+    }
+
+  private:
+    std::ostream& target_;
+    std::mutex& lock_;
+};
+
+// Converts the sources on `jobs` threads, each file on one. Runs that write the same target
+// go one after the other, in the order given, so that each is refused or allowed as it would
+// be alone; messages and summaries come out in the order of the sources.
+int convertSideBySide(const CommandLine& line, const Console& console,
+                      const std::vector<PlannedRun>& runs) {
+    const bool live = console.errIsTerminal && !line.quiet;
+    const int count = static_cast<int>(runs.size());
+    FixedSettings settings(line);
+
+    // The earlier run with the same target, which a run waits for.
+    std::vector<int> waitsFor(runs.size(), -1);
+    std::vector<fs::path> identities(runs.size());
+    for (int i = 0; i < count; ++i) {
+        if (runs[i].paths.targetIsStandardOutput) continue;
+        identities[i] = identity(runs[i].paths.target);
+        for (int j = i - 1; j >= 0; --j) {
+            if (!runs[j].paths.targetIsStandardOutput && identities[j] == identities[i]) {
+                waitsFor[i] = j;
+                break;
+            }
+        }
+    }
+
+    struct Result {
+        bool done = false;
+        bool started = false;
+        bool failed = false;
+        bool stopped = false;
+        std::string messages;
+    };
+    std::vector<Result> results(runs.size());
+    std::set<fs::path> written;
+    std::mutex lock;  // guards results, written and the next run
+    std::condition_variable changed;
+    std::mutex lineLock;  // guards the terminal's line
+    SharedLineBuffer sharedLine(console.err, lineLock);
+    int next = 0;
+
+    const int threads = std::min(line.jobs, count);
+    int working = threads;
+    auto work = [&] {
+        std::ostream lineStream(&sharedLine);
+        for (;;) {
+            std::unique_lock<std::mutex> held(lock);
+            if (next == count || interrupted(console)) {
+                --working;
+                changed.notify_all();
+                return;
+            }
+            const int i = next++;
+            const PlannedRun& planned = runs[i];
+            // The run it waits for was taken before it, so it is running or done.
+            changed.wait(held, [&] { return waitsFor[i] < 0 || results[waitsFor[i]].done; });
+            Result& result = results[i];
+            std::ostringstream messages;
+            const std::string reason =
+                interrupted(console) ? std::string() : refusal(planned, line.force, written);
+            held.unlock();
+
+            if (interrupted(console)) {
+                // Never started, as in a run one file after another.
+            } else if (!reason.empty()) {
+                reportError(messages, reason);
+                result.failed = true;
+            } else {
+                result.started = true;
+                std::optional<TerminalProgress> progress;
+                if (live) {
+                    progress.emplace(messages, lineStream, i + 1, count);
+                } else {
+                    progress.emplace(messages, false, i + 1, count);
+                }
+                ConversionRun run(planned.paths, settings, *progress);
+                progress->stopOnInterruption(run, console.interrupted);
+                switch (run.run()) {
+                    case RunOutcome::Finished:
+                        if (live) {
+                            messages << formatSummary(planned.sourceName, planned.targetName,
+                                                      run.totals());
+                        }
+                        break;
+                    case RunOutcome::Failed:
+                        result.failed = true;
+                        break;
+                    case RunOutcome::Stopped:
+                        progress->clearLine();
+                        reportError(messages, interruptionText(planned));
+                        result.stopped = true;
+                        break;
+                }
+                if (!result.failed && !result.stopped && !planned.paths.targetIsStandardOutput) {
+                    held.lock();
+                    written.insert(identities[i]);
+                    held.unlock();
+                }
+            }
+            held.lock();
+            result.messages = messages.str();
+            result.done = true;
+            changed.notify_all();
+        }
+    };
+
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) workers.emplace_back(work);
+
+    // Prints each run's messages once it and every run before it are done.
+    int failed = 0;
+    bool stopped = false;
+    for (int i = 0; i < count; ++i) {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [&] { return results[i].done || working == 0; });
+        if (!results[i].done) break;  // never taken: the program was interrupted
+        const Result& result = results[i];
+        if (result.failed) ++failed;
+        stopped = stopped || result.stopped || (!result.started && !result.failed);
+        const std::lock_guard<std::mutex> holdLine(lineLock);
+        if (live && !result.messages.empty()) console.err << "\r\x1b[K";
+        console.err << result.messages << std::flush;
+    }
+    for (std::thread& worker : workers) worker.join();
+    if (stopped || interrupted(console)) return kInterrupted;
+    if (live && count > 1) {
+        const std::lock_guard<std::mutex> holdLine(lineLock);
+        console.err << "\r\x1b[K共 " << count << " 個檔案：" << count - failed << " 個完成，"
+                    << failed << " 個失敗\n";
+    }
+    return failed == 0 ? kAllConverted : kSomeFailed;
+}
+
 }  // namespace
 
 int convertAll(const CommandLine& line, const Console& console) {
@@ -53,6 +226,7 @@ int convertAll(const CommandLine& line, const Console& console) {
     std::set<fs::path> written;
     int failed = 0;
 
+    if (line.jobs > 1 && count > 1) return convertSideBySide(line, console, runs);
     for (int i = 0; i < count; ++i) {
         if (interrupted(console)) return kInterrupted;
         const PlannedRun& planned = runs[i];
@@ -63,6 +237,8 @@ int convertAll(const CommandLine& line, const Console& console) {
         }
         TerminalProgress progress(console.err, live, i + 1, count);
         ConversionRun run(planned.paths, settings, progress);
+        // One file at a time: its rows on every thread allowed.
+        run.useThreads(line.jobs);
         progress.stopOnInterruption(run, console.interrupted);
         switch (run.run()) {
             case RunOutcome::Finished:
@@ -78,11 +254,7 @@ int convertAll(const CommandLine& line, const Console& console) {
                 break;
             case RunOutcome::Stopped:
                 progress.clearLine();
-                reportError(console.err,
-                            "轉換" + cornerQuoted(planned.sourceName) + "時被中斷" +
-                                (planned.paths.targetIsStandardOutput
-                                     ? std::string()
-                                     : "，目的檔" + cornerQuoted(planned.targetName) + "未變更"));
+                reportError(console.err, interruptionText(planned));
                 return kInterrupted;
         }
     }

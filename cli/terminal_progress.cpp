@@ -157,7 +157,18 @@ void reportError(std::ostream& err, const std::string& reason) {
 
 TerminalProgress::TerminalProgress(std::ostream& err, bool live, int fileNumber, int fileCount,
                                    Clock clock, Columns columns)
-    : err_(err), live_(live), clock_(std::move(clock)), columns_(std::move(columns)) {
+    : err_(err), line_(err), live_(live), clock_(std::move(clock)), columns_(std::move(columns)) {
+    state_.fileNumber = fileNumber;
+    state_.fileCount = fileCount;
+}
+
+TerminalProgress::TerminalProgress(std::ostream& err, std::ostream& line, int fileNumber,
+                                   int fileCount)
+    : err_(err),
+      line_(line),
+      live_(true),
+      clock_(std::chrono::steady_clock::now),
+      columns_(terminalColumns) {
     state_.fileNumber = fileNumber;
     state_.fileCount = fileCount;
 }
@@ -170,7 +181,7 @@ void TerminalProgress::stopOnInterruption(ConversionRun& run,
 
 void TerminalProgress::clearLine() {
     if (!lineShown_) return;
-    err_ << std::string(kCarriageReturn) + kClearToEnd << std::flush;
+    line_ << std::string(kCarriageReturn) + kClearToEnd << std::flush;
     lineShown_ = false;
 }
 
@@ -211,7 +222,7 @@ void TerminalProgress::redraw(bool now) {
     std::string text = kCarriageReturn;
     text += formatProgressLine(state_, columns_ ? columns_() : 0);
     text += kClearToEnd;
-    err_ << text << std::flush;
+    line_ << text << std::flush;
     lineShown_ = true;
     lastDrawn_ = time;
 }

@@ -56,6 +56,9 @@ class TerminalProgress : public ProgressSink {
     TerminalProgress(std::ostream& err, bool live, int fileNumber, int fileCount,
                      Clock clock = std::chrono::steady_clock::now,
                      Columns columns = terminalColumns);
+    // Draws the live line on `line` and writes failures to `err`, for runs that share the
+    // terminal's line while their messages wait their turn.
+    TerminalProgress(std::ostream& err, std::ostream& line, int fileNumber, int fileCount);
 
     // Stops `run` at its next notification once `*interrupted` is not 0.
     void stopOnInterruption(ConversionRun& run, const volatile std::sig_atomic_t* interrupted);
@@ -71,6 +74,7 @@ class TerminalProgress : public ProgressSink {
 
   private:
     std::ostream& err_;
+    std::ostream& line_;
     bool live_;
     Clock clock_;
     Columns columns_;

@@ -4,15 +4,54 @@
 
 #include "core/defaults.h"
 #include "core/number_reading.h"
+#include "core/row_pieces_p.h"
 #include "core/source_row.h"
 #include "core/track_name.h"
 #include "core/zone_label.h"
 
 namespace qxgpx {
 
+namespace {
+
+// A WebAssembly build without threads has none to start: its engine keeps to one.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreadsAvailable = false;
+#else
+constexpr bool kThreadsAvailable = true;
+#endif
+
+// The room given without threads: the size in which a run reads its source.
+constexpr std::size_t kRoomSize = 1 << 20;
+
+// Marks on a piece's row what the conversion writes for it, for the piece's writer.
+struct PieceMarks {
+    RowPiece& piece;
+    PieceRow* row = nullptr;
+
+    void closeTrackBetweenTracks() { row->actions |= PieceRow::kCloseTrack; }
+    void openTrack(std::string_view name) {
+        row->actions |= PieceRow::kOpenTrack;
+        piece.trackNames.emplace_back(name);
+    }
+    void writePoint(std::string_view, std::string_view, std::string_view, UtcDateTime time) {
+        row->actions |= PieceRow::kWritePoint;
+        row->time = time.time_since_epoch().count();
+    }
+};
+
+}  // namespace
+
 ConversionEngine::ConversionEngine(ConversionSettings& settings, ProgressSink& progress,
-                                   std::ostream& out)
-    : settings_(settings), progress_(progress), writer_(out) {}
+                                   std::ostream& out, int threads)
+    : settings_(settings), progress_(progress), writer_(out) {
+    if (threads > 1 && kThreadsAvailable) {
+        pipeline_ =
+            std::make_unique<PiecePipeline>(threads, settings.filterEnabled(), out,
+                                            [this](RowPiece& piece) { return takePiece(piece); });
+    }
+}
+
+ConversionEngine::~ConversionEngine() = default;
 
 std::optional<RunFailure> ConversionEngine::settingsProblem(const ConversionSettings& settings) {
     if (settings.filterEnabled()) {
@@ -47,6 +86,8 @@ void ConversionEngine::start() {
     update(zone_, std::string(defaults::kZone), zoneOffset);
     readSettings();
     writer_.writeHead();
+    // The pieces' text goes to the stream directly, after the head.
+    if (pipeline_) writer_.flush();
 }
 
 void ConversionEngine::readSettings() {
@@ -69,16 +110,42 @@ void ConversionEngine::readSettings() {
 
 void ConversionEngine::takeLine(std::string_view line, bool cut) {
     if (stopped_) return;
-    const auto row = readRow(line, scratch_, cut);
+    SourceRow fastRow;
+    const auto row = !cut && fastRows_.read(line, fastRow) ? std::optional<SourceRow>(fastRow)
+                                                           : readRow(line, scratch_, cut);
     if (!row) {
         ++totals_.linesPassedOver;
         return;
     }
+    takeRow(*row, nullptr, writer_);
+}
 
+bool ConversionEngine::takePiece(RowPiece& piece) {
+    PieceMarks marks{piece};
+    for (PieceRow& kept : piece.rows) {
+        if (stopped_) return false;
+        totals_.linesPassedOver += kept.linesPassedBefore;
+        marks.row = &kept;
+        SourceRow row;
+        row.time = LocalDateTime(std::chrono::seconds(kept.time));
+        row.speed = piece.field(kept.speedText);
+        const std::optional<float> speed =
+            kept.speedNumber ? std::optional<float>(kept.speed) : std::nullopt;
+        takeRow(row, kept.speedRead ? &speed : nullptr, marks);
+    }
+    if (stopped_) return false;
+    totals_.linesPassedOver += piece.linesPassedAfter;
+    return true;
+}
+
+template <typename Output>
+void ConversionEngine::takeRow(const SourceRow& row, const std::optional<float>* speed,
+                               Output& output) {
     readSettings();
-    const bool include = filter_ ? includeBySpeed(row->speed) : true;
+    const bool include =
+        filter_ ? includeBySpeed(speed != nullptr ? *speed : parseDecimalFloat(row.speed)) : true;
 
-    const LocalDateTime time = row->time;
+    const LocalDateTime time = row.time;
     if (firstRow_) {
         previousTime_ = time;
         firstRow_ = false;
@@ -91,11 +158,11 @@ void ConversionEngine::takeLine(std::string_view line, bool cut) {
     if (newTrack_) {
         std::string name = trackName(time, counter_);
         if (closePending_) {
-            if (trackOpen_) writer_.closeTrackBetweenTracks();
+            if (trackOpen_) output.closeTrackBetweenTracks();
             if (name == lastName_) name = trackName(time, ++counter_);
             closePending_ = false;
         }
-        writer_.openTrack(name);
+        output.openTrack(name);
         trackOpen_ = true;
         lastName_ = name;
         newTrack_ = false;
@@ -113,18 +180,49 @@ void ConversionEngine::takeLine(std::string_view line, bool cut) {
         if (revision == ConversionSettings::kUnknownRevision || revision != revision_) {
             update(zone_, settings_.zone(), zoneOffset);
         }
-        writer_.writePoint(row->latitude, row->longitude, row->elevation,
-                           toUtc(time, *zone_.value));
+        output.writePoint(row.latitude, row.longitude, row.elevation, toUtc(time, *zone_.value));
     }
     previousTime_ = time;
 }
 
 void ConversionEngine::feed(std::string_view bytes) {
+    if (pipeline_) {
+        pipeline_->feed(bytes);
+        return;
+    }
     lines_.feed(bytes, [this](std::string_view line, bool cut) { takeLine(line, cut); });
+    // The caller looks at the stream after each feed.
+    writer_.flush();
+}
+
+std::span<char> ConversionEngine::room() {
+    if (pipeline_) return pipeline_->room();
+    room_.resize(kRoomSize);
+    return room_;
+}
+
+void ConversionEngine::taken(std::size_t size) {
+    if (pipeline_) {
+        pipeline_->taken(size);
+    } else {
+        feed(std::string_view(room_.data(), size));
+    }
+}
+
+bool ConversionEngine::outputGood() const {
+    return pipeline_ ? pipeline_->outputGood() : writer_.good();
+}
+
+void ConversionEngine::flush() {
+    if (pipeline_) pipeline_->drain();
 }
 
 void ConversionEngine::finish() {
-    lines_.finish([this](std::string_view line, bool cut) { takeLine(line, cut); });
+    if (pipeline_) {
+        pipeline_->finish();
+    } else {
+        lines_.finish([this](std::string_view line, bool cut) { takeLine(line, cut); });
+    }
     if (stopped_) return;
     if (trackOpen_) {
         writer_.writeTail();
@@ -133,9 +231,8 @@ void ConversionEngine::finish() {
     }
 }
 
-bool ConversionEngine::includeBySpeed(std::string_view speedText) {
+bool ConversionEngine::includeBySpeed(std::optional<float> speed) {
     // A row whose speed cannot be read cannot be shown to be under the maximum.
-    const auto speed = parseDecimalFloat(speedText);
     const auto& maximum = maxSpeed_.value;
     if (!speed || !maximum || *maximum <= *speed) return false;
 

@@ -2,19 +2,27 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/conversion_settings.h"
 #include "core/date_time.h"
+#include "core/fast_row_reader.h"
 #include "core/gpx_track_writer.h"
 #include "core/line_splitter.h"
 #include "core/progress_sink.h"
 #include "core/run_failure.h"
 
 namespace qxgpx {
+
+class PiecePipeline;
+struct RowPiece;
+struct SourceRow;
 
 struct RunTotals {
     std::int64_t tracks = 0;
@@ -28,7 +36,14 @@ struct RunTotals {
 // start(), feed() as often as the bytes come, finish().
 class ConversionEngine {
   public:
-    ConversionEngine(ConversionSettings& settings, ProgressSink& progress, std::ostream& out);
+    // With `threads` above 1, rows are read and written out on that many threads of their own
+    // while the rest stays on the caller's, for settings that never change during the run;
+    // the GPX, the notifications and the totals are the same.
+    ConversionEngine(ConversionSettings& settings, ProgressSink& progress, std::ostream& out,
+                     int threads = 1);
+    ~ConversionEngine();
+    ConversionEngine(const ConversionEngine&) = delete;
+    ConversionEngine& operator=(const ConversionEngine&) = delete;
 
     // Returns why the settings cannot start a run (a speed limit or zone that cannot be
     // read), or nothing when they can.
@@ -36,8 +51,16 @@ class ConversionEngine {
 
     // Writes the head.
     void start();
-    // Takes the next bytes of the log, cut anywhere.
+    // Takes the next bytes of the log, cut anywhere; what they give reaches `out` before it
+    // returns.
     void feed(std::string_view bytes);
+    // Returns room to read the next bytes of the log into, then takes the first `size` of them
+    // as feed() would, without its copy.
+    std::span<char> room();
+    void taken(std::size_t size);
+    // Has every whole line taken so far converted and written; with threads, the last bytes
+    // fed may otherwise wait for more, which a source that can stall needs not to.
+    void flush();
     // Takes the last line, which may lack its end, and writes the tail unless stopped.
     void finish();
     // Leaves every later line unread; meant to be called from inside a notification.
@@ -45,6 +68,9 @@ class ConversionEngine {
     bool stopped() const { return stopped_; }
 
     const RunTotals& totals() const { return totals_; }
+    // Tells whether all written so far reached `out`; with threads, the stream is not to be
+    // looked at before finish().
+    bool outputGood() const;
 
   private:
     ConversionSettings& settings_;
@@ -52,6 +78,7 @@ class ConversionEngine {
     GpxTrackWriter writer_;
     LineSplitter lines_;
     std::string scratch_;
+    FastRowReader fastRows_;
     bool stopped_ = false;
 
     bool newTrack_ = true;
@@ -84,9 +111,17 @@ class ConversionEngine {
     template <typename Value, typename Read>
     static const std::optional<Value>& update(Setting<Value>& setting, std::string text, Read read);
 
+    std::unique_ptr<PiecePipeline> pipeline_;
+    std::vector<char> room_;  // without threads
+
     void takeLine(std::string_view line, bool cut);
+    // Takes an accepted row; `speed` is its speed field already read, or null. `Output` is
+    // the GPX writer, or what marks a piece's row to be written later.
+    template <typename Output>
+    void takeRow(const SourceRow& row, const std::optional<float>* speed, Output& output);
+    bool takePiece(RowPiece& piece);
     void readSettings();
-    bool includeBySpeed(std::string_view speedText);
+    bool includeBySpeed(std::optional<float> speed);
 };
 
 }  // namespace qxgpx

@@ -6,10 +6,9 @@
 #include "core/run_endpoints_p.h"
 
 namespace qxgpx {
-
 namespace {
-constexpr std::size_t kReadChunk = 1 << 20;
-}
+constexpr std::uint64_t kFlushInterval = 1 << 20;
+}  // namespace
 
 ConversionRun::ConversionRun(RunPaths paths, ConversionSettings& settings, ProgressSink& progress)
     : paths_(std::move(paths)), settings_(settings), progress_(progress) {}
@@ -34,7 +33,7 @@ RunOutcome ConversionRun::run() {
     RunEndpoints ends(paths_);
     if (auto failure = ends.open()) return fail(*failure);
 
-    ConversionEngine engine(settings_, progress_, ends.target());
+    ConversionEngine engine(settings_, progress_, ends.target(), threads_);
     engine_ = &engine;
     if (stopRequested_) engine.stop();
     engine.start();
@@ -49,18 +48,25 @@ RunOutcome ConversionRun::run() {
 }
 
 std::optional<RunFailure> ConversionRun::pump(RunEndpoints& ends, ConversionEngine& engine) {
-    std::vector<char> chunk(kReadChunk);
     std::uint64_t bytesRead = 0;
+    std::uint64_t flushedAt = 0;
     for (;;) {
-        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), ends.source());
+        const std::span<char> room = engine.room();
+        const std::size_t got = std::fread(room.data(), 1, room.size(), ends.source());
         if (got > 0) {
             bytesRead += got;
-            engine.feed(std::string_view(chunk.data(), got));
+            engine.taken(got);
+            // A source of unknown size, such as a pipe, may hold back its next bytes: what
+            // came before them is written out at least every kFlushInterval.
+            if (ends.sourceSize() == 0 && bytesRead - flushedAt >= kFlushInterval) {
+                engine.flush();
+                flushedAt = bytesRead;
+            }
             progress_.sourceRead(bytesRead, ends.sourceSize());
         }
         if (engine.stopped()) return std::nullopt;
-        if (!ends.target().good()) return ends.writeError();
-        if (got < chunk.size()) {
+        if (!engine.outputGood()) return ends.writeError();
+        if (got < room.size()) {
             if (std::ferror(ends.source())) {
                 // A signal ends a blocked read at once: told of the read, the front end may
                 // stop the run, which is then no read error.

@@ -37,6 +37,10 @@ class ConversionRun {
     ConversionRun(std::filesystem::path source, std::filesystem::path target,
                   ConversionSettings& settings, ProgressSink& progress);
 
+    // Reads and writes out rows on `threads` threads besides the caller's (see
+    // ConversionEngine), for settings that never change during the run.
+    void useThreads(int threads) { threads_ = threads; }
+
     RunOutcome run();
     // Ends the run at the next row; meant to be called from inside a notification.
     void stop();
@@ -49,6 +53,7 @@ class ConversionRun {
     ProgressSink& progress_;
     ConversionEngine* engine_ = nullptr;  // while the source is pumped
     bool stopRequested_ = false;
+    int threads_ = 1;
     RunTotals totals_;
 
     RunOutcome fail(const RunFailure& failure);

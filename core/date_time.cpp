@@ -1,5 +1,6 @@
 #include "core/date_time.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -159,8 +160,11 @@ char* writeDigits(char* out, long long value, int width) {
 }  // namespace
 
 char* UtcTimestampWriter::write(char* out, UtcDateTime time) {
-    const sys_days day = floor<days>(time);
-    if (day != day_ || dateLength_ == 0) {
+    constexpr std::int64_t kDay = 86400;
+    const std::int64_t at = time.time_since_epoch().count();
+    std::int64_t intoDay = at - dayStart_;
+    if (dateLength_ == 0 || intoDay < 0 || intoDay >= kDay) {
+        const sys_days day = floor<days>(time);
         const year_month_day date{day};
         char* end = writeDigits(date_, static_cast<int>(date.year()), 4);
         *end++ = '-';
@@ -169,18 +173,30 @@ char* UtcTimestampWriter::write(char* out, UtcDateTime time) {
         end = writeDigits(end, static_cast<unsigned>(date.day()), 2);
         *end++ = 'T';
         dateLength_ = static_cast<std::size_t>(end - date_);
-        day_ = day;
+        dayStart_ = sys_seconds(day).time_since_epoch().count();
+        intoDay = at - dayStart_;
     }
-    std::memcpy(out, date_, dateLength_);
+    // The whole of date_ in one fixed move; the clock overwrites what lies past its text.
+    std::memcpy(out, date_, sizeof date_);
     out += dateLength_;
-    const hh_mm_ss<seconds> clock{time - day};
-    out = writeDigits(out, clock.hours().count(), 2);
-    *out++ = ':';
-    out = writeDigits(out, clock.minutes().count(), 2);
-    *out++ = ':';
-    out = writeDigits(out, clock.seconds().count(), 2);
-    *out++ = 'Z';
-    return out;
+    // "00" to "59", two characters each.
+    static constexpr auto kPairs = [] {
+        std::array<char, 120> pairs{};
+        for (int i = 0; i < 60; ++i) {
+            pairs[2 * i] = static_cast<char>('0' + i / 10);
+            pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+        return pairs;
+    }();
+    const auto clock = static_cast<int>(intoDay);
+    const int minutes = clock / 60;
+    std::memcpy(out, &kPairs[2 * (minutes / 60)], 2);
+    out[2] = ':';
+    std::memcpy(out + 3, &kPairs[2 * (minutes % 60)], 2);
+    out[5] = ':';
+    std::memcpy(out + 6, &kPairs[2 * (clock % 60)], 2);
+    out[8] = 'Z';
+    return out + 9;
 }
 
 char* writeUtcTimestamp(char* out, UtcDateTime time) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,7 +37,7 @@ class UtcTimestampWriter {
     char* write(char* out, UtcDateTime time);
 
   private:
-    std::chrono::sys_days day_{};
+    std::int64_t dayStart_ = 0;  // seconds since the epoch at the start of the kept day
     char date_[16] = {};
     std::size_t dateLength_ = 0;
 };

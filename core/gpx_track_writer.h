@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <ostream>
 #include <string_view>
 
@@ -9,10 +11,16 @@ namespace qxgpx {
 
 // Writes the fixed lines of the GPX file, each ended by CR LF. Keeps nothing that changes
 // what it writes: the caller decides the order. Escapes nothing: every field it is given is plain
-// ASCII.
+// ASCII. Collects its lines in a buffer of its own, which reaches the stream on flush(), when
+// full, and after the tail; what is left unflushed when it is destroyed is dropped.
 class GpxTrackWriter {
   public:
-    explicit GpxTrackWriter(std::ostream& out) : out_(out) {}
+    // Larger than a file stream's buffer, so that a full buffer is written without a copy.
+    static constexpr std::size_t kBufferSize = 1 << 20;
+
+    explicit GpxTrackWriter(std::ostream& out, std::size_t bufferSize = kBufferSize);
+    GpxTrackWriter(const GpxTrackWriter&) = delete;
+    GpxTrackWriter& operator=(const GpxTrackWriter&) = delete;
 
     void writeHead();
     void openTrack(std::string_view name);
@@ -20,13 +28,25 @@ class GpxTrackWriter {
     void writePoint(std::string_view latitude, std::string_view longitude,
                     std::string_view elevation, UtcDateTime time);
     void closeTrackBetweenTracks();
+    // Both tails flush.
     void writeTail();
     // Writes "</gpx>" alone, for a file in which no track was opened.
     void writeEmptyTail();
 
+    // Hands what is collected to the stream, whose state then tells whether it was written.
+    void flush();
+    bool good() const { return out_.good(); }
+
   private:
     std::ostream& out_;
     UtcTimestampWriter timestamps_;
+    std::unique_ptr<char[]> buffer_;
+    char* next_;
+    char* const end_;
+
+    void append(std::string_view text);
+    // Makes room for `size` bytes; false when they can never fit the buffer.
+    bool reserve(std::size_t size);
 };
 
 }  // namespace qxgpx

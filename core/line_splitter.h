@@ -31,6 +31,12 @@ class LineSplitter {
     void append(std::string_view part);
 };
 
+// Returns the first CR or LF in [from, end), or `end`; each byte is looked at once, with SIMD
+// instructions where the target has them.
+const char* findLineEnd(const char* from, const char* end);
+// Does the same with 64-bit words alone, on every target.
+const char* findLineEndPortable(const char* from, const char* end);
+
 template <typename OnLine>
 void LineSplitter::feed(std::string_view chunk, OnLine&& onLine) {
     const char* const begin = chunk.data();
@@ -40,18 +46,8 @@ void LineSplitter::feed(std::string_view chunk, OnLine&& onLine) {
         if (*pos == '\n') ++pos;
         skipLineFeed_ = false;
     }
-    // The next CR and LF are each searched once and kept until passed, so that the chunk
-    // is scanned twice at most however its lines end.
-    auto search = [end](const char* from, char c) {
-        const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
-        return found != nullptr ? static_cast<const char*>(found) : end;
-    };
-    const char* nextCr = search(pos, '\r');
-    const char* nextLf = search(pos, '\n');
     while (pos < end) {
-        if (nextCr < pos) nextCr = search(pos, '\r');
-        if (nextLf < pos) nextLf = search(pos, '\n');
-        const char* lineEnd = std::min(nextCr, nextLf);
+        const char* lineEnd = findLineEnd(pos, end);
         if (lineEnd == end) {
             append(std::string_view(pos, static_cast<std::size_t>(end - pos)));
             havePending_ = true;

@@ -4,7 +4,7 @@
 # that breaks it; the input is kept in build/fuzz/findings.
 #
 #   scripts/fuzz.sh --brief          about a minute in all, as the test script runs it
-#   scripts/fuzz.sh [--time SECONDS] [--workers N] [--target row|run]
+#   scripts/fuzz.sh [--time SECONDS] [--workers N] [--target row|run|fast_row]
 #                                    SECONDS per target (600 unless given); with N > 1
 #                                    workers, a finding does not end the run, and all
 #                                    findings are listed at the end
@@ -14,14 +14,14 @@ cd "$root"
 
 seconds=600
 workers=1
-targets=(row run)
+targets=(row run fast_row)
 while [ $# -gt 0 ]; do
   case "$1" in
-    --brief) seconds=25 ;;
+    --brief) seconds=20 ;;
     --time) seconds="$2"; shift ;;
     --workers) workers="$2"; shift ;;
     --target) targets=("$2"); shift ;;
-    *) echo "usage: scripts/fuzz.sh [--brief] [--time SECONDS] [--workers N] [--target row|run]" >&2
+    *) echo "usage: scripts/fuzz.sh [--brief] [--time SECONDS] [--workers N] [--target row|run|fast_row]" >&2
        exit 2 ;;
   esac
   shift
@@ -40,7 +40,7 @@ cmake --build "$build" --target "${targets[@]/#/qxgpx_fuzz_}" -j"$(( $(nproc) < 
 
 # Inputs longer than a few log lines only slow the search down; long lines are tried by
 # the hostile-input tests instead.
-declare -A max_length=([row]=512 [run]=8192)
+declare -A max_length=([row]=512 [run]=8192 [fast_row]=2048)
 
 status=0
 started="$(date +%Y%m%d-%H%M%S)"

@@ -18,7 +18,7 @@ void PrintTo(const CommandLine& line, std::ostream* out) {
     *out << ", output [" << line.output << "], directory [" << line.directory << "], step ["
          << line.step << "], zone [" << line.zone << "], filter " << line.filter << ", min ["
          << line.minSpeed << "], max [" << line.maxSpeed << "], force " << line.force << ", quiet "
-         << line.quiet << "}";
+         << line.quiet << ", jobs " << line.jobs << "}";
 }
 
 namespace {
@@ -62,6 +62,7 @@ CommandLine everyOption() {
     line.maxSpeed = "120";
     line.force = true;
     line.quiet = true;
+    line.jobs = 3;
     return line;
 }
 
@@ -72,6 +73,7 @@ CommandLine shortOptions() {
     line.zone = "-03:30";
     line.force = true;
     line.quiet = true;
+    line.jobs = 1;
     return line;
 }
 
@@ -91,13 +93,15 @@ INSTANTIATE_TEST_SUITE_P(
     Options, AcceptedCommandLineTest,
     ::testing::Values(
         AcceptedCase{"Defaults", {"log.csv"}, withSources({"log.csv"})},
-        AcceptedCase{"EveryLongOption",
-                     {"--output", "x.gpx", "--step", "5", "--zone", "+09:30", "--no-filter",
-                      "--min", "1.5", "--max", "120", "--force", "--quiet", "log.csv"},
-                     everyOption()},
-        AcceptedCase{"ShortOptions",
-                     {"-s", "1", "-z", "-03:30", "-f", "-q", "-d", ".", "a.csv", "b.csv"},
-                     shortOptions()},
+        AcceptedCase{
+            "EveryLongOption",
+            {"--output", "x.gpx", "--step", "5", "--zone", "+09:30", "--no-filter", "--min", "1.5",
+             "--max", "120", "--force", "--quiet", "--jobs", "3", "log.csv"},
+            everyOption()},
+        AcceptedCase{
+            "ShortOptions",
+            {"-s", "1", "-z", "-03:30", "-f", "-q", "-j", "1", "-d", ".", "a.csv", "b.csv"},
+            shortOptions()},
         AcceptedCase{"ZoneWithEqualsSign", {"--zone=-03:30", "log.csv"}, withZone("-03:30")},
         AcceptedCase{"ZoneAttachedToShortOption", {"-z-12:30", "log.csv"}, withZone("-12:30")},
         AcceptedCase{"StandardStreams", {"-", "-o", "-"}, standardStreams()},
@@ -130,8 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(HelpText, NamesEveryOption) {
-    for (const char* option : {"--output", "--directory", "--step", "--zone", "--no-filter",
-                               "--min", "--max", "--force", "--quiet", "--help", "--version"}) {
+    for (const char* option :
+         {"--output", "--directory", "--step", "--zone", "--no-filter", "--min", "--max", "--force",
+          "--quiet", "--jobs", "--help", "--version"}) {
         EXPECT_NE(helpText().find(option), std::string::npos) << option;
     }
 }

@@ -228,6 +228,49 @@ TEST_F(ConvertProgramTest, NeverWritesOneTargetFromTwoSourcesEvenWhenForced) {
     EXPECT_EQ(readFile(folder / "in/log.gpx"), referenceGpx());
 }
 
+TEST_F(ConvertProgramTest, SideBySideGivesTheFilesAndMessagesOfOneAtATime) {
+    // Sources that fail in every way, two that share a target, standard input, and enough
+    // good ones to keep every thread busy, converted once a file at a time and once side by
+    // side into a copy of the same folder.
+    const std::vector<std::string> sources = {
+        "a.csv", "missing.csv", "b.csv", "c.csv",    "in/log.csv", "folder.csv", "in/log.txt",
+        "d.csv", "-",           "e.csv", "same.gpx", "f.csv",      "g.csv",      "h.csv"};
+    auto prepare = [&](const fs::path& root) {
+        for (const char* name : {"a.csv", "b.csv", "c.csv", "in/log.csv", "in/log.txt", "d.csv",
+                                 "e.csv", "f.csv", "g.csv", "h.csv"}) {
+            fs::create_directories((root / name).parent_path());
+            writeFile(root / name, readFile(kSmallLog));
+        }
+        writeFile(root / "c.gpx", kOldTarget);
+        writeFile(root / "same.gpx", "not a log\n");
+        fs::create_directory(root / "folder.csv");
+    };
+    TemporaryFolder oneAtATime;
+    prepare(folder.path());
+    prepare(oneAtATime.path());
+    std::vector<std::string> alone = {"-j", "1"};
+    alone.insert(alone.end(), sources.begin(), sources.end());
+    std::vector<std::string> sideBySide = {"-j", "4"};
+    sideBySide.insert(sideBySide.end(), sources.begin(), sources.end());
+
+    const ProgramResult expected =
+        runProgram({kProgram, alone, oneAtATime.path(), readFile(kSmallLog), false});
+    const ProgramResult result = convert(sideBySide, readFile(kSmallLog));
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.exitStatus, expected.exitStatus);
+    EXPECT_EQ(result.err, expected.err);
+    EXPECT_EQ(result.out, expected.out);
+    EXPECT_EQ(occurrences(result.err, "\n"), 5u) << result.err;
+    const std::vector<std::string> files = filesUnder(folder.path());
+    ASSERT_EQ(files, filesUnder(oneAtATime.path()));
+    for (const std::string& name : files) {
+        if (fs::is_regular_file(folder / name)) {
+            EXPECT_EQ(readFile(folder / name), readFile(oneAtATime / name)) << name;
+        }
+    }
+}
+
 // Returns the runs of four or more Latin letters in a message, leaving out the program's
 // name, option names and quoted names, which are the user's: CLI11 speaks English.
 std::string englishWords(std::string text) {
@@ -301,7 +344,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"EmptyOutput", {"-o", "", "log.csv"}, "選項 --output 的值是空的"},
         UsageCase{"EmptyDirectory", {"-d", "", "log.csv"}, "選項 --directory 的值是空的"},
         UsageCase{"EmptyStep", {"--step", "", "log.csv"}, "選項 --step 的值是空的"},
-        UsageCase{"EmptySource", {"log.csv", ""}, "來源檔的名稱是空的"}),
+        UsageCase{"EmptySource", {"log.csv", ""}, "來源檔的名稱是空的"},
+        UsageCase{"JobsZero", {"-j", "0", "log.csv"}, "同時執行數「0」"},
+        UsageCase{"JobsBeyondLimit", {"--jobs=65", "log.csv"}, "同時執行數「65」"},
+        UsageCase{"JobsNotAWholeNumber", {"-j", "2.5", "log.csv"}, "同時執行數「2.5」"},
+        UsageCase{"JobsTwice", {"-j", "2", "-j", "3", "log.csv"}, "選項 --jobs 只能給一次"}),
     [](const auto& info) { return info.param.name; });
 
 struct SettingsCase {

@@ -1,0 +1,36 @@
+#!/bin/sh
+# Counts the instructions the engine spends on a row, one thread, memory to memory, with and
+# without the speed filter: callgrind over the core benchmark's conversion of its generated
+# log of 1,000,000 rows, counting only inside ConversionEngine::feed and finish.
+# Usage: bench/instructions_per_row.sh BUILD_DIR   (needs valgrind)
+set -eu
+if [ $# -ne 1 ]; then
+    echo "用法：$0 BUILD_DIR" >&2
+    exit 2
+fi
+bench=$1/bench/qxgpx_bench_core
+if [ ! -x "$bench" ]; then
+    echo "找不到程式 $bench，請先建置 $1。" >&2
+    exit 1
+fi
+if ! command -v valgrind >/dev/null; then
+    echo "需要 valgrind：apt-get install valgrind" >&2
+    exit 1
+fi
+folder=$(mktemp -d "${TMPDIR:-/tmp}/qxgpx-instructions.XXXXXX")
+trap 'rm -rf "$folder"' EXIT INT TERM
+rows=1000000
+for filter in 1 0; do
+    name="BM_EngineInMemory/threads:1/filter:$filter"
+    valgrind --tool=callgrind --callgrind-out-file="$folder/out" \
+        --toggle-collect='qxgpx::ConversionEngine::feed*' \
+        --toggle-collect='qxgpx::ConversionEngine::finish*' \
+        "$bench" --benchmark_filter="^$name/" --benchmark_format=csv \
+        >"$folder/bench.csv" 2>/dev/null
+    # The benchmark's own count of iterations: under callgrind, usually one.
+    iterations=$(awk -F, -v n="\"$name/min_time:2.000\"" '$1 == n { print $2 }' "$folder/bench.csv")
+    total=$(callgrind_annotate "$folder/out" 2>/dev/null |
+        awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1; exit }')
+    awk -v t="$total" -v i="$iterations" -v r="$rows" -v f="$filter" 'BEGIN {
+        printf "filter %s: %.0f instructions a row (%d conversion(s) of %d rows)\n", f == 1 ? "on" : "off", t / i / r, i, r }'
+done

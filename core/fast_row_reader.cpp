@@ -1,0 +1,247 @@
+#include "core/fast_row_reader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <initializer_list>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace qxgpx {
+namespace {
+
+using Word = std::uint64_t;
+
+constexpr Word kOnes = 0x0101010101010101ULL;
+constexpr Word kHighBits = 0x8080808080808080ULL;
+
+// Loads eight bytes with the first in the lowest byte, whatever the machine's byte order.
+Word loadWord(const char* p) {
+    Word word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// Sets the high bit of every byte that is an ASCII digit, exactly for every byte.
+Word digitBytes(Word word) {
+    const Word low = word & ~kHighBits;
+    return (low + 0x5050505050505050ULL) & ~(low + 0x4646464646464646ULL) & ~word & kHighBits;
+}
+
+// Sets the high bit of every byte equal to `c`, exactly for every byte.
+Word matchBytes(Word word, char c) {
+    const Word x = word ^ (kOnes * static_cast<unsigned char>(c));
+    return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
+}
+
+// Gathers the high bits of the eight bytes into the low eight bits, byte i to bit i.
+Word gatherHighBits(Word marks) { return ((marks >> 7) * 0x0102040810204080ULL) >> 56; }
+
+constexpr Word byteAt(int index, unsigned char value) {
+    return static_cast<Word>(value) << (8 * index);
+}
+constexpr Word highBitsAt(std::initializer_list<int> indexes) {
+    Word mask = 0;
+    for (int i : indexes) mask |= byteAt(i, 0x80);
+    return mask;
+}
+constexpr Word bytesAt(std::initializer_list<int> indexes) {
+    Word mask = 0;
+    for (int i : indexes) mask |= byteAt(i, 0xFF);
+    return mask;
+}
+
+// "YYYY-MM-" in bytes 0-7, "DD HH:MM" in 8-15, ":SS," in 16-19 (read as bytes 12-19).
+constexpr Word kDigits0 = highBitsAt({0, 1, 2, 3, 5, 6});
+constexpr Word kMarks0 = bytesAt({4, 7});
+constexpr Word kMarkText0 = byteAt(4, '-') | byteAt(7, '-');
+constexpr Word kDigits1 = highBitsAt({0, 1, 3, 4, 6, 7});
+constexpr Word kMarks1 = bytesAt({2, 5});
+constexpr Word kMarkText1 = byteAt(2, ' ') | byteAt(5, ':');
+constexpr Word kDigits2 = highBitsAt({5, 6});
+constexpr Word kMarks2 = bytesAt({4, 7});
+constexpr Word kMarkText2 = byteAt(4, ':') | byteAt(7, ',');
+constexpr int kDateFieldLength = 19;
+// The date, its comma, and six more commas around one-digit coordinates.
+constexpr std::size_t kShortestRow = kDateFieldLength + 8;
+
+int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+// The bits below `count`, for any count from 0 to 65.
+Word bitsBelow(int count) { return count >= 64 ? ~Word(0) : (Word(1) << count) - 1; }
+
+// Schema processors need not read decimals of more digits than this (see isXsdDecimal).
+constexpr int kMaxDecimalDigits = 18;
+
+struct PlainDecimal {
+    int signLength = 0;
+    int wholeDigits = 0;
+};
+
+// Tells whether bytes [begin, end) are a plain decimal, "-" then digits with one "." at
+// most, of 1 to kMaxDecimalDigits digits leading zeros included, so that isXsdDecimal holds.
+[[gnu::always_inline]] inline bool isPlainDecimal(const detail::ByteClasses& classes,
+                                                  const char* text, int begin, int end,
+                                                  PlainDecimal& number) {
+    const Word field = bitsBelow(end) & ~bitsBelow(begin);
+    const Word sign = begin < end && text[begin] == '-' ? Word(1) << begin : 0;
+    const Word points = classes.points & field;
+    if ((field & ~(classes.digits | points | sign)) != 0 || (points & (points - 1)) != 0) {
+        return false;
+    }
+    number.signLength = sign != 0 ? 1 : 0;
+    const int point = points != 0 ? std::countr_zero(points) : end;
+    number.wholeDigits = point - begin - number.signLength;
+    const int digits = end - begin - number.signLength - (points != 0 ? 1 : 0);
+    return digits >= 1 && digits <= kMaxDecimalDigits;
+}
+
+// Packs three bytes into one number that orders as the text does.
+std::uint32_t threeBytes(const char* p) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8 |
+           static_cast<unsigned char>(p[2]);
+}
+
+// Tells whether the field is a plain decimal longitude whose whole part lies below 180, so
+// that comparing it with the bound exactly needs no look at the fraction or the sign.
+bool isLongitudeBelowBound(const detail::ByteClasses& classes, const char* text, int begin,
+                           int end) {
+    PlainDecimal number;
+    if (!isPlainDecimal(classes, text, begin, end, number) || number.wholeDigits > 3) return false;
+    // Three whole digits compare as text; the two bytes after a shorter whole part are
+    // within the line, which goes on past the field.
+    return number.wholeDigits < 3 ||
+           threeBytes(text + begin + number.signLength) < threeBytes("180");
+}
+
+// Does the same for a latitude below 90; a whole part of three digits is left to readRow.
+bool isLatitudeBelowBound(const detail::ByteClasses& classes, const char* text, int begin,
+                          int end) {
+    PlainDecimal number;
+    if (!isPlainDecimal(classes, text, begin, end, number) || number.wholeDigits > 2) return false;
+    return number.wholeDigits < 2 || text[begin + number.signLength] != '9';
+}
+
+std::string_view field(const char* text, int begin, int end) {
+    return std::string_view(text + begin, static_cast<std::size_t>(end - begin));
+}
+
+}  // namespace
+
+namespace detail {
+
+// Both forms read a line in windows of `WindowSize` bytes at 0, WindowSize, ... up to 64,
+// each moved back to end with the line where it would pass it: overlapping windows mark the
+// same bytes alike, and nothing outside the line is read. Every line is at least one window
+// long. The windows are always 64 / WindowSize, so that no branch depends on the length.
+template <int WindowSize, typename Classify>
+ByteClasses classifyInWindows(const char* text, int size, Classify classify) {
+    ByteClasses classes;
+    for (int at = 0; at < 64; at += WindowSize) {
+        const int start = std::min(at, size - WindowSize);
+        const ByteClasses window = classify(text + start);
+        classes.commas |= window.commas << start;
+        classes.digits |= window.digits << start;
+        classes.points |= window.points << start;
+    }
+    return classes;
+}
+
+ByteClasses classifyBytesPortable(const char* text, std::size_t size) {
+    return classifyInWindows<8>(text, static_cast<int>(size), [](const char* at) {
+        const Word word = loadWord(at);
+        return ByteClasses{gatherHighBits(matchBytes(word, ',')), gatherHighBits(digitBytes(word)),
+                           gatherHighBits(matchBytes(word, '.'))};
+    });
+}
+
+ByteClasses classifyBytes(const char* text, std::size_t size) {
+#if defined(__SSE2__)
+    return classifyInWindows<16>(text, static_cast<int>(size), [](const char* at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        auto bits = [](__m128i marks) {
+            return static_cast<Word>(static_cast<unsigned>(_mm_movemask_epi8(marks)));
+        };
+        // Bytes from 0x80 on compare as negative, below '0'.
+        const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                             _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+        return ByteClasses{bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))), bits(digits),
+                           bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))};
+    });
+#else
+    return classifyBytesPortable(text, size);
+#endif
+}
+
+}  // namespace detail
+
+bool FastRowReader::read(std::string_view line, SourceRow& row) {
+    if (line.size() < kShortestRow || line.size() > kLongestLine) return false;
+    const char* const text = line.data();
+    const int size = static_cast<int>(line.size());
+
+    const Word dayWord = loadWord(text);
+    const Word clockWord = loadWord(text + 8);
+    const Word tailWord = loadWord(text + 12);
+    if ((digitBytes(dayWord) & kDigits0) != kDigits0 || (dayWord & kMarks0) != kMarkText0 ||
+        (digitBytes(clockWord) & kDigits1) != kDigits1 || (clockWord & kMarks1) != kMarkText1 ||
+        (digitBytes(tailWord) & kDigits2) != kDigits2 || (tailWord & kMarks2) != kMarkText2) {
+        return false;
+    }
+    std::uint16_t dayTail;
+    std::memcpy(&dayTail, text + 8, sizeof dayTail);
+    if (!haveDay_ || dayWord != dayText_ || dayTail != dayTail_) {
+        using namespace std::chrono;
+        const year_month_day date{year(twoDigits(text) * 100 + twoDigits(text + 2)),
+                                  month(static_cast<unsigned>(twoDigits(text + 5))),
+                                  day(static_cast<unsigned>(twoDigits(text + 8)))};
+        // A year below 1000 and an impossible date are readRow's to refuse.
+        if (text[0] == '0' || !date.ok()) return false;
+        day_ = local_days(date);
+        dayText_ = dayWord;
+        dayTail_ = dayTail;
+        haveDay_ = true;
+    }
+    const int hours = twoDigits(text + 11);
+    const int minutes = twoDigits(text + 14);
+    const int seconds = twoDigits(text + 17);
+    if (hours > 23 || minutes > 59 || seconds > 59) return false;
+
+    // The date's comma is the first; the first seven end the fields readRow reads, the
+    // seventh being the line end when there is none.
+    const detail::ByteClasses classes = detail::classifyBytes(text, line.size());
+    int commas[7];
+    Word rest = classes.commas;
+    for (int& comma : commas) {
+        comma = rest != 0 ? std::countr_zero(rest) : size;
+        rest &= rest - 1;
+    }
+    if (commas[5] == size) return false;
+    // A ",,," that begins at one of them would have to be removed first.
+    const Word triples = classes.commas & (classes.commas >> 1) & (classes.commas >> 2);
+    if ((triples & bitsBelow(commas[6] + 1)) != 0) return false;
+
+    if (!isLongitudeBelowBound(classes, text, commas[0] + 1, commas[1]) ||
+        !isLatitudeBelowBound(classes, text, commas[2] + 1, commas[3])) {
+        return false;
+    }
+    const int elevationStart = commas[4] + 1;
+    PlainDecimal elevation;
+    if (elevationStart != commas[5] &&
+        !isPlainDecimal(classes, text, elevationStart, commas[5], elevation)) {
+        return false;
+    }
+
+    row.time = day_ + std::chrono::seconds(hours * 3600 + minutes * 60 + seconds);
+    row.longitude = field(text, commas[0] + 1, commas[1]);
+    row.latitude = field(text, commas[2] + 1, commas[3]);
+    row.elevation = field(text, elevationStart, commas[5]);
+    row.speed = field(text, commas[5] + 1, commas[6]);
+    return true;
+}
+
+}  // namespace qxgpx

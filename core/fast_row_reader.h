@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/source_row.h"
+
+namespace qxgpx {
+
+// Reads a line of the shape the logger writes ("YYYY-MM-DD HH:MM:SS,lon,E,lat,N,ele,speed",
+// plain decimals, at most kLongestLine bytes) in one pass, in place, without allocating. It
+// answers only when it is sure: a line it reads gives exactly the row readRow gives; any
+// other line, accepted by readRow or not, is left to readRow. Keeps the day of the last date
+// it read, since a log's rows come many to a day.
+class FastRowReader {
+  public:
+    static constexpr std::size_t kLongestLine = 64;
+
+    // Fills `row` as readRow(line) would and returns true, or returns false when readRow
+    // must decide. `line` is a whole line without its end, never one the splitter cut.
+    bool read(std::string_view line, SourceRow& row);
+
+  private:
+    std::uint64_t dayText_ = 0;  // "YYYY-MM-" of the cached day
+    std::uint16_t dayTail_ = 0;  // "DD"
+    bool haveDay_ = false;
+    std::chrono::local_days day_{};
+};
+
+namespace detail {
+
+// One bit for each of a line's first 64 bytes, bit i for byte i, in three classes.
+struct ByteClasses {
+    std::uint64_t commas = 0;
+    std::uint64_t digits = 0;
+    std::uint64_t points = 0;
+
+    bool operator==(const ByteClasses&) const = default;
+};
+
+// Classifies the `size` (16 to 64) bytes at `text`, with SIMD instructions where the
+// target has them; the bits from `size` on are 0.
+ByteClasses classifyBytes(const char* text, std::size_t size);
+// Does the same with 64-bit words alone, on every target.
+ByteClasses classifyBytesPortable(const char* text, std::size_t size);
+
+}  // namespace detail
+}  // namespace qxgpx

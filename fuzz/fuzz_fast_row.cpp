@@ -1,0 +1,62 @@
+// Fuzzes the fast row reader against the exact one: the input's lines go through one fast
+// reader in turn, so that its kept day meets every kind of neighbour, and wherever the fast
+// reader answers, its row must be the one readRow gives.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/fast_row_reader.h"
+#include "core/source_row.h"
+#include "fuzz/reference.h"
+
+namespace {
+
+using namespace qxgpx;
+using fuzz::check;
+
+// Holds both byte classifiers to the plain rule, byte by byte.
+void checkClasses(std::string_view line) {
+    if (line.size() < 16 || line.size() > FastRowReader::kLongestLine) return;
+    detail::ByteClasses expected;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const std::uint64_t bit = std::uint64_t(1) << i;
+        if (line[i] == ',') expected.commas |= bit;
+        if (line[i] >= '0' && line[i] <= '9') expected.digits |= bit;
+        if (line[i] == '.') expected.points |= bit;
+    }
+    check(detail::classifyBytes(line.data(), line.size()) == expected, "classifyBytes", line);
+    check(detail::classifyBytesPortable(line.data(), line.size()) == expected,
+          "classifyBytesPortable", line);
+}
+
+void compare(FastRowReader& fast, std::string_view input) {
+    // Each line is copied to a buffer of its own size, so that a read past its end is caught.
+    const std::vector<char> copy(input.begin(), input.end());
+    const std::string_view line(copy.data(), copy.size());
+    checkClasses(line);
+    SourceRow row;
+    if (!fast.read(line, row)) return;
+    std::string scratch;
+    const auto exact = readRow(line, scratch);
+    check(exact.has_value(), "the fast reader accepts only what readRow accepts", line);
+    check(row.time == exact->time, "the fast row's time", line);
+    check(row.longitude == exact->longitude, "the fast row's longitude", line);
+    check(row.latitude == exact->latitude, "the fast row's latitude", line);
+    check(row.elevation == exact->elevation, "the fast row's elevation", line);
+    check(row.speed == exact->speed, "the fast row's speed", line);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    FastRowReader fast;
+    for (;;) {
+        const std::size_t end = text.find('\n');
+        compare(fast, text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return 0;
+}

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/fast_row_reader.h"
+#include "core/source_row.h"
+
+namespace qxgpx {
+namespace {
+
+// Holds the fast reader to its contract on one line: when it answers, its row is readRow's.
+// Returns whether it answered.
+bool readsAsExactReader(FastRowReader& fast, std::string_view line) {
+    SourceRow row;
+    if (!fast.read(line, row)) return false;
+    std::string scratch;
+    const auto exact = readRow(line, scratch);
+    EXPECT_TRUE(exact.has_value()) << "the fast reader accepted what readRow refuses: " << line;
+    if (!exact) return true;
+    EXPECT_EQ(row.time, exact->time) << line;
+    EXPECT_EQ(row.longitude, exact->longitude) << line;
+    EXPECT_EQ(row.latitude, exact->latitude) << line;
+    EXPECT_EQ(row.elevation, exact->elevation) << line;
+    EXPECT_EQ(row.speed, exact->speed) << line;
+    // Views into the line itself, never into a scratch buffer.
+    EXPECT_GE(row.longitude.data(), line.data());
+    EXPECT_LE(row.speed.data() + row.speed.size(), line.data() + line.size());
+    return true;
+}
+
+struct FastCase {
+    const char* name;
+    std::string line;
+    bool answered;  // false: left to readRow
+};
+
+class FastRowReaderCases : public ::testing::TestWithParam<FastCase> {};
+
+TEST_P(FastRowReaderCases, ReadsTheUsualShapeAndLeavesTheRestToReadRow) {
+    const FastCase& c = GetParam();
+    FastRowReader fast;
+    EXPECT_EQ(readsAsExactReader(fast, c.line), c.answered) << c.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, FastRowReaderCases,
+    ::testing::Values(
+        // The rows the logger writes, and plain variations that keep their meaning.
+        FastCase{"LoggerRow", "2008-01-28 07:30:00,121.517012,E,25.047803,N,9.4,0.0", true},
+        FastCase{"EmptyHemispheres", "2008-01-28 07:00:00,121.5000,,25.0000,,12.0,35.0", true},
+        FastCase{"NegativeCoordinates", "2008-01-28 07:00:00,-121.5,W,-25.0,S,-12,35", true},
+        FastCase{"WholeNumbers", "2008-01-28 07:00:00,121,E,25,N,12,35", true},
+        FastCase{"PointWithoutDigitsAfter", "2008-01-28 07:00:00,121.,E,.5,N,12.,35", true},
+        FastCase{"EmptyElevation", "2008-01-28 07:00:00,121.5,E,25.0,N,,35.0", true},
+        FastCase{"EmptySpeed", "2008-01-28 07:00:00,121.5,E,25.0,N,9,", true},
+        FastCase{"ExtraFields", "2008-01-28 07:00:00,121.5,E,25.0,N,9,3,x,,y,z", true},
+        FastCase{"AnySpeedText", "2008-01-28 07:00:00,121.5,E,25.0,N,9,fast", true},
+        FastCase{"JustBelowBounds", "2008-01-28 23:59:59,179.999999,E,89.999999,N,0,0", true},
+        FastCase{"LeapDay", "2008-02-29 00:00:00,121.5,E,25.0,N,9,3", true},
+        FastCase{"EighteenDigits", "2008-01-28 07:00:00,1.23456789012345678,E,25,N,9,3", true},
+        FastCase{"TwoCommasAfterSpeed", "2008-01-28 07:00:00,121.5,E,25.0,N,9,3,,x", true},
+        // Whatever readRow decides, with blanks, signs, bounds, ",,," or another date form.
+        FastCase{"Header", "Date Time,Longitude,E/W,Latitude,N/S,Altitude,Speed", false},
+        FastCase{"Empty", "", false},
+        FastCase{"SlashDate", "2008/01/28 07:00:00,121.5,E,25.0,N,9,3", false},
+        FastCase{"ShortTime", "2008-01-28 7:00:00,121.5,E,25.0,N,9,3", false},
+        FastCase{"DateAlone", "2008-01-28,121.5,E,25.0,N,9,3", false},
+        FastCase{"ImpossibleDate", "2008-02-30 07:00:00,121.5,E,25.0,N,9,3", false},
+        FastCase{"YearBelow1000", "0999-01-28 07:00:00,121.5,E,25.0,N,9,3", false},
+        FastCase{"Hour24", "2008-01-28 24:00:00,121.5,E,25.0,N,9,3", false},
+        FastCase{"Second60", "2008-01-28 07:00:60,121.5,E,25.0,N,9,3", false},
+        FastCase{"Longitude180", "2008-01-28 07:00:00,-180.0,W,25.0,N,9,3", false},
+        FastCase{"Latitude90", "2008-01-28 07:00:00,121.5,E,90.0,N,9,3", false},
+        FastCase{"PlusSign", "2008-01-28 07:00:00,+121.5,E,25.0,N,9,3", false},
+        FastCase{"BlankInLatitude", "2008-01-28 07:00:00,121.5,E, 25.0,N,9,3", false},
+        FastCase{"NineteenDigits", "2008-01-28 07:00:00,1.234567890123456789,E,25,N,9,3", false},
+        FastCase{"LeadingZeros", "2008-01-28 07:00:00,0000121.5,E,25.0,N,9,3", false},
+        FastCase{"BlankElevation", "2008-01-28 07:00:00,121.5,E,25.0,N, 9,3", false},
+        FastCase{"GarbageElevation", "2008-01-28 07:00:00,121.5,E,25.0,N,<b>,3", false},
+        FastCase{"SixFields", "2008-01-28 07:00:00,121.5,E,25.0,N,9", false},
+        FastCase{"TripleCommaAfterSpeed", "2008-01-28 07:00:00,121.5,E,25.0,N,9,3,,,x", false},
+        FastCase{"TripleCommaInHemispheres", "2008-01-28 07:00:00,121.5,,,,25.0,N,9,3", false},
+        FastCase{"TripleCommaAtElevation", "2008-01-28 07:00:00,121.5,E,25.0,,,,9,3", false},
+        FastCase{"TripleCommaAfterElevation", "2008-01-28 07:00:00,121.5,E,25.0,N,,,,3", false},
+        FastCase{"DashOnly", "2008-01-28 07:00:00,-,E,25.0,N,9,3", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FastRowReader, KeepsEachDayApartWhenItReadsManyLines) {
+    // Days change, come back, turn impossible within a known month, and alternate with lines
+    // the reader leaves alone: the cached day must never leak into another line.
+    const std::vector<std::string> lines = {
+        "2008-01-28 07:30:00,121.5,E,25.0,N,9,3", "2008-01-28 23:59:59,121.5,E,25.0,N,9,3",
+        "2008-01-29 00:00:00,121.5,E,25.0,N,9,3", "2008-01-28 12:00:00,121.5,E,25.0,N,9,3",
+        "2008-01-32 12:00:00,121.5,E,25.0,N,9,3", "2008-01-28 12:00:01,121.5,E,25.0,N,9,3",
+        "2008/01/28 12:00:02,121.5,E,25.0,N,9,3", "2009-01-28 12:00:03,121.5,E,25.0,N,9,3",
+        "2008-12-31 23:59:59,121.5,E,25.0,N,9,3", "1999-02-28 06:00:00,121.5,E,25.0,N,9,3",
+        "1999-02-29 06:00:00,121.5,E,25.0,N,9,3", "2000-02-29 06:00:00,121.5,E,25.0,N,9,3",
+    };
+    FastRowReader fast;
+    int answered = 0;
+    for (const std::string& line : lines) answered += readsAsExactReader(fast, line) ? 1 : 0;
+    EXPECT_EQ(answered, 9) << "only the impossible and the slashed dates go to readRow";
+}
+
+TEST(FastRowReader, NeverReadsBeyondTheLine) {
+    // Every prefix sits at the very end of a buffer of its own size, so that the address
+    // sanitizer catches a read past the line.
+    const std::string source = "2008-01-28 07:30:00,121.5,E,25.0,N,9.4,0.0";
+    int answered = 0;
+    for (std::size_t length = 0; length <= source.size(); ++length) {
+        const std::vector<char> prefix(source.begin(),
+                                       source.begin() + static_cast<std::ptrdiff_t>(length));
+        FastRowReader fast;
+        if (readsAsExactReader(fast, std::string_view(prefix.data(), prefix.size()))) ++answered;
+    }
+    // "...,9.4," up to the whole line, its speed growing to "0.0".
+    EXPECT_EQ(answered, 4);
+}
+
+TEST(ByteClasses, BothFormsMarkEveryByteOfEveryLength) {
+    // Every class, bytes from 0x80 on and the neighbours of '0' and '9', at every position
+    // a window boundary can fall on.
+    const std::string bytes = "2008-01-28 07:30:00,-121.5,/:,\x80\xff\xb0\xb9 9.4/0.0,-,.,,,x";
+    for (std::size_t size = 16; size <= FastRowReader::kLongestLine; ++size) {
+        std::string line;
+        while (line.size() < size) line += bytes;
+        line.resize(size);
+        detail::ByteClasses expected;
+        for (std::size_t i = 0; i < size; ++i) {
+            const std::uint64_t bit = std::uint64_t(1) << i;
+            if (line[i] == ',') expected.commas |= bit;
+            if (line[i] >= '0' && line[i] <= '9') expected.digits |= bit;
+            if (line[i] == '.') expected.points |= bit;
+        }
+        EXPECT_EQ(detail::classifyBytes(line.data(), size), expected) << size;
+        EXPECT_EQ(detail::classifyBytesPortable(line.data(), size), expected) << size;
+    }
+}
+
+}  // namespace
+}  // namespace qxgpx

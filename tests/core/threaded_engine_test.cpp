@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <span>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "core/conversion_engine.h"
+#include "core/line_splitter.h"
+#include "core/row_pieces_p.h"
+#include "tests/core/fakes.h"
+
+namespace qxgpx::testing {
+namespace {
+
+constexpr std::size_t kPiece = PiecePipeline::kPieceSize;
+constexpr std::size_t kKept = LineSplitter::kMaxLineLength;
+
+struct Outcome {
+    std::string gpx;
+    std::vector<std::string> calls;
+    RunTotals totals;
+    bool good = true;
+};
+
+// How the bytes reach the engine: feed() in chunks of a size (0: all at once), or read
+// straight into its room in steps of at most a size, as a run reads a file.
+struct Feeding {
+    bool intoRoom = false;
+    std::size_t chunk = 0;
+};
+
+// Converts `log` on `threads` threads; `configure` may set up the sink, e.g. to stop.
+Outcome convert(const std::string& log, int threads, Feeding feeding, FakeSettings settings = {},
+                const std::function<void(RecordingSink&, ConversionEngine&)>& configure = {}) {
+    // The threaded engine is only for settings that never change, which tell so.
+    settings.revisionNumber = 7;
+    std::ostringstream out;
+    RecordingSink sink;
+    ConversionEngine engine(settings, sink, out, threads);
+    if (configure) configure(sink, engine);
+    engine.start();
+    std::size_t at = 0;
+    while (at < log.size() && !engine.stopped()) {
+        std::size_t size = feeding.chunk == 0 ? log.size() - at : feeding.chunk;
+        size = std::min(size, log.size() - at);
+        if (feeding.intoRoom) {
+            const std::span<char> room = engine.room();
+            size = std::min(size, room.size());
+            std::memcpy(room.data(), log.data() + at, size);
+            engine.taken(size);
+        } else {
+            engine.feed(std::string_view(log).substr(at, size));
+        }
+        at += size;
+    }
+    engine.finish();
+    return {out.str(), sink.calls, engine.totals(), engine.outputGood()};
+}
+
+void expectSame(const Outcome& threaded, const Outcome& alone, const std::string& what) {
+    EXPECT_EQ(threaded.gpx.size(), alone.gpx.size()) << what;
+    EXPECT_TRUE(threaded.gpx == alone.gpx) << what << ": the GPX differs";
+    EXPECT_EQ(threaded.calls, alone.calls) << what;
+    EXPECT_EQ(threaded.totals.tracks, alone.totals.tracks) << what;
+    EXPECT_EQ(threaded.totals.pointsWritten, alone.totals.pointsWritten) << what;
+    EXPECT_EQ(threaded.totals.linesPassedOver, alone.totals.linesPassedOver) << what;
+}
+
+// Rows a few seconds apart with pauses that start tracks, speeds that the filter keeps and
+// drops, some lines for the exact reader, and the given line end; or, `sameLength`, plain
+// rows all of one length.
+std::string rows(std::size_t count, const std::string& end, std::size_t firstRow = 0,
+                 bool sameLength = false) {
+    std::string log;
+    for (std::size_t i = firstRow; i < firstRow + count; ++i) {
+        const std::size_t seconds = i * 7 + (i / 5000) * 7200;
+        const std::size_t day = 1 + seconds / 86400 % 28;
+        const std::size_t clock = seconds % 86400;
+        char line[128];
+        const char* form =
+            sameLength    ? "2008-02-%02zu %02zu:%02zu:%02zu,121.5%zu,E,25.0,N,9.4,%02zu"
+            : i % 97 == 0 ? "2008-02-%02zu %02zu:%02zu:%02zu,121.5,,,1,E,25.0,N,1%zu,%zu"
+            : i % 89 == 0 ? "garbage %02zu %02zu %02zu %02zu %zu %zu"
+                          : "2008-02-%02zu %02zu:%02zu:%02zu,121.5%zu,E,25.0,N,9.4,%zu";
+        std::snprintf(line, sizeof line, form, day, clock / 3600, clock / 60 % 60, clock % 60,
+                      i % 10, i % 90);
+        log += line;
+        log += end;
+    }
+    return log;
+}
+
+// A first line of a length that puts the end of the first piece on `at` bytes into a row of
+// `rowLength` bytes, so that a cut falls exactly there.
+std::string headerPlacing(std::size_t at, std::size_t rowLength) {
+    std::size_t length = (kPiece - at) % rowLength;
+    while (length < 3) length += rowLength;
+    return std::string(length - 2, 'h') + "\r\n";
+}
+
+struct LogCase {
+    const char* name;
+    std::string log;
+};
+
+std::vector<LogCase> logs() {
+    const std::size_t crlfRow = rows(1, "\r\n", 3, true).size();
+    std::vector<LogCase> cases = {
+        {"CrLf", rows(20000, "\r\n")},
+        {"Lf", rows(20000, "\n")},
+        {"LoneCr", rows(20000, "\r")},
+        {"PieceEndsInCrOfCrLf", headerPlacing(crlfRow - 1, crlfRow) + rows(20000, "\r\n", 3, true)},
+        {"PieceEndsBeforeCrLf", headerPlacing(crlfRow - 2, crlfRow) + rows(20000, "\r\n", 3, true)},
+        {"NoEndAfterTheLastLine", rows(10000, "\n") + "2008-03-01 00:00:00,121.5,E,25.0,N,9,30"},
+        {"Empty", ""},
+    };
+    // Lines as long as the splitter keeps, one more, and far longer, one of them a row.
+    std::string longLines = rows(3000, "\r\n");
+    longLines += std::string(kKept, 'x') + "\r\n";
+    longLines += rows(3000, "\r\n", 3000);
+    longLines += std::string(kKept + 1, 'y') + "\r";
+    longLines += "\n" + rows(3000, "\r\n", 6000);
+    longLines += "2008-03-01 00:00:00,121.5,E,25.0,N,9,30," + std::string(3 * kKept, 'z') + "\r";
+    longLines += rows(3000, "\r\n", 9000);
+    longLines += std::string(kKept + kPiece / 2, 'w');
+    cases.push_back({"LinesBeyondTheKeptLength", longLines});
+    return cases;
+}
+
+class ThreadedEngine : public ::testing::TestWithParam<LogCase> {};
+
+TEST_P(ThreadedEngine, WritesTheSameGpxNotificationsAndTotals) {
+    const std::string& log = GetParam().log;
+    for (bool filter : {true, false}) {
+        FakeSettings settings;
+        settings.filter = filter;
+        const Outcome alone = convert(log, 1, {}, settings);
+        ASSERT_GT(alone.gpx.size(), 0u);
+        for (int threads : {2, 4}) {
+            for (Feeding feeding :
+                 {Feeding{false, 0}, Feeding{false, 4099}, Feeding{true, 10007}}) {
+                expectSame(convert(log, threads, feeding, settings), alone,
+                           std::to_string(threads) + " threads, chunk " +
+                               std::to_string(feeding.chunk) + (feeding.intoRoom ? " read" : "") +
+                               (filter ? "" : ", no filter"));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, ThreadedEngine, ::testing::ValuesIn(logs()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ThreadedEngineStop, LeavesTheRestUnreadAsAloneAtAnyPoint) {
+    const std::string log = rows(20000, "\r\n");
+    for (std::int32_t stopAt : {1, 777, 4999, 9001}) {
+        auto stopping = [stopAt](RecordingSink& sink, ConversionEngine& engine) {
+            std::int32_t points = 0;
+            sink.onPoint = [&engine, stopAt, points](std::int32_t) mutable {
+                if (++points == stopAt) engine.stop();
+            };
+        };
+        const Outcome alone = convert(log, 1, {}, {}, stopping);
+        ASSERT_LT(alone.totals.pointsWritten, 20000) << stopAt;
+        for (int threads : {2, 4}) {
+            const Outcome threaded = convert(log, threads, {true, 1 << 20}, {}, stopping);
+            EXPECT_EQ(threaded.calls, alone.calls) << stopAt;
+            EXPECT_EQ(threaded.totals.pointsWritten, alone.totals.pointsWritten) << stopAt;
+            EXPECT_EQ(threaded.totals.linesPassedOver, alone.totals.linesPassedOver) << stopAt;
+            EXPECT_EQ(threaded.gpx.find("</gpx>"), std::string::npos) << "no tail after a stop";
+        }
+    }
+}
+
+// Takes `room` bytes, then fails every write, as a disk that fills.
+class FillingBuffer : public std::streambuf {
+  public:
+    explicit FillingBuffer(std::size_t room) : room_(room) {}
+
+  protected:
+    std::streamsize xsputn(const char*, std::streamsize size) override {
+        if (static_cast<std::size_t>(size) > room_) {
+            room_ = 0;
+            return 0;
+        }
+        room_ -= static_cast<std::size_t>(size);
+        return size;
+    }
+    int_type overflow(int_type ch) override {
+        return xsputn(nullptr, 1) == 1 ? traits_type::not_eof(ch) : traits_type::eof();
+    }
+
+  private:
+    std::size_t room_;
+};
+
+TEST(ThreadedEngineOutput, TellsOfAStreamThatFailsAndWritesNoMore) {
+    const std::string log = rows(20000, "\r\n");
+    for (int threads : {1, 3}) {
+        FillingBuffer full(1 << 20);
+        std::ostream out(&full);
+        FakeSettings settings;
+        settings.revisionNumber = 7;
+        RecordingSink sink;
+        ConversionEngine engine(settings, sink, out, threads);
+        engine.start();
+        bool failedWhileFed = false;
+        for (std::size_t at = 0; at < log.size(); at += 1 << 20) {
+            engine.feed(std::string_view(log).substr(at, 1 << 20));
+            failedWhileFed = failedWhileFed || !engine.outputGood();
+        }
+        engine.finish();
+        EXPECT_TRUE(failedWhileFed || !engine.outputGood()) << threads;
+        EXPECT_FALSE(engine.outputGood()) << threads;
+        EXPECT_FALSE(out.good()) << threads;
+    }
+}
+
+}  // namespace
+}  // namespace qxgpx::testing
