@@ -157,7 +157,8 @@ class WindowRunTest : public QObject {
         QTest::addColumn<QByteArray>("log");
         QByteArray noPoints;
         const QByteArray line = "no point here, only a line of the log that is passed over\r\n";
-        while (noPoints.size() < 48 * 1024 * 1024) noPoints += line;
+        // Large enough that even the fastest reading takes several of the clock's 30 ms.
+        while (noPoints.size() < 160 * 1024 * 1024) noPoints += line;
         QTest::newRow("no point in the file") << noPoints;
         QTest::newRow("one long stop") << stoppedFor(700000);
     }
@@ -169,22 +170,20 @@ class WindowRunTest : public QObject {
         QVERIFY(writeBytes(run.target, "previous contents"));
         QVERIFY(run.prepare(ui, log));
         QVERIFY(ui.showActive());
-        // Exit is pressed 30 ms into the run, and gets through at the window's next handling
-        // of events; the time counts from the press.
-        constexpr qint64 kPressedAt = 30;
-        QElapsedTimer sinceFirstHandling;
-        bool pressed = false;
+        // Exit is pressed at the window's second handling of events in the run: the first comes
+        // at the first chunk or point, the second only from the clock, within the stretch.
+        // The time counts from the press.
+        int handlings = 0;
+        QElapsedTimer sincePress;
         DuringRun leave(ui.window, [&] {
-            if (!sinceFirstHandling.isValid()) sinceFirstHandling.start();
-            if (pressed || sinceFirstHandling.elapsed() < kPressedAt) return;
-            pressed = true;
+            if (++handlings != 2) return;
+            sincePress.start();
             QTest::mouseClick(ui.cmdExit, Qt::LeftButton);
         });
         QTest::mouseClick(ui.cmdConvert, Qt::LeftButton);
 
-        QVERIFY(pressed);
-        const qint64 sincePress = sinceFirstHandling.elapsed() - kPressedAt;
-        QVERIFY2(sincePress <= 200, qPrintable(QString::number(sincePress)));
+        QVERIFY2(sincePress.isValid(), "the run ended before the window handled events twice");
+        QVERIFY2(sincePress.elapsed() <= 200, qPrintable(QString::number(sincePress.elapsed())));
         QVERIFY(!ui.window.isVisible());
         QCOMPARE(readBytes(run.target), QByteArray("previous contents"));
     }
