@@ -28,14 +28,12 @@ std::string_view between(std::string_view text, std::size_t& from, std::string_v
     return text.substr(start + open.size(), end - start - open.size());
 }
 
-// Reads the point whose lines begin at `at`: "<trkpt lat=".." lon=".." >", then its time.
-bool readPoint(std::string_view output, std::size_t at, float& latitude, float& longitude,
-               std::string& time) {
-    if (at >= output.size()) return false;
-    std::size_t from = at;
-    const std::string_view lat = between(output, from, "lat=\"", "\"");
-    const std::string_view lon = between(output, from, "lon=\"", "\"");
-    const std::string_view stamp = between(output, from, "<time>", "</time>");
+// Reads one point's text, from "<trkpt lat=".." lon=".." >" to its time.
+bool parsePoint(std::string_view point, float& latitude, float& longitude, std::string& time) {
+    std::size_t from = 0;
+    const std::string_view lat = between(point, from, "lat=\"", "\"");
+    const std::string_view lon = between(point, from, "lon=\"", "\"");
+    const std::string_view stamp = between(point, from, "<time>", "</time>");
     if (stamp.empty()) return false;
     latitude = static_cast<float>(readDecimal(lat));
     longitude = static_cast<float>(readDecimal(lon));
@@ -76,21 +74,64 @@ void appendNumber(std::string& out, double value) {
 
 }  // namespace
 
-void GpxSummary::trackStarted(const std::string& name, const std::string& output) {
-    readPending(output);
-    readLast(output);
-    tracks_.push_back(Track{});
-    tracks_.back().name = name;
+void GpxSummary::trackStarted(const std::string& name) {
+    Track track;
+    track.name = name;
+    track.firstPoint = pointsNotified_;
+    tracks_.push_back(std::move(track));
 }
 
-void GpxSummary::pointWritten(std::int32_t count, const std::string& output) {
-    readPending(output);
+void GpxSummary::pointWritten(std::int32_t count) {
     if (tracks_.empty()) return;
-    Track& track = tracks_.back();
-    track.points = count;
-    lastAt_ = output.size();
-    const std::int64_t index = count - 1;
-    if (index % track.stride == 0 && track.samples.size() == kSamplesPerTrack) {
+    tracks_.back().points = count;
+    ++pointsNotified_;
+}
+
+void GpxSummary::outputTaken(const std::string& output) {
+    constexpr std::string_view kOpen = "<trkpt ";
+    constexpr std::string_view kClose = "</trkpt>";
+    std::string joined;
+    std::string_view text = output;
+    if (!partialPoint_.empty()) {
+        joined = partialPoint_ + output;
+        text = joined;
+        partialPoint_.clear();
+    }
+    previous_ = lastPoint_;
+    bool read = false;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t open = text.find(kOpen, from);
+        if (open == std::string_view::npos) break;
+        const std::size_t close = text.find(kClose, open);
+        if (close == std::string_view::npos) {
+            partialPoint_.assign(text.substr(open));
+            break;
+        }
+        const std::string_view point = text.substr(open, close - open);
+        readPoint(point);
+        read = true;
+        from = close + kClose.size();
+    }
+    if (read) {
+        // Kept, since the track of the point read last may end with it.
+        lastPoint_.assign(previous_);
+        previous_ = lastPoint_;
+        readLastPoint();
+    }
+}
+
+void GpxSummary::readPoint(std::string_view point) {
+    // Points reach the text in the order they were told, each after its notification.
+    const std::int64_t index = pointsRead_++;
+    std::size_t trackAt = readingTrack_;
+    while (trackAt + 1 < tracks_.size() && tracks_[trackAt + 1].firstPoint <= index) ++trackAt;
+    if (trackAt != readingTrack_ && !previous_.empty()) readLastPoint();
+    readingTrack_ = trackAt;
+    if (tracks_.empty()) return;
+    Track& track = tracks_[trackAt];
+    const std::int64_t inTrack = index - track.firstPoint;
+    if (inTrack % track.stride == 0 && track.samples.size() == kSamplesPerTrack) {
         // Keeps every other sample and takes half as many from now on.
         for (std::size_t i = 0; i < kSamplesPerTrack / 2; ++i) {
             track.samples[i] = track.samples[2 * i];
@@ -98,32 +139,22 @@ void GpxSummary::pointWritten(std::int32_t count, const std::string& output) {
         track.samples.resize(kSamplesPerTrack / 2);
         track.stride *= 2;
     }
-    track.lastIsSample = index % track.stride == 0;
-    if (track.lastIsSample) pendingAt_ = lastAt_;
-}
-
-void GpxSummary::outputTaken(const std::string& output) {
-    readPending(output);
-    readLast(output);
-}
-
-void GpxSummary::readPending(const std::string& output) {
-    if (pendingAt_ == kNone || tracks_.empty()) return;
-    Track& track = tracks_.back();
-    Position position;
-    std::string time;
-    if (readPoint(output, pendingAt_, position.latitude, position.longitude, time)) {
-        if (track.samples.empty()) track.firstTime = std::move(time);
-        track.samples.push_back(position);
+    track.lastIsSample = inTrack % track.stride == 0;
+    if (track.lastIsSample) {
+        Position position;
+        std::string time;
+        if (parsePoint(point, position.latitude, position.longitude, time)) {
+            if (inTrack == 0) track.firstTime = std::move(time);
+            track.samples.push_back(position);
+        }
     }
-    pendingAt_ = kNone;
+    previous_ = point;
 }
 
-void GpxSummary::readLast(const std::string& output) {
-    if (lastAt_ == kNone || tracks_.empty()) return;
-    Track& track = tracks_.back();
-    readPoint(output, lastAt_, track.last.latitude, track.last.longitude, track.lastTime);
-    lastAt_ = kNone;
+void GpxSummary::readLastPoint() {
+    if (tracks_.empty()) return;
+    Track& track = tracks_[readingTrack_];
+    parsePoint(previous_, track.last.latitude, track.last.longitude, track.lastTime);
 }
 
 std::string GpxSummary::json(std::chrono::seconds zoneOffset) const {

@@ -10,8 +10,9 @@ namespace qxgpx::web {
 
 // Keeps what the page shows of the GPX being written: every track's name, first and last
 // time and point count, and a bounded sample of its positions for the picture. Told of each
-// track and point by the run, it reads only the few points it keeps from the text, where the
-// run writes them right after telling; memory grows with the tracks, never with the points.
+// track and point by the run, it finds the points in the text when the worker takes it, by
+// their order alone, however the writer buffers; memory grows with the tracks, never with
+// the points.
 class GpxSummary {
   public:
     // Points kept for the picture of one track, and of all tracks together as drawn; the
@@ -19,10 +20,10 @@ class GpxSummary {
     static constexpr std::size_t kSamplesPerTrack = 256;
     static constexpr std::size_t kPicturePoints = 20000;
 
-    // Calls in the run's order; `output` is the text written and not yet taken.
-    void trackStarted(const std::string& name, const std::string& output);
-    void pointWritten(std::int32_t count, const std::string& output);
-    // Before the text written so far is taken away, and at the end of the run.
+    // Calls in the run's order.
+    void trackStarted(const std::string& name);
+    void pointWritten(std::int32_t count);
+    // Reads the points of the text written since the last call, before it is taken away.
     void outputTaken(const std::string& output);
 
     // Returns the tracks as JSON, times shown in the zone given (the offset added to UTC).
@@ -35,6 +36,7 @@ class GpxSummary {
     };
     struct Track {
         std::string name;
+        std::int64_t firstPoint = 0;  // the run's count of points before this track's first
         std::int64_t points = 0;
         std::string firstTime;
         std::string lastTime;
@@ -43,14 +45,17 @@ class GpxSummary {
         Position last;
         bool lastIsSample = false;
     };
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
     std::vector<Track> tracks_;
-    std::size_t pendingAt_ = kNone;  // a point to read once written: first or sample
-    std::size_t lastAt_ = kNone;     // the latest point, read when its track or the text ends
+    std::int64_t pointsNotified_ = 0;
+    std::int64_t pointsRead_ = 0;
+    std::size_t readingTrack_ = 0;  // the track of the point read last
+    std::string partialPoint_;      // a point the last text ended inside
+    std::string lastPoint_;         // the text of the point read last in an earlier text
+    std::string_view previous_;     // the point read last, in the text or in lastPoint_
 
-    void readPending(const std::string& output);
-    void readLast(const std::string& output);
+    void readPoint(std::string_view point);
+    void readLastPoint();
 };
 
 }  // namespace qxgpx::web

@@ -58,8 +58,7 @@ class OutputBuffer : public std::streambuf {
 // summary of every track and point.
 class PageProgress : public ProgressSink {
   public:
-    PageProgress(GpxSummary& summary, const OutputBuffer& output)
-        : summary_(summary), output_(output) {}
+    explicit PageProgress(GpxSummary& summary) : summary_(summary) {}
 
     std::string track;
     std::int32_t points = 0;
@@ -68,11 +67,11 @@ class PageProgress : public ProgressSink {
     void trackStarted(const std::string& name) override {
         track = name;
         points = 0;
-        summary_.trackStarted(name, output_.text);
+        summary_.trackStarted(name);
     }
     void pointWritten(std::int32_t count) override {
         points = count;
-        summary_.pointWritten(count, output_.text);
+        summary_.pointWritten(count);
     }
     void runFinished() override {}
     // The page's runs fail only where the worker reads or writes files, and it says so itself.
@@ -80,7 +79,6 @@ class PageProgress : public ProgressSink {
 
   private:
     GpxSummary& summary_;
-    const OutputBuffer& output_;
 };
 
 struct PageRun {
@@ -88,7 +86,7 @@ struct PageRun {
     OutputBuffer buffer;
     std::ostream out{&buffer};
     GpxSummary summary;
-    PageProgress progress{summary, buffer};
+    PageProgress progress{summary};
     std::unique_ptr<ConversionEngine> engine;
     std::chrono::seconds zoneOffset{0};
 };
