@@ -25,7 +25,7 @@ const logBytes = statSync(log).size;
 const native = [];
 for (let i = 0; i < runs; ++i) {
   const out = join(work, 'native.gpx');
-  const run = spawnSync('/usr/bin/time', ['-v', support.convertProgram, '-q', '-f', log, '-o', out],
+  const run = spawnSync('/usr/bin/time', ['-v', support.convertProgram, '-q', '-f', '-j', '1', log, '-o', out],
                         {encoding: 'utf8'});
   if (run.status !== 0) throw new Error(run.stderr);
   const field = (name) => run.stderr.match(new RegExp(`${name}: (.*)`))[1];
@@ -84,7 +84,7 @@ const pageSeconds = median(page.map((r) => r.seconds));
 console.log(`log: ${rows.toLocaleString('en')} rows, ${mb(logBytes)} MB; GPX ${mb(gpxBytes)} MB; median of ${runs}`);
 console.log('| | time | MB/s of source | peak memory |');
 console.log('|---|---|---|---|');
-console.log(`| qxgpx-convert -q -f | ${nativeSeconds.toFixed(2)} s | ${mb(logBytes / nativeSeconds)} | ` +
+console.log(`| qxgpx-convert -q -f -j 1 | ${nativeSeconds.toFixed(2)} s | ${mb(logBytes / nativeSeconds)} | ` +
             `${mb(Math.max(...native.map((r) => r.rssKb)) * 1024)} MB (RSS) |`);
 console.log(`| the page (worker, chromium) | ${pageSeconds.toFixed(2)} s | ${mb(logBytes / pageSeconds)} | ` +
             `JS heap ${mb(Math.max(...page.map((r) => r.heapPeak)))} MB + WebAssembly memory ` +

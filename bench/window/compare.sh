@@ -1,7 +1,8 @@
 #!/bin/sh
 # Converts the same generated log with qxgpx-convert and from the window, several times each,
 # the window on a real X display (Xvfb with the openbox window manager) and offscreen, and
-# prints the best wall-clock time of each whole program and the ratios to the command line.
+# prints the best wall-clock time of each whole program and the ratios to the command line on
+# one thread (-j 1), as the window converts; the command line's default is shown beside.
 #   bench/window/compare.sh [BUILD_DIR] [ROWS] [RUNS]
 set -eu
 
@@ -74,12 +75,15 @@ window() {
 }
 
 cli_times=""
+default_times=""
 x_times=""
 x_inner=""
 offscreen_times=""
 i=0
 while [ "$i" -lt "$runs" ]; do
-    cli_times="$cli_times$(seconds "$build/cli/qxgpx-convert" -q -f "$log" -o "$work/cli.gpx")
+    cli_times="$cli_times$(seconds "$build/cli/qxgpx-convert" -q -f -j 1 "$log" -o "$work/cli.gpx")
+"
+    default_times="$default_times$(seconds "$build/cli/qxgpx-convert" -q -f "$log" -o "$work/default.gpx")
 "
     x_times="$x_times$(seconds window "$log" "$work/window.gpx")
 "
@@ -91,7 +95,7 @@ while [ "$i" -lt "$runs" ]; do
     i=$((i + 1))
 done
 
-for written in window offscreen; do
+for written in default window offscreen; do
     if ! cmp -s "$work/cli.gpx" "$work/$written.gpx"; then
         echo "視窗與 qxgpx-convert 寫出的 GPX 不同" >&2
         exit 1
@@ -99,16 +103,18 @@ for written in window offscreen; do
 done
 
 cli=$(printf '%s' "$cli_times" | best)
+default=$(printf '%s' "$default_times" | best)
 x=$(printf '%s' "$x_times" | best)
 inner=$(printf '%s' "$x_inner" | best)
 offscreen=$(printf '%s' "$offscreen_times" | best)
 size=$(stat -c %s "$log")
 printf 'log: %s rows, %s bytes; best of %s runs\n' "$rows" "$size" "$runs"
-printf 'qxgpx-convert, whole program:              %.3f s\n' "$cli"
+printf 'qxgpx-convert -j 1, whole program:         %.3f s\n' "$cli"
+printf 'qxgpx-convert (default jobs), whole program: %.3f s\n' "$default"
 printf 'window on X (Xvfb, openbox), whole program: %.3f s\n' "$x"
 printf 'window on X, the run alone:                %.3f s\n' "$inner"
 printf 'window offscreen, whole program:           %.3f s\n' "$offscreen"
 awk -v x="$x" -v o="$offscreen" -v cli="$cli" 'BEGIN {
-    printf "ratio window on X / command line:          %.2f\n", x / cli
-    printf "ratio window offscreen / command line:     %.2f\n", o / cli
+    printf "ratio window on X / command line -j 1:      %.2f\n", x / cli
+    printf "ratio window offscreen / command line -j 1: %.2f\n", o / cli
 }'
