@@ -19,7 +19,7 @@ cmake --preset web
 cmake --build --preset web -j"$jobs"
 ctest --preset web -j"$jobs"
 npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
-node --test --test-reporter=spec tests/web/page.test.mjs
+node --test tests/web/page.test.mjs
 
 echo "== sanitizer build"
 cmake --preset asan
