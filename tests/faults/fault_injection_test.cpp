@@ -18,7 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kLog = workedExampleLog();
-const std::string kOldTarget = "the user's earlier file\n";
 
 struct FaultCase {
     const char* name;
@@ -232,9 +231,7 @@ TEST(StoppedRun, HalfwayLeavesTheTargetAsItWasAndRemovesItsPartlyWrittenFile) {
     TemporaryFolder folder;
     writeFile(folder / "out.gpx", kOldTarget);
     const auto before = snapshot(folder.path());
-    RunningProgram program(convertStart({.arguments = {"-f", "-", "-o", "out.gpx"},
-                                         .folder = folder.path(),
-                                         .input = longLog(40000)}));
+    RunningProgram program(replacingFromInput(folder.path()));
     ASSERT_TRUE(temporaryFileHasData(folder.path(), "out.gpx"));
 
     // The stop is taken at the next point, once more of the log arrives.

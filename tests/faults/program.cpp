@@ -36,6 +36,11 @@ ProgramStart convertStart(ProgramStart start) {
     return start;
 }
 
+ProgramStart replacingFromInput(const fs::path& folder) {
+    return convertStart(
+        {.arguments = {"-f", "-", "-o", "out.gpx"}, .folder = folder, .input = longLog(40000)});
+}
+
 ProgramResult runConvert(const ProgramStart& start) { return runProgram(convertStart(start)); }
 
 std::string whyPermissionsDoNotHold(const fs::path& scratchFolder) {

@@ -11,12 +11,19 @@ namespace qxgpx::testing {
 // A log whose GPX is some megabytes: far beyond the write buffer and a small size limit.
 std::string longLog(int rows);
 
+// What a target holds before a run that must leave it as it was.
+inline const std::string kOldTarget = "the user's earlier file\n";
+
 // Waits up to 30 seconds until the temporary file of a run writing `target` in `folder`
 // holds data; false when it never does.
 bool temporaryFileHasData(const std::filesystem::path& folder, const std::string& target);
 
 // Returns the start with qxgpx-convert as its program.
 ProgramStart convertStart(ProgramStart start);
+
+// Returns the start of qxgpx-convert replacing out.gpx in `folder` (-f) from standard input,
+// given a long log to begin with; the input stays open until the test closes it.
+ProgramStart replacingFromInput(const std::filesystem::path& folder);
 
 // Runs qxgpx-convert to its end.
 ProgramResult runConvert(const ProgramStart& start);

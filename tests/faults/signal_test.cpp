@@ -10,8 +10,6 @@
 namespace qxgpx::testing {
 namespace {
 
-const std::string kOldTarget = "the user's earlier file\n";
-
 struct SignalCase {
     const char* name;
     int signal;
@@ -29,9 +27,7 @@ TEST_P(EndingSignalTest, DuringABlockedReadEndsAtOnceAndLeavesTheTargetAsItWas) 
     TemporaryFolder folder;
     writeFile(folder / "out.gpx", kOldTarget);
     const auto before = snapshot(folder.path());
-    RunningProgram program(convertStart({.arguments = {"-f", "-", "-o", "out.gpx"},
-                                         .folder = folder.path(),
-                                         .input = longLog(40000)}));
+    RunningProgram program(replacingFromInput(folder.path()));
     ASSERT_TRUE(temporaryFileHasData(folder.path(), "out.gpx"));
     for (int i = 0; i < c.times; ++i) program.sendSignal(c.signal);
     const ProgramResult finish = program.waitKeepingInputOpen();

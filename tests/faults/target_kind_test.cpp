@@ -22,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kLog = workedExampleLog();
-const std::string kOldTarget = "the user's earlier file\n";
 
 // The GPX of kLog with default settings, as a plain run writes it to a new file.
 std::string expectedGpx() { return workedExampleGpx(); }
