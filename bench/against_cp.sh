@@ -16,21 +16,8 @@ shift
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000000 10000000)
 repeat=${REPEAT:-5}
-genlog=$build/bench/qxgpx-genlog
-convert=$build/cli/qxgpx-convert
-for program in "$genlog" "$convert"; do
-  if [ ! -x "$program" ]; then
-    echo "找不到程式 $program，請先建置 $build。" >&2
-    exit 1
-  fi
-done
-if [ ! -x /usr/bin/time ]; then
-  echo "需要 GNU time：apt-get install time" >&2
-  exit 1
-fi
-
-folder=$(mktemp -d "${TMPDIR:-/tmp}/qxgpx-against-cp.XXXXXX")
-trap 'rm -rf "$folder"' EXIT INT TERM
+scratch=against-cp
+. "$(dirname "$0")/programs.sh"
 
 # Prints the wall time in milliseconds and the peak memory in KB of one command.
 measure() {

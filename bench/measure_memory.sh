@@ -10,21 +10,8 @@ if [ $# -ne 1 ]; then
     exit 2
 fi
 build=$1
-genlog=$build/bench/qxgpx-genlog
-convert=$build/cli/qxgpx-convert
-for program in "$genlog" "$convert"; do
-    if [ ! -x "$program" ]; then
-        echo "找不到程式 $program，請先建置 $build。" >&2
-        exit 1
-    fi
-done
-if [ ! -x /usr/bin/time ]; then
-    echo "需要 GNU time：apt-get install time" >&2
-    exit 1
-fi
-
-folder=$(mktemp -d "${TMPDIR:-/tmp}/qxgpx-memory.XXXXXX")
-trap 'rm -rf "$folder"' EXIT INT TERM
+scratch=memory
+. "$(dirname "$0")/programs.sh"
 
 for rows in 1000000 10000000; do
     source=$folder/log-$rows.csv
