@@ -1,7 +1,6 @@
 #include "core/conversion_run.h"
 
 #include <cerrno>
-#include <vector>
 
 #include "core/run_endpoints_p.h"
 
