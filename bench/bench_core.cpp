@@ -49,7 +49,9 @@ class NoProgress final : public qxgpx::ProgressSink {
     std::string failure;
 };
 
-// Counts and forgets what is written, through a put area as a file's buffer would.
+// Counts and forgets what is written, through a put area as a file's buffer would: small
+// writes are copied into it, and one larger than the area passes it by, as the file's buffer
+// hands such a write to the system without a copy.
 class DiscardBuffer final : public std::streambuf {
   public:
     DiscardBuffer() { setp(area_, area_ + sizeof area_); }
@@ -60,13 +62,25 @@ class DiscardBuffer final : public std::streambuf {
 
   protected:
     int_type overflow(int_type ch) override {
-        flushed_ += static_cast<std::uint64_t>(pptr() - pbase());
-        setp(area_, area_ + sizeof area_);
+        emptyArea();
         if (!traits_type::eq_int_type(ch, traits_type::eof())) sputc(traits_type::to_char_type(ch));
         return traits_type::not_eof(ch);
     }
 
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (n < static_cast<std::streamsize>(sizeof area_)) return std::streambuf::xsputn(s, n);
+        emptyArea();
+        benchmark::DoNotOptimize(s);
+        flushed_ += static_cast<std::uint64_t>(n);
+        return n;
+    }
+
   private:
+    void emptyArea() {
+        flushed_ += static_cast<std::uint64_t>(pptr() - pbase());
+        setp(area_, area_ + sizeof area_);
+    }
+
     char area_[1 << 16];
     std::uint64_t flushed_ = 0;
 };

@@ -111,8 +111,15 @@ void ConversionEngine::readSettings() {
 void ConversionEngine::takeLine(std::string_view line, bool cut) {
     if (stopped_) return;
     SourceRow fastRow;
-    const auto row = !cut && fastRows_.read(line, fastRow) ? std::optional<SourceRow>(fastRow)
-                                                           : readRow(line, scratch_, cut);
+    FastRowReader::Speed fastSpeed;
+    // The speed is read for the filter as the settings last had it: a row read without it
+    // leaves the speed to takeRow.
+    if (!cut && fastRows_.read(line, fastRow, filter_ ? &fastSpeed : nullptr)) {
+        const std::optional<float> speed(fastSpeed.value);
+        takeRow(fastRow, fastSpeed.read ? &speed : nullptr, writer_);
+        return;
+    }
+    const auto row = readRow(line, scratch_, cut);
     if (!row) {
         ++totals_.linesPassedOver;
         return;

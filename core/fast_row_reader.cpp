@@ -5,6 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/number_reading.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -126,6 +128,50 @@ bool isLatitudeBelowBound(const detail::ByteClasses& classes, const char* text, 
     return number.wholeDigits < 2 || text[begin + number.signLength] != '9';
 }
 
+// Reads eight ASCII digits, the first in the lowest byte, as one whole number.
+std::uint32_t eightDigits(Word word) {
+    word -= kOnes * '0';
+    word = word * 10 + (word >> 8);
+    constexpr Word kPairs = 0x000000FF000000FFULL;
+    word = ((word & kPairs) * (100 + (1000000ULL << 32)) +
+            ((word >> 16) & kPairs) * (1 + (10000ULL << 32))) >>
+           32;
+    return static_cast<std::uint32_t>(word);
+}
+
+// Reads the speed field [begin, end) where it is a plain decimal of at most seven digits, the
+// form every speed the device writes has; leaves any other field unread.
+FastRowReader::Speed readSpeed(const detail::ByteClasses& classes, const char* text, int begin,
+                               int end) {
+    const bool negative = begin < end && text[begin] == '-';
+    const int length = end - begin - (negative ? 1 : 0);
+    if (length < 1 || length > 8) return {};
+    // The word of the field's last eight bytes, which lie within the line: its first field
+    // alone is longer. Bit i of the masks is byte i of the word.
+    const int wordStart = end - 8;
+    const int firstByte = 8 - length;
+    const Word field = 0xFF & (Word(0xFF) << firstByte);
+    const Word digits = (classes.digits >> wordStart) & field;
+    const Word points = (classes.points >> wordStart) & field;
+    // Eight bytes without a point would be eight digits.
+    if ((digits | points) != field || (points & (points - 1)) != 0 || digits == 0 ||
+        (points == 0 && length == 8)) {
+        return {};
+    }
+    Word word = loadWord(text + wordStart);
+    const Word before = (Word(1) << (8 * firstByte)) - 1;
+    word = (word & ~before) | (kOnes * '0' & before);
+    int fractionDigits = 0;
+    if (points != 0) {
+        // The bytes before the point move up into its place, and a '0' leads them.
+        const int point = std::countr_zero(points);
+        fractionDigits = 7 - point;
+        word = (word & (~Word(0) << 8 << (8 * point))) |
+               (word & ((Word(1) << (8 * point)) - 1)) << 8 | Word('0');
+    }
+    return {true, shortDecimalValue(eightDigits(word), fractionDigits, negative)};
+}
+
 std::string_view field(const char* text, int begin, int end) {
     return std::string_view(text + begin, static_cast<std::size_t>(end - begin));
 }
@@ -179,7 +225,7 @@ ByteClasses classifyBytes(const char* text, std::size_t size) {
 
 }  // namespace detail
 
-bool FastRowReader::read(std::string_view line, SourceRow& row) {
+bool FastRowReader::read(std::string_view line, SourceRow& row, Speed* speed) {
     if (line.size() < kShortestRow || line.size() > kLongestLine) return false;
     const char* const text = line.data();
     const int size = static_cast<int>(line.size());
@@ -241,6 +287,7 @@ bool FastRowReader::read(std::string_view line, SourceRow& row) {
     row.latitude = field(text, commas[2] + 1, commas[3]);
     row.elevation = field(text, elevationStart, commas[5]);
     row.speed = field(text, commas[5] + 1, commas[6]);
+    if (speed != nullptr) *speed = readSpeed(classes, text, commas[5] + 1, commas[6]);
     return true;
 }
 

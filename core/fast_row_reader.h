@@ -18,9 +18,16 @@ class FastRowReader {
   public:
     static constexpr std::size_t kLongestLine = 64;
 
+    // The row's speed field as parseDecimalFloat reads it, where it could be read in place.
+    struct Speed {
+        bool read = false;  // false: the field is parseDecimalFloat's to read
+        float value = 0;
+    };
+
     // Fills `row` as readRow(line) would and returns true, or returns false when readRow
-    // must decide. `line` is a whole line without its end, never one the splitter cut.
-    bool read(std::string_view line, SourceRow& row);
+    // must decide; fills `speed` too when given one. `line` is a whole line without its end,
+    // never one the splitter cut.
+    bool read(std::string_view line, SourceRow& row, Speed* speed = nullptr);
 
   private:
     std::uint64_t dayText_ = 0;  // "YYYY-MM-" of the cached day

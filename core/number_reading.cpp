@@ -50,11 +50,9 @@ std::optional<Number> readNumber(std::string_view number) {
     return value;
 }
 
-// Reads a plain decimal of at most seven digits, such as every speed the device writes, where
-// the digits and the power of ten are both exact in single precision, so that one division
-// rounds correctly. Returns nothing for any other form.
+// Reads a plain decimal of at most seven digits, such as every speed the device writes.
+// Returns nothing for any other form.
 std::optional<float> readShortDecimal(std::string_view text) {
-    static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
     const char* p = text.data();
     const char* const end = p + text.size();
     const bool negative = *p == '-';
@@ -73,11 +71,18 @@ std::optional<float> readShortDecimal(std::string_view text) {
         if (fraction >= 0) ++fraction;
     }
     if (count == 0) return std::nullopt;
-    const float value = static_cast<float>(digits) / kPowersOfTen[std::max(fraction, 0)];
-    return negative ? -value : value;
+    return shortDecimalValue(digits, std::max(fraction, 0), negative);
 }
 
 }  // namespace
+
+// Seven digits and the powers of ten up to 10^7 are all exact in single precision, so that
+// the one division rounds correctly.
+float shortDecimalValue(std::uint32_t digits, int fractionDigits, bool negative) {
+    static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    const float value = static_cast<float>(digits) / kPowersOfTen[fractionDigits];
+    return negative ? -value : value;
+}
 
 std::optional<float> parseDecimalFloat(std::string_view text) {
     text = trimBlanks(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -9,6 +10,11 @@ namespace qxgpx {
 // correctly rounded to single precision. "nan", "inf", hexadecimal, a comma decimal
 // separator and values beyond single range are no number.
 std::optional<float> parseDecimalFloat(std::string_view text);
+
+// The value of a plain decimal of at most seven digits, given as those digits read as one
+// whole number and the count of them after the point: parseDecimalFloat's own arithmetic,
+// for a reader that has taken the digits apart itself.
+float shortDecimalValue(std::uint32_t digits, int fractionDigits, bool negative);
 
 // Returns the value of the decimal number the text begins with after leading blanks,
 // or 0 when it does not begin with one: "12abc" -> 12, "abc" -> 0.

@@ -133,9 +133,10 @@ void PiecePipeline::read(RowPiece& piece) {
     std::uint32_t passedOver = 0;
     auto takeLine = [&](std::string_view line, bool cut) {
         SourceRow fast;
+        FastRowReader::Speed fastSpeed;
         std::optional<SourceRow> exact;
         const SourceRow* row = nullptr;
-        if (!cut && fastRows.read(line, fast)) {
+        if (!cut && fastRows.read(line, fast, readSpeeds_ ? &fastSpeed : nullptr)) {
             row = &fast;
         } else if ((exact = readRow(line, scratch, cut))) {
             row = &*exact;
@@ -153,7 +154,8 @@ void PiecePipeline::read(RowPiece& piece) {
         kept.elevation = span(row->elevation);
         kept.speedText = span(row->speed);
         if (readSpeeds_) {
-            const std::optional<float> speed = parseDecimalFloat(row->speed);
+            const std::optional<float> speed =
+                fastSpeed.read ? std::optional(fastSpeed.value) : parseDecimalFloat(row->speed);
             kept.speedRead = true;
             kept.speedNumber = speed.has_value();
             kept.speed = speed.value_or(0.0f);

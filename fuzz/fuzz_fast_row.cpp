@@ -1,12 +1,16 @@
 // Fuzzes the fast row reader against the exact one: the input's lines go through one fast
 // reader in turn, so that its kept day meets every kind of neighbour, and wherever the fast
-// reader answers, its row must be the one readRow gives.
+// reader answers, its row must be the one readRow gives, and the speed it reads in place the
+// number parseDecimalFloat reads.
+#include <bit>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/fast_row_reader.h"
+#include "core/number_reading.h"
 #include "core/source_row.h"
 #include "fuzz/reference.h"
 
@@ -36,7 +40,8 @@ void compare(FastRowReader& fast, std::string_view input) {
     const std::string_view line(copy.data(), copy.size());
     checkClasses(line);
     SourceRow row;
-    if (!fast.read(line, row)) return;
+    FastRowReader::Speed speed;
+    if (!fast.read(line, row, &speed)) return;
     std::string scratch;
     const auto exact = readRow(line, scratch);
     check(exact.has_value(), "the fast reader accepts only what readRow accepts", line);
@@ -45,6 +50,12 @@ void compare(FastRowReader& fast, std::string_view input) {
     check(row.latitude == exact->latitude, "the fast row's latitude", line);
     check(row.elevation == exact->elevation, "the fast row's elevation", line);
     check(row.speed == exact->speed, "the fast row's speed", line);
+    if (speed.read) {
+        const std::optional<float> number = parseDecimalFloat(row.speed);
+        check(number.has_value() && std::bit_cast<std::uint32_t>(*number) ==
+                                        std::bit_cast<std::uint32_t>(speed.value),
+              "the fast row's speed number, bit for bit", line);
+    }
 }
 
 }  // namespace

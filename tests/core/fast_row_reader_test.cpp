@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/fast_row_reader.h"
+#include "core/number_reading.h"
 #include "core/source_row.h"
 
 namespace qxgpx {
@@ -13,7 +17,8 @@ namespace {
 // Returns whether it answered.
 bool readsAsExactReader(FastRowReader& fast, std::string_view line) {
     SourceRow row;
-    if (!fast.read(line, row)) return false;
+    FastRowReader::Speed speed;
+    if (!fast.read(line, row, &speed)) return false;
     std::string scratch;
     const auto exact = readRow(line, scratch);
     EXPECT_TRUE(exact.has_value()) << "the fast reader accepted what readRow refuses: " << line;
@@ -23,6 +28,16 @@ bool readsAsExactReader(FastRowReader& fast, std::string_view line) {
     EXPECT_EQ(row.latitude, exact->latitude) << line;
     EXPECT_EQ(row.elevation, exact->elevation) << line;
     EXPECT_EQ(row.speed, exact->speed) << line;
+    if (speed.read) {
+        // Bit for bit: -0 and 0 differ here.
+        const std::optional<float> expected = parseDecimalFloat(row.speed);
+        EXPECT_TRUE(expected.has_value()) << line;
+        if (expected) {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(speed.value),
+                      std::bit_cast<std::uint32_t>(*expected))
+                << line;
+        }
+    }
     // Views into the line itself, never into a scratch buffer.
     EXPECT_GE(row.longitude.data(), line.data());
     EXPECT_LE(row.speed.data() + row.speed.size(), line.data() + line.size());
@@ -85,6 +100,43 @@ INSTANTIATE_TEST_SUITE_P(
         FastCase{"TripleCommaAfterElevation", "2008-01-28 07:00:00,121.5,E,25.0,N,,,,3", false},
         FastCase{"DashOnly", "2008-01-28 07:00:00,-,E,25.0,N,9,3", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct SpeedCase {
+    const char* speed;
+    bool readInPlace;  // false: left to parseDecimalFloat, the row itself still read
+};
+
+class FastSpeedCases : public ::testing::TestWithParam<SpeedCase> {};
+
+TEST_P(FastSpeedCases, ReadsPlainShortDecimalsAsParseDecimalFloatDoes) {
+    const SpeedCase& c = GetParam();
+    // Short and long lines, so that the speed's last eight bytes reach back into other fields.
+    for (const std::string head : {"2008-01-28 07:30:00,1,E,2,N,,",
+                                   "2008-01-28 07:30:00,121.517012,E,25.047803,N,1234.5,"}) {
+        const std::string line = head + c.speed;
+        FastRowReader fast;
+        ASSERT_TRUE(readsAsExactReader(fast, line)) << line;
+        SourceRow row;
+        FastRowReader::Speed speed;
+        ASSERT_TRUE(fast.read(line, row, &speed));
+        EXPECT_EQ(speed.read, c.readInPlace) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, FastSpeedCases,
+    ::testing::Values(SpeedCase{"0.0", true}, SpeedCase{"-0.0", true}, SpeedCase{"-0", true},
+                      SpeedCase{"12.9", true}, SpeedCase{"5.", true}, SpeedCase{".5", true},
+                      SpeedCase{"-.5", true}, SpeedCase{"7", true}, SpeedCase{"1234567", true},
+                      SpeedCase{"-1234567", true}, SpeedCase{"123456.7", true},
+                      SpeedCase{".1234567", true}, SpeedCase{"0.1", true},
+                      SpeedCase{"9999999.", true}, SpeedCase{"0000001", true},
+                      // Eight digits, no digit, two points, blanks, a plus, an exponent, text.
+                      SpeedCase{"12345678", false}, SpeedCase{"1234567.8", false},
+                      SpeedCase{".", false}, SpeedCase{"-", false}, SpeedCase{"", false},
+                      SpeedCase{"1.2.3", false}, SpeedCase{" 5", false}, SpeedCase{"+5", false},
+                      SpeedCase{"1e3", false}, SpeedCase{"--5", false},
+                      SpeedCase{"fast", false}));
 
 TEST(FastRowReader, KeepsEachDayApartWhenItReadsManyLines) {
     // Days change, come back, turn impossible within a known month, and alternate with lines
