@@ -211,6 +211,8 @@ std::string formatUtcTimestamp(UtcDateTime time) {
 long long roundedMinutesBetween(LocalDateTime a, LocalDateTime b) {
     long long gap = (a - b).count();
     if (gap < 0) gap = -gap;
+    // Most rows come seconds apart.
+    if (gap < 30) return 0;
     long long minutesWhole = gap / 60;
     const long long rest = gap % 60;
     if (rest > 30 || (rest == 30 && minutesWhole % 2 == 1)) ++minutesWhole;

@@ -212,9 +212,10 @@ ByteClasses classifyBytes(const char* text, std::size_t size) {
         auto bits = [](__m128i marks) {
             return static_cast<Word>(static_cast<unsigned>(_mm_movemask_epi8(marks)));
         };
-        // Bytes from 0x80 on compare as negative, below '0'.
-        const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
-                                             _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+        // Adding 0x50 takes '0'...'9' to the ten lowest signed bytes, -128...-119, and every
+        // other byte above them.
+        const __m128i digits = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x50)),
+                                              _mm_set1_epi8(-118));
         return ByteClasses{bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))), bits(digits),
                            bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))};
     });
