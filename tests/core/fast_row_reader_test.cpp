@@ -172,21 +172,30 @@ TEST(FastRowReader, NeverReadsBeyondTheLine) {
 
 TEST(ByteClasses, BothFormsMarkEveryByteOfEveryLength) {
     // Every class, bytes from 0x80 on and the neighbours of '0' and '9', at every position
-    // a window boundary can fall on.
-    const std::string bytes = "2008-01-28 07:30:00,-121.5,/:,\x80\xff\xb0\xb9 9.4/0.0,-,.,,,x";
+    // a window boundary can fall on; then all 256 byte values, in lines of every length.
+    const std::string mixed = "2008-01-28 07:30:00,-121.5,/:,\x80\xff\xb0\xb9 9.4/0.0,-,.,,,x";
+    std::string everyByte;
+    for (int value = 0; value < 256; ++value) everyByte += static_cast<char>(value);
     for (std::size_t size = 16; size <= FastRowReader::kLongestLine; ++size) {
-        std::string line;
-        while (line.size() < size) line += bytes;
-        line.resize(size);
-        detail::ByteClasses expected;
-        for (std::size_t i = 0; i < size; ++i) {
-            const std::uint64_t bit = std::uint64_t(1) << i;
-            if (line[i] == ',') expected.commas |= bit;
-            if (line[i] >= '0' && line[i] <= '9') expected.digits |= bit;
-            if (line[i] == '.') expected.points |= bit;
+        std::vector<std::string> lines;
+        for (const std::string& bytes : {mixed, everyByte}) {
+            for (std::size_t start = 0; start < bytes.size(); start += size) {
+                std::string line;
+                while (line.size() < size) line += bytes.substr(line.empty() ? start : 0);
+                lines.push_back(line.substr(0, size));
+            }
         }
-        EXPECT_EQ(detail::classifyBytes(line.data(), size), expected) << size;
-        EXPECT_EQ(detail::classifyBytesPortable(line.data(), size), expected) << size;
+        for (const std::string& line : lines) {
+            detail::ByteClasses expected;
+            for (std::size_t i = 0; i < size; ++i) {
+                const std::uint64_t bit = std::uint64_t(1) << i;
+                if (line[i] == ',') expected.commas |= bit;
+                if (line[i] >= '0' && line[i] <= '9') expected.digits |= bit;
+                if (line[i] == '.') expected.points |= bit;
+            }
+            EXPECT_EQ(detail::classifyBytes(line.data(), size), expected) << size;
+            EXPECT_EQ(detail::classifyBytesPortable(line.data(), size), expected) << size;
+        }
     }
 }
 
