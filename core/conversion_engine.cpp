@@ -4,6 +4,7 @@
 
 #include "core/defaults.h"
 #include "core/number_reading.h"
+#include "core/read_alignment_p.h"
 #include "core/row_pieces_p.h"
 #include "core/source_row.h"
 #include "core/track_name.h"
@@ -204,15 +205,17 @@ void ConversionEngine::feed(std::string_view bytes) {
 
 std::span<char> ConversionEngine::room() {
     if (pipeline_) return pipeline_->room();
-    room_.resize(kRoomSize);
-    return room_;
+    room_.resize(kRoomSize + kReadAlignment);
+    roomStart_ = placeForOffset(room_.data(), bytesTaken_);
+    return std::span<char>(roomStart_, kRoomSize);
 }
 
 void ConversionEngine::taken(std::size_t size) {
+    bytesTaken_ += size;
     if (pipeline_) {
         pipeline_->taken(size);
     } else {
-        feed(std::string_view(room_.data(), size));
+        feed(std::string_view(roomStart_, size));
     }
 }
 

@@ -113,6 +113,8 @@ class ConversionEngine {
 
     std::unique_ptr<PiecePipeline> pipeline_;
     std::vector<char> room_;  // without threads
+    char* roomStart_ = nullptr;
+    std::uint64_t bytesTaken_ = 0;  // through room()
 
     void takeLine(std::string_view line, bool cut);
     // Takes an accepted row; `speed` is its speed field already read, or null. `Output` is

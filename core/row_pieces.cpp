@@ -10,6 +10,7 @@
 #include "core/gpx_track_writer.h"
 #include "core/line_splitter.h"
 #include "core/number_reading.h"
+#include "core/read_alignment_p.h"
 #include "core/source_row.h"
 
 namespace qxgpx {
@@ -47,13 +48,25 @@ std::size_t nextCut(std::size_t size) {
 
 }  // namespace
 
+void ByteBuffer::restart(std::uint64_t offset) {
+    size_ = 0;
+    offset_ = offset;
+    if (!block_) return;
+    data_ = placeForOffset(block_.get(), offset_);
+    capacity_ = blockSize_ - static_cast<std::size_t>(data_ - block_.get());
+}
+
 void ByteBuffer::reserveMore(std::size_t extra) {
     if (capacity_ - size_ >= extra) return;
     const std::size_t capacity = std::max(size_ + extra, capacity_ + capacity_ / 2);
-    auto bigger = std::make_unique<char[]>(capacity);
-    if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
-    data_ = std::move(bigger);
-    capacity_ = capacity;
+    const std::size_t blockSize = capacity + kReadAlignment;
+    auto bigger = std::make_unique<char[]>(blockSize);
+    char* const data = placeForOffset(bigger.get(), offset_);
+    if (size_ > 0) std::memcpy(data, data_, size_);
+    block_ = std::move(bigger);
+    blockSize_ = blockSize;
+    data_ = data;
+    capacity_ = blockSize - static_cast<std::size_t>(data - block_.get());
 }
 
 void ByteBuffer::append(const char* bytes, std::size_t size) {
@@ -204,7 +217,7 @@ std::unique_ptr<RowPiece> PiecePipeline::newPiece() {
     std::unique_ptr<RowPiece> piece = std::move(spare_.back());
     spare_.pop_back();
     held.unlock();
-    piece->text.clear();
+    piece->text.restart(0);
     piece->text.reserveMore(kPieceSize);
     piece->extra.clear();
     piece->rows.clear();
@@ -240,7 +253,9 @@ void PiecePipeline::cutCurrent(bool last) {
     if (end > 0) {
         if (end == text.size() && text[end - 1] == '\r') skipLineFeed_ = true;
         std::unique_ptr<RowPiece> next = newPiece();
-        next->text.append(text.data() + end, text.size() - end);
+        const std::size_t carried = text.size() - end;
+        next->text.restart(bytesTaken_ - carried);
+        next->text.append(text.data() + end, carried);
         text.shrink(end);
         submit(std::move(current_));
         current_ = std::move(next);
@@ -266,20 +281,29 @@ void PiecePipeline::feed(std::string_view bytes) {
     while (!bytes.empty() && !stopped_) {
         if (skipLineFeed_) {
             skipLineFeed_ = false;
-            if (bytes.front() == '\n') bytes.remove_prefix(1);
+            if (bytes.front() == '\n') {
+                bytes.remove_prefix(1);
+                ++bytesTaken_;
+            }
             continue;
         }
         if (skippingCutLine_) {
             const std::size_t end = bytes.find_first_of("\r\n");
-            if (end == std::string_view::npos) break;
+            if (end == std::string_view::npos) {
+                bytesTaken_ += bytes.size();
+                break;
+            }
             skippingCutLine_ = false;
             skipLineFeed_ = bytes[end] == '\r';
             bytes.remove_prefix(end + 1);
+            bytesTaken_ += end + 1;
             continue;
         }
         const std::size_t take = std::min(bytes.size(), cutAt_ - current_->text.size());
+        if (current_->text.empty()) current_->text.restart(bytesTaken_);
         current_->text.append(bytes.data(), take);
         bytes.remove_prefix(take);
+        bytesTaken_ += take;
         afterTaking();
     }
     advance(Until::Passed);
@@ -293,6 +317,7 @@ std::span<char> PiecePipeline::room() {
         return scratch_;
     }
     ByteBuffer& text = current_->text;
+    if (text.empty()) text.restart(bytesTaken_);
     const std::size_t wanted = cutAt_ - text.size();
     text.reserveMore(wanted);
     return std::span<char>(text.end(), wanted);
@@ -303,6 +328,7 @@ void PiecePipeline::taken(std::size_t size) {
         feed(std::string_view(scratch_.data(), size));
         return;
     }
+    bytesTaken_ += size;
     if (stopped_ || size == 0) return;
     current_->text.grow(size);
     afterTaking();

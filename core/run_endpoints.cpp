@@ -1,5 +1,6 @@
 #include "core/run_endpoints_p.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "core/path_text.h"
@@ -30,6 +31,9 @@ std::optional<RunFailure> RunEndpoints::openSource() {
     if (!fs::is_regular_file(status)) return RunFailure{FailureKind::SourceNotAFile, sourceName_};
     source_ = openForReading(paths_.source);
     if (source_ == nullptr) return RunFailure{FailureKind::SourceNotOpenable, sourceName_};
+    // The engine's room is the buffer: every read goes straight into it, where it is placed
+    // to be copied fastest.
+    std::setvbuf(source_, nullptr, _IONBF, 0);
     const auto size = fs::file_size(paths_.source, error);
     if (!error) sourceSize_ = size;
     return std::nullopt;

@@ -81,6 +81,8 @@ x_inner=""
 offscreen_times=""
 i=0
 while [ "$i" -lt "$runs" ]; do
+    # Every run writes a new target, so that no run pays for flushing a replaced one to disk.
+    rm -f "$work"/*.gpx
     cli_times="$cli_times$(seconds "$build/cli/qxgpx-convert" -q -f -j 1 "$log" -o "$work/cli.gpx")
 "
     default_times="$default_times$(seconds "$build/cli/qxgpx-convert" -q -f "$log" -o "$work/default.gpx")

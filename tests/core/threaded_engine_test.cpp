@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <span>
@@ -11,6 +12,7 @@
 
 #include "core/conversion_engine.h"
 #include "core/line_splitter.h"
+#include "core/read_alignment_p.h"
 #include "core/row_pieces_p.h"
 #include "tests/core/fakes.h"
 
@@ -218,6 +220,34 @@ TEST(ThreadedEngineOutput, TellsOfAStreamThatFailsAndWritesNoMore) {
         EXPECT_TRUE(failedWhileFed || !engine.outputGood()) << threads;
         EXPECT_FALSE(engine.outputGood()) << threads;
         EXPECT_FALSE(out.good()) << threads;
+    }
+}
+
+TEST(EngineRoom, LiesWhereTheSystemCopiesTheSourceFastest) {
+    // Steps of odd sizes, so that pieces start at every offset; LF alone, so that no piece
+    // ends between a CR and its LF, which the room then skips through a scratch buffer.
+    const std::string log = rows(20000, "\n");
+    for (int threads : {1, 3}) {
+        for (std::size_t step : {1000, 4097, 65537}) {
+            FakeSettings settings;
+            settings.revisionNumber = 7;
+            std::ostringstream out;
+            RecordingSink sink;
+            ConversionEngine engine(settings, sink, out, threads);
+            engine.start();
+            for (std::size_t at = 0; at < log.size();) {
+                const std::span<char> room = engine.room();
+                const auto address = reinterpret_cast<std::uintptr_t>(room.data());
+                ASSERT_EQ((address - at) % kReadAlignment, 0u)
+                    << threads << " threads, step " << step << ", at " << at;
+                const std::size_t size = std::min({step, room.size(), log.size() - at});
+                std::memcpy(room.data(), log.data() + at, size);
+                engine.taken(size);
+                at += size;
+            }
+            engine.finish();
+            EXPECT_TRUE(out.str() == convert(log, 1, {}).gpx) << threads << ", " << step;
+        }
     }
 }
 
