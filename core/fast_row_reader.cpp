@@ -214,8 +214,8 @@ ByteClasses classifyBytes(const char* text, std::size_t size) {
         };
         // Adding 0x50 takes '0'...'9' to the ten lowest signed bytes, -128...-119, and every
         // other byte above them.
-        const __m128i digits = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x50)),
-                                              _mm_set1_epi8(-118));
+        const __m128i digits =
+            _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x50)), _mm_set1_epi8(-118));
         return ByteClasses{bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))), bits(digits),
                            bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))};
     });

@@ -150,7 +150,7 @@ class PiecePipeline {
     bool skippingCutLine_ = false;       // dropping the rest of a line longer than kept
     bool skipLineFeed_ = false;          // the last bytes taken ended a line with CR
     bool stopped_ = false;
-    std::uint64_t bytesTaken_ = 0;       // of the source, fed or read into room()
+    std::uint64_t bytesTaken_ = 0;  // of the source, fed or read into room()
 
     std::deque<std::unique_ptr<RowPiece>> inFlight_;  // in log order
     std::size_t bytesInFlight_ = 0;                   // of their text

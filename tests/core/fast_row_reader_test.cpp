@@ -135,8 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpeedCase{"12345678", false}, SpeedCase{"1234567.8", false},
                       SpeedCase{".", false}, SpeedCase{"-", false}, SpeedCase{"", false},
                       SpeedCase{"1.2.3", false}, SpeedCase{" 5", false}, SpeedCase{"+5", false},
-                      SpeedCase{"1e3", false}, SpeedCase{"--5", false},
-                      SpeedCase{"fast", false}));
+                      SpeedCase{"1e3", false}, SpeedCase{"--5", false}, SpeedCase{"fast", false}));
 
 TEST(FastRowReader, KeepsEachDayApartWhenItReadsManyLines) {
     // Days change, come back, turn impossible within a known month, and alternate with lines
