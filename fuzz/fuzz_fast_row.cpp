@@ -2,8 +2,8 @@
 // reader in turn, so that its kept day meets every kind of neighbour, and wherever the fast
 // reader answers, its row must be the one readRow gives, and the speed it reads in place the
 // number parseDecimalFloat reads.
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +18,13 @@ namespace {
 
 using namespace qxgpx;
 using fuzz::check;
+
+// The float's bits, so that -0 and 0 differ.
+std::uint32_t bitsOf(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 // Holds both byte classifiers to the plain rule, byte by byte.
 void checkClasses(std::string_view line) {
@@ -52,8 +59,7 @@ void compare(FastRowReader& fast, std::string_view input) {
     check(row.speed == exact->speed, "the fast row's speed", line);
     if (speed.read) {
         const std::optional<float> number = parseDecimalFloat(row.speed);
-        check(number.has_value() && std::bit_cast<std::uint32_t>(*number) ==
-                                        std::bit_cast<std::uint32_t>(speed.value),
+        check(number.has_value() && bitsOf(*number) == bitsOf(speed.value),
               "the fast row's speed number, bit for bit", line);
     }
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +12,13 @@
 
 namespace qxgpx {
 namespace {
+
+// The float's bits, so that -0 and 0 differ.
+std::uint32_t bitsOf(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 // Holds the fast reader to its contract on one line: when it answers, its row is readRow's.
 // Returns whether it answered.
@@ -29,13 +36,10 @@ bool readsAsExactReader(FastRowReader& fast, std::string_view line) {
     EXPECT_EQ(row.elevation, exact->elevation) << line;
     EXPECT_EQ(row.speed, exact->speed) << line;
     if (speed.read) {
-        // Bit for bit: -0 and 0 differ here.
         const std::optional<float> expected = parseDecimalFloat(row.speed);
         EXPECT_TRUE(expected.has_value()) << line;
         if (expected) {
-            EXPECT_EQ(std::bit_cast<std::uint32_t>(speed.value),
-                      std::bit_cast<std::uint32_t>(*expected))
-                << line;
+            EXPECT_EQ(bitsOf(speed.value), bitsOf(*expected)) << line;
         }
     }
     // Views into the line itself, never into a scratch buffer.
