@@ -116,8 +116,7 @@ void ConversionEngine::takeLine(std::string_view line, bool cut) {
     // The speed is read for the filter as the settings last had it: a row read without it
     // leaves the speed to takeRow.
     if (!cut && fastRows_.read(line, fastRow, filter_ ? &fastSpeed : nullptr)) {
-        const std::optional<float> speed(fastSpeed.value);
-        takeRow(fastRow, fastSpeed.read ? &speed : nullptr, writer_);
+        takeRow(fastRow, fastSpeed.read, fastSpeed.value, writer_);
         return;
     }
     const auto row = readRow(line, scratch_, cut);
@@ -125,7 +124,7 @@ void ConversionEngine::takeLine(std::string_view line, bool cut) {
         ++totals_.linesPassedOver;
         return;
     }
-    takeRow(*row, nullptr, writer_);
+    takeRow(*row, false, std::nullopt, writer_);
 }
 
 bool ConversionEngine::takePiece(RowPiece& piece) {
@@ -137,9 +136,8 @@ bool ConversionEngine::takePiece(RowPiece& piece) {
         SourceRow row;
         row.time = LocalDateTime(std::chrono::seconds(kept.time));
         row.speed = piece.field(kept.speedText);
-        const std::optional<float> speed =
-            kept.speedNumber ? std::optional<float>(kept.speed) : std::nullopt;
-        takeRow(row, kept.speedRead ? &speed : nullptr, marks);
+        takeRow(row, kept.speedRead,
+                kept.speedNumber ? std::optional<float>(kept.speed) : std::nullopt, marks);
     }
     if (stopped_) return false;
     totals_.linesPassedOver += piece.linesPassedAfter;
@@ -147,11 +145,11 @@ bool ConversionEngine::takePiece(RowPiece& piece) {
 }
 
 template <typename Output>
-void ConversionEngine::takeRow(const SourceRow& row, const std::optional<float>* speed,
+void ConversionEngine::takeRow(const SourceRow& row, bool speedRead, std::optional<float> speed,
                                Output& output) {
     readSettings();
     const bool include =
-        filter_ ? includeBySpeed(speed != nullptr ? *speed : parseDecimalFloat(row.speed)) : true;
+        filter_ ? includeBySpeed(speedRead ? speed : parseDecimalFloat(row.speed)) : true;
 
     const LocalDateTime time = row.time;
     if (firstRow_) {

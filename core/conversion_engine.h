@@ -117,10 +117,11 @@ class ConversionEngine {
     std::uint64_t bytesTaken_ = 0;  // through room()
 
     void takeLine(std::string_view line, bool cut);
-    // Takes an accepted row; `speed` is its speed field already read, or null. `Output` is
-    // the GPX writer, or what marks a piece's row to be written later.
+    // Takes an accepted row; `speed` is its speed field as already read (`speedRead`), or
+    // the field is read here. Both come by value, never through memory. `Output` is the GPX
+    // writer, or what marks a piece's row to be written later.
     template <typename Output>
-    void takeRow(const SourceRow& row, const std::optional<float>* speed, Output& output);
+    void takeRow(const SourceRow& row, bool speedRead, std::optional<float> speed, Output& output);
     bool takePiece(RowPiece& piece);
     void readSettings();
     bool includeBySpeed(std::optional<float> speed);
