@@ -1,8 +1,9 @@
 #!/bin/sh
 # Converts the same generated log with qxgpx-convert and from the window, several times each,
 # the window on a real X display (Xvfb with the openbox window manager) and offscreen, and
-# prints the best wall-clock time of each whole program and the ratios to the command line on
-# one thread (-j 1), as the window converts; the command line's default is shown beside.
+# prints the best wall-clock time of each whole program, and of the window's run from the press
+# of Convert to its end, and their ratios to the command line on one thread (-j 1), as the
+# window converts; the command line's default is shown beside.
 #   bench/window/compare.sh [BUILD_DIR] [ROWS] [RUNS]
 set -eu
 
@@ -116,7 +117,8 @@ printf 'qxgpx-convert (default jobs), whole program: %.3f s\n' "$default"
 printf 'window on X (Xvfb, openbox), whole program: %.3f s\n' "$x"
 printf 'window on X, the run alone:                %.3f s\n' "$inner"
 printf 'window offscreen, whole program:           %.3f s\n' "$offscreen"
-awk -v x="$x" -v o="$offscreen" -v cli="$cli" 'BEGIN {
+awk -v x="$x" -v o="$offscreen" -v cli="$cli" -v run="$inner" 'BEGIN {
+    printf "ratio window on X, the run alone / -j 1:   %.2f\n", run / cli
     printf "ratio window on X / command line -j 1:      %.2f\n", x / cli
     printf "ratio window offscreen / command line -j 1: %.2f\n", o / cli
 }'
