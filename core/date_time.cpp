@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/ascii_p.h"
+
 namespace qxgpx {
 namespace {
 
@@ -70,7 +72,7 @@ std::optional<LocalDateTime> fromFields(int y, int mo, int d, int h, int mi, int
     return LocalDateTime(local_days(date)) + timeOfDay(h, mi, s);
 }
 
-int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+using ascii::twoDigits;
 
 // Reads "YYYY-MM-DD HH:MM:SS", the form of every row the device writes, without the general
 // scanner; false when the text has another form.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/ascii_p.h"
+#include "core/byte_words_p.h"
 #include "core/number_reading.h"
 
 #if defined(__SSE2__)
@@ -14,29 +16,17 @@
 namespace qxgpx {
 namespace {
 
-using Word = std::uint64_t;
-
-constexpr Word kOnes = 0x0101010101010101ULL;
-constexpr Word kHighBits = 0x8080808080808080ULL;
-
-// Loads eight bytes with the first in the lowest byte, whatever the machine's byte order.
-Word loadWord(const char* p) {
-    Word word;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    return word;
-}
+using ascii::twoDigits;
+using byte_words::kHighBits;
+using byte_words::kOnes;
+using byte_words::loadWord;
+using byte_words::matchBytes;
+using byte_words::Word;
 
 // Sets the high bit of every byte that is an ASCII digit, exactly for every byte.
 Word digitBytes(Word word) {
     const Word low = word & ~kHighBits;
     return (low + 0x5050505050505050ULL) & ~(low + 0x4646464646464646ULL) & ~word & kHighBits;
-}
-
-// Sets the high bit of every byte equal to `c`, exactly for every byte.
-Word matchBytes(Word word, char c) {
-    const Word x = word ^ (kOnes * static_cast<unsigned char>(c));
-    return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
 }
 
 // Gathers the high bits of the eight bytes into the low eight bits, byte i to bit i.
@@ -69,8 +59,6 @@ constexpr Word kMarkText2 = byteAt(4, ':') | byteAt(7, ',');
 constexpr int kDateFieldLength = 19;
 // The date, its comma, and six more commas around one-digit coordinates.
 constexpr std::size_t kShortestRow = kDateFieldLength + 8;
-
-int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
 // The bits below `count`, for any count from 0 to 65.
 Word bitsBelow(int count) { return count >= 64 ? ~Word(0) : (Word(1) << count) - 1; }

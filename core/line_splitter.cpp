@@ -1,11 +1,12 @@
 #include "core/line_splitter.h"
 
 #include <bit>
-#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "core/byte_words_p.h"
 
 namespace qxgpx {
 namespace {
@@ -18,19 +19,10 @@ const char* findLineEndBytes(const char* from, const char* end) {
 }  // namespace
 
 const char* findLineEndPortable(const char* from, const char* end) {
-    using Word = std::uint64_t;
-    constexpr Word kOnes = 0x0101010101010101ULL;
-    constexpr Word kLow = 0x7F7F7F7F7F7F7F7FULL;
-    // Sets the high bit of each byte equal to `c`, exactly for every byte.
-    auto match = [](Word word, unsigned char c) {
-        const Word x = word ^ (kOnes * c);
-        return ~(((x & kLow) + kLow) | x) & ~kLow;
-    };
+    using namespace byte_words;
     while (end - from >= 8) {
-        Word word;
-        std::memcpy(&word, from, sizeof word);
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-        if (const Word found = match(word, '\r') | match(word, '\n')) {
+        const Word word = loadWord(from);
+        if (const Word found = matchBytes(word, '\r') | matchBytes(word, '\n')) {
             return from + std::countr_zero(found) / 8;
         }
         from += 8;

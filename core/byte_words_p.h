@@ -1,0 +1,30 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+// Eight bytes at a time in a 64-bit word, the first byte in the lowest, for the scans that
+// have no SIMD instructions or that look at a field in place.
+namespace qxgpx::byte_words {
+
+using Word = std::uint64_t;
+
+constexpr Word kOnes = 0x0101010101010101ULL;
+constexpr Word kHighBits = 0x8080808080808080ULL;
+
+// Loads eight bytes with the first in the lowest byte, whatever the machine's byte order.
+inline Word loadWord(const char* p) {
+    Word word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// Sets the high bit of every byte equal to `c`, exactly for every byte.
+inline Word matchBytes(Word word, char c) {
+    const Word x = word ^ (kOnes * static_cast<unsigned char>(c));
+    return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
+}
+
+}  // namespace qxgpx::byte_words
