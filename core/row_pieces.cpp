@@ -288,8 +288,9 @@ void PiecePipeline::feed(std::string_view bytes) {
             continue;
         }
         if (skippingCutLine_) {
-            const std::size_t end = bytes.find_first_of("\r\n");
-            if (end == std::string_view::npos) {
+            const auto end = static_cast<std::size_t>(
+                findLineEnd(bytes.data(), bytes.data() + bytes.size()) - bytes.data());
+            if (end == bytes.size()) {
                 bytesTaken_ += bytes.size();
                 break;
             }
