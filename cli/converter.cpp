@@ -210,8 +210,7 @@ int convertSideBySide(const CommandLine& line, const Console& console,
     if (stopped || interrupted(console)) return kInterrupted;
     if (live && count > 1) {
         const std::lock_guard<std::mutex> holdLine(lineLock);
-        console.err << "\r\x1b[K共 " << count << " 個檔案：" << count - failed << " 個完成，"
-                    << failed << " 個失敗\n";
+        console.err << "\r\x1b[K" << formatBatchSummary(count, failed);
     }
     return failed == 0 ? kAllConverted : kSomeFailed;
 }
@@ -259,8 +258,7 @@ int convertAll(const CommandLine& line, const Console& console) {
         }
     }
     if (live && count > 1) {
-        console.err << "共 " << count << " 個檔案：" << count - failed << " 個完成，" << failed
-                    << " 個失敗\n";
+        console.err << formatBatchSummary(count, failed);
     }
     return failed == 0 ? kAllConverted : kSomeFailed;
 }

@@ -151,6 +151,11 @@ std::string formatSummary(const std::string& sourceName, const std::string& targ
            std::to_string(totals.linesPassedOver) + " 行\n";
 }
 
+std::string formatBatchSummary(int files, int failed) {
+    return "共 " + std::to_string(files) + " 個檔案：" + std::to_string(files - failed) +
+           " 個完成，" + std::to_string(failed) + " 個失敗\n";
+}
+
 void reportError(std::ostream& err, const std::string& reason) {
     err << "qxgpx-convert：" + reason + "\n" << std::flush;
 }

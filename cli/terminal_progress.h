@@ -41,6 +41,8 @@ int terminalColumns();
 // Returns the closing line of one converted file, ended by a line end.
 std::string formatSummary(const std::string& sourceName, const std::string& targetName,
                           const RunTotals& totals);
+// Returns the closing line of a run of several files, ended by a line end.
+std::string formatBatchSummary(int files, int failed);
 
 // Shows a run on standard error. With `live` set, keeps one line redrawn in place at most
 // every kRedrawInterval, looking at the clock on every track, every read and every
