@@ -75,6 +75,12 @@ auto makeFolder(const char* name, fs::perms mode = fs::perms(0755)) {
     };
 }
 
+// A log long enough to meet the fault, converted to standard output.
+std::vector<std::string> longLogToStandardOutput(const TemporaryFolder& f) {
+    writeFile(f / "log.csv", longLog(40000));
+    return {"log.csv", "-o", "-"};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FaultTest,
     ::testing::Values(
@@ -210,19 +216,11 @@ INSTANTIATE_TEST_SUITE_P(
                   .unprivileged = true,
                   .asRoot = true},
         FaultCase{.name = "StandardOutputClosed",
-                  .prepare =
-                      [](const TemporaryFolder& f) {
-                          writeFile(f / "log.csv", longLog(40000));
-                          return std::vector<std::string>{"log.csv", "-o", "-"};
-                      },
+                  .prepare = longLogToStandardOutput,
                   .reason = "寫入目的檔「標準輸出」時發生錯誤(磁碟可能已滿)",
                   .outputToClosedPipe = true},
         FaultCase{.name = "DiskFillsOnStandardOutput",
-                  .prepare =
-                      [](const TemporaryFolder& f) {
-                          writeFile(f / "log.csv", longLog(40000));
-                          return std::vector<std::string>{"log.csv", "-o", "-"};
-                      },
+                  .prepare = longLogToStandardOutput,
                   .reason = "寫入目的檔「標準輸出」時發生錯誤(磁碟可能已滿)",
                   .fileSizeLimit = 1 << 20}),
     [](const auto& info) { return std::string(info.param.name); });
