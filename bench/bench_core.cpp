@@ -33,7 +33,7 @@ class FixedSettings final : public qxgpx::ConversionSettings {
     std::string minSpeed() const override { return "2"; }
     std::string stepMinutes() const override { return "60"; }
     std::string zone() const override { return "+08:00"; }
-    std::uint64_t revision() const override { return 1; }
+    std::uint64_t revision() const override { return kFixedRevision; }
 
     bool filter = true;
 };

@@ -17,7 +17,7 @@ class FixedSettings : public ConversionSettings {
     std::string minSpeed() const override { return line_.minSpeed; }
     std::string stepMinutes() const override { return line_.step; }
     std::string zone() const override { return line_.zone; }
-    std::uint64_t revision() const override { return 1; }
+    std::uint64_t revision() const override { return kFixedRevision; }
 
   private:
     const CommandLine& line_;

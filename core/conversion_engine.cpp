@@ -92,6 +92,7 @@ void ConversionEngine::start() {
 }
 
 void ConversionEngine::readSettings() {
+    if (settingsFixed_) return;
     const std::uint64_t revision = settings_.revision();
     if (settingsRead_ && revision != ConversionSettings::kUnknownRevision &&
         revision == revision_) {
@@ -99,6 +100,7 @@ void ConversionEngine::readSettings() {
     }
     settingsRead_ = true;
     revision_ = revision;
+    settingsFixed_ = revision == ConversionSettings::kFixedRevision;
     filter_ = settings_.filterEnabled();
     if (filter_) {
         update(maxSpeed_, settings_.maxSpeed(), parseDecimalFloat);
@@ -147,7 +149,7 @@ bool ConversionEngine::takePiece(RowPiece& piece) {
 template <typename Output>
 void ConversionEngine::takeRow(const SourceRow& row, bool speedRead, std::optional<float> speed,
                                Output& output) {
-    readSettings();
+    if (!settingsFixed_) readSettings();
     const bool include =
         filter_ ? includeBySpeed(speedRead ? speed : parseDecimalFloat(row.speed)) : true;
 
@@ -182,9 +184,11 @@ void ConversionEngine::takeRow(const SourceRow& row, bool speedRead, std::option
         ++totals_.pointsWritten;
         progress_.pointWritten(pointCount_);
         // The zone is asked after the notification, in which a window handles its events.
-        const std::uint64_t revision = settings_.revision();
-        if (revision == ConversionSettings::kUnknownRevision || revision != revision_) {
-            update(zone_, settings_.zone(), zoneOffset);
+        if (!settingsFixed_) {
+            const std::uint64_t revision = settings_.revision();
+            if (revision == ConversionSettings::kUnknownRevision || revision != revision_) {
+                update(zone_, settings_.zone(), zoneOffset);
+            }
         }
         output.writePoint(row.latitude, row.longitude, row.elevation, toUtc(time, *zone_.value));
     }

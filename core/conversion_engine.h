@@ -107,6 +107,7 @@ class ConversionEngine {
     Setting<std::chrono::seconds> zone_;
     bool settingsRead_ = false;
     std::uint64_t revision_ = ConversionSettings::kUnknownRevision;
+    bool settingsFixed_ = false;  // read once, at the start
 
     template <typename Value, typename Read>
     static const std::optional<Value>& update(Setting<Value>& setting, std::string text, Read read);

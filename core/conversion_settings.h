@@ -21,8 +21,11 @@ class ConversionSettings {
     virtual std::string zone() const = 0;
 
     // Returns a number that changes whenever any setting does; rows that see the number unchanged
-    // reuse what was read (a 1M-row run: 0.27 s -> 0.22 s). kUnknownRevision reads every row.
+    // reuse what was read (a 1M-row run: 0.27 s -> 0.22 s). kUnknownRevision reads every row;
+    // kFixedRevision, for settings that never change during a run, is asked for at the start
+    // alone.
     static constexpr std::uint64_t kUnknownRevision = 0;
+    static constexpr std::uint64_t kFixedRevision = ~std::uint64_t(0);
     virtual std::uint64_t revision() const { return kUnknownRevision; }
 };
 

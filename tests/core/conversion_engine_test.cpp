@@ -287,6 +287,27 @@ TEST(Settings, AreReadAgainOnlyWhenTheirRevisionChanges) {
     EXPECT_EQ(tracksOf(result.gpx), "ZUVLOG_2008012801[0,1,3,4]");
 }
 
+TEST(Settings, ThatNeverChangeAreReadOnceAtTheStart) {
+    FakeSettings settings;
+    settings.revisionNumber = ConversionSettings::kFixedRevision;
+    RecordingSink sink;
+    // Were they asked again, the filter would be off from the first point, the zone UTC, and
+    // the new revision would let the fast row 4 through.
+    sink.onPoint = [&](std::int32_t count) {
+        settings.filter = false;
+        settings.zoneLabel = "+00:00";
+        if (count == 3) settings.revisionNumber = 8;
+    };
+    const Converted result = convertText(logOf({{"07:00:00", "10"},
+                                                {"07:01:00", "1"},
+                                                {"07:02:00", "1"},
+                                                {"07:03:00", "10"},
+                                                {"07:04:00", "95"}}),
+                                         settings, sink);
+    EXPECT_EQ(tracksOf(result.gpx), "ZUVLOG_2008012801[0,1,3]");
+    EXPECT_NE(result.gpx.find("<time>2008-01-27T23:03:00Z</time>"), std::string::npos);
+}
+
 TEST(Settings, KeepTheirLastReadableValueWhenTheyStopBeingNumbers) {
     FakeSettings settings;
     settings.maximum = "50";

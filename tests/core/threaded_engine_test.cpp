@@ -40,7 +40,7 @@ struct Feeding {
 Outcome convert(const std::string& log, int threads, Feeding feeding, FakeSettings settings = {},
                 const std::function<void(RecordingSink&, ConversionEngine&)>& configure = {}) {
     // The threaded engine is only for settings that never change, which tell so.
-    settings.revisionNumber = 7;
+    settings.revisionNumber = ConversionSettings::kFixedRevision;
     std::ostringstream out;
     RecordingSink sink;
     ConversionEngine engine(settings, sink, out, threads);
@@ -207,7 +207,7 @@ TEST(ThreadedEngineOutput, TellsOfAStreamThatFailsAndWritesNoMore) {
         FillingBuffer full(1 << 20);
         std::ostream out(&full);
         FakeSettings settings;
-        settings.revisionNumber = 7;
+        settings.revisionNumber = ConversionSettings::kFixedRevision;
         RecordingSink sink;
         ConversionEngine engine(settings, sink, out, threads);
         engine.start();
@@ -230,7 +230,7 @@ TEST(EngineRoom, LiesWhereTheSystemCopiesTheSourceFastest) {
     for (int threads : {1, 3}) {
         for (std::size_t step : {1000, 4097, 65537}) {
             FakeSettings settings;
-            settings.revisionNumber = 7;
+            settings.revisionNumber = ConversionSettings::kFixedRevision;
             std::ostringstream out;
             RecordingSink sink;
             ConversionEngine engine(settings, sink, out, threads);

@@ -35,7 +35,7 @@ class PageSettings : public ConversionSettings {
     std::string stepMinutes() const override { return step; }
     std::string zone() const override { return zoneLabel; }
     // The form is locked during a run, so the settings never change.
-    std::uint64_t revision() const override { return 1; }
+    std::uint64_t revision() const override { return kFixedRevision; }
 };
 
 // Holds the GPX text written since the worker last took it.
