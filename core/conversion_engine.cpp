@@ -129,6 +129,15 @@ void ConversionEngine::takeLine(std::string_view line, bool cut) {
     takeRow(*row, false, std::nullopt, writer_);
 }
 
+int ConversionEngine::takeLineAt(const char* start) {
+    if (stopped_) return -1;
+    SourceRow row;
+    FastRowReader::Speed speed;
+    const int length = fastRows_.readLineAt(start, row, filter_ ? &speed : nullptr);
+    if (length >= 0) takeRow(row, speed.read, speed.value, writer_);
+    return length;
+}
+
 bool ConversionEngine::takePiece(RowPiece& piece) {
     PieceMarks marks{piece};
     for (PieceRow& kept : piece.rows) {
@@ -200,7 +209,9 @@ void ConversionEngine::feed(std::string_view bytes) {
         pipeline_->feed(bytes);
         return;
     }
-    lines_.feed(bytes, [this](std::string_view line, bool cut) { takeLine(line, cut); });
+    lines_.feed(
+        bytes, [this](const char* start) { return takeLineAt(start); },
+        [this](std::string_view line, bool cut) { takeLine(line, cut); });
     // The caller looks at the stream after each feed.
     writer_.flush();
 }

@@ -118,6 +118,8 @@ class ConversionEngine {
     std::uint64_t bytesTaken_ = 0;  // through room()
 
     void takeLine(std::string_view line, bool cut);
+    // Takes the usual row that starts at `start` whole, as the splitter offers it, or -1.
+    int takeLineAt(const char* start);
     // Takes an accepted row; `speed` is its speed field as already read (`speedRead`), or
     // the field is read here. Both come by value, never through memory. `Output` is the GPX
     // writer, or what marks a piece's row to be written later.

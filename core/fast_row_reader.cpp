@@ -181,6 +181,7 @@ ByteClasses classifyInWindows(const char* text, int size, Classify classify) {
         classes.commas |= window.commas << start;
         classes.digits |= window.digits << start;
         classes.points |= window.points << start;
+        classes.lineEnds |= window.lineEnds << start;
     }
     return classes;
 }
@@ -189,7 +190,8 @@ ByteClasses classifyBytesPortable(const char* text, std::size_t size) {
     return classifyInWindows<8>(text, static_cast<int>(size), [](const char* at) {
         const Word word = loadWord(at);
         return ByteClasses{gatherHighBits(matchBytes(word, ',')), gatherHighBits(digitBytes(word)),
-                           gatherHighBits(matchBytes(word, '.'))};
+                           gatherHighBits(matchBytes(word, '.')),
+                           gatherHighBits(matchBytes(word, '\r') | matchBytes(word, '\n'))};
     });
 }
 
@@ -204,8 +206,10 @@ ByteClasses classifyBytes(const char* text, std::size_t size) {
         // other byte above them.
         const __m128i digits =
             _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x50)), _mm_set1_epi8(-118));
+        const __m128i lineEnds = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                              _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
         return ByteClasses{bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))), bits(digits),
-                           bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))};
+                           bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))), bits(lineEnds)};
     });
 #else
     return classifyBytesPortable(text, size);
@@ -214,11 +218,10 @@ ByteClasses classifyBytes(const char* text, std::size_t size) {
 
 }  // namespace detail
 
-bool FastRowReader::read(std::string_view line, SourceRow& row, Speed* speed) {
-    if (line.size() < kShortestRow || line.size() > kLongestLine) return false;
-    const char* const text = line.data();
-    const int size = static_cast<int>(line.size());
-
+// `classes` has no comma from `size` on.
+[[gnu::always_inline]] inline bool FastRowReader::readClassified(const char* text, int size,
+                                                                 const detail::ByteClasses& classes,
+                                                                 SourceRow& row, Speed* speed) {
     const Word dayWord = loadWord(text);
     const Word clockWord = loadWord(text + 8);
     const Word tailWord = loadWord(text + 12);
@@ -248,7 +251,6 @@ bool FastRowReader::read(std::string_view line, SourceRow& row, Speed* speed) {
 
     // The date's comma is the first; the first seven end the fields readRow reads, the
     // seventh being the line end when there is none.
-    const detail::ByteClasses classes = detail::classifyBytes(text, line.size());
     int commas[7];
     Word rest = classes.commas;
     for (int& comma : commas) {
@@ -278,6 +280,23 @@ bool FastRowReader::read(std::string_view line, SourceRow& row, Speed* speed) {
     row.speed = field(text, commas[5] + 1, commas[6]);
     if (speed != nullptr) *speed = readSpeed(classes, text, commas[5] + 1, commas[6]);
     return true;
+}
+
+bool FastRowReader::read(std::string_view line, SourceRow& row, Speed* speed) {
+    if (line.size() < kShortestRow || line.size() > kLongestLine) return false;
+    return readClassified(line.data(), static_cast<int>(line.size()),
+                          detail::classifyBytes(line.data(), line.size()), row, speed);
+}
+
+int FastRowReader::readLineAt(const char* text, SourceRow& row, Speed* speed) {
+    detail::ByteClasses classes = detail::classifyBytes(text, kLongestLine);
+    if (classes.lineEnds == 0) return -1;
+    const int size = std::countr_zero(classes.lineEnds);
+    if (size < static_cast<int>(kShortestRow)) return -1;
+    // The commas of the line alone, as read() has them; the other classes are looked at
+    // within the line's fields only.
+    classes.commas &= bitsBelow(size);
+    return readClassified(text, size, classes, row, speed) ? size : -1;
 }
 
 }  // namespace qxgpx

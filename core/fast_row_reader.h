@@ -8,6 +8,19 @@
 #include "core/source_row.h"
 
 namespace qxgpx {
+namespace detail {
+
+// One bit for each of a line's first 64 bytes, bit i for byte i, in four classes.
+struct ByteClasses {
+    std::uint64_t commas = 0;
+    std::uint64_t digits = 0;
+    std::uint64_t points = 0;
+    std::uint64_t lineEnds = 0;  // CR and LF
+
+    bool operator==(const ByteClasses&) const = default;
+};
+
+}  // namespace detail
 
 // Reads a line of the shape the logger writes ("YYYY-MM-DD HH:MM:SS,lon,E,lat,N,ele,speed",
 // plain decimals, at most kLongestLine bytes) in one pass, in place, without allocating. It
@@ -28,8 +41,14 @@ class FastRowReader {
     // must decide; fills `speed` too when given one. `line` is a whole line without its end,
     // never one the splitter cut.
     bool read(std::string_view line, SourceRow& row, Speed* speed = nullptr);
+    // Reads, as read() does, the line that starts at `text` and ends (CR or LF) within its
+    // first kLongestLine bytes, all of which must be readable; finds its end in the same pass.
+    // Returns the line's length, or -1 when it is left to the splitter and readRow.
+    int readLineAt(const char* text, SourceRow& row, Speed* speed = nullptr);
 
   private:
+    bool readClassified(const char* text, int size, const detail::ByteClasses& classes,
+                        SourceRow& row, Speed* speed);
     std::uint64_t dayText_ = 0;  // "YYYY-MM-" of the cached day
     std::uint16_t dayTail_ = 0;  // "DD"
     bool haveDay_ = false;
@@ -37,15 +56,6 @@ class FastRowReader {
 };
 
 namespace detail {
-
-// One bit for each of a line's first 64 bytes, bit i for byte i, in three classes.
-struct ByteClasses {
-    std::uint64_t commas = 0;
-    std::uint64_t digits = 0;
-    std::uint64_t points = 0;
-
-    bool operator==(const ByteClasses&) const = default;
-};
 
 // Classifies the `size` (16 to 64) bytes at `text`, with SIMD instructions where the
 // target has them; the bits from `size` on are 0.

@@ -19,6 +19,13 @@ class LineSplitter {
     // Calls onLine(std::string_view line, bool cut) for every line the chunk completes.
     template <typename OnLine>
     void feed(std::string_view chunk, OnLine&& onLine);
+    // Does the same, first offering each line that starts at least kOfferedBytes before the
+    // chunk's end to takeLine(const char* start), which may take the line whole in the pass
+    // that finds its end: it returns the line's length, its end byte following, or -1 to
+    // have the line found and given to onLine.
+    static constexpr std::size_t kOfferedBytes = 64;
+    template <typename TakeLine, typename OnLine>
+    void feed(std::string_view chunk, TakeLine&& takeLine, OnLine&& onLine);
     template <typename OnLine>
     void finish(OnLine&& onLine);
 
@@ -39,6 +46,12 @@ const char* findLineEndPortable(const char* from, const char* end);
 
 template <typename OnLine>
 void LineSplitter::feed(std::string_view chunk, OnLine&& onLine) {
+    feed(
+        chunk, [](const char*) { return -1; }, onLine);
+}
+
+template <typename TakeLine, typename OnLine>
+void LineSplitter::feed(std::string_view chunk, TakeLine&& takeLine, OnLine&& onLine) {
     const char* const begin = chunk.data();
     const char* const end = begin + chunk.size();
     const char* pos = begin;
@@ -47,23 +60,29 @@ void LineSplitter::feed(std::string_view chunk, OnLine&& onLine) {
         skipLineFeed_ = false;
     }
     while (pos < end) {
-        const char* lineEnd = findLineEnd(pos, end);
-        if (lineEnd == end) {
-            append(std::string_view(pos, static_cast<std::size_t>(end - pos)));
-            havePending_ = true;
-            return;
+        const char* lineEnd = nullptr;
+        if (!havePending_ && static_cast<std::size_t>(end - pos) >= kOfferedBytes) {
+            if (const int taken = takeLine(pos); taken >= 0) lineEnd = pos + taken;
         }
-        const std::string_view piece(pos, static_cast<std::size_t>(lineEnd - pos));
-        if (havePending_) {
-            append(piece);
-            onLine(std::string_view(pending_), pendingCut_);
-            pending_.clear();
-            pendingCut_ = false;
-            havePending_ = false;
-        } else if (piece.size() > kMaxLineLength) {
-            onLine(piece.substr(0, kMaxLineLength), true);
-        } else {
-            onLine(piece, false);
+        if (lineEnd == nullptr) {
+            lineEnd = findLineEnd(pos, end);
+            if (lineEnd == end) {
+                append(std::string_view(pos, static_cast<std::size_t>(end - pos)));
+                havePending_ = true;
+                return;
+            }
+            const std::string_view piece(pos, static_cast<std::size_t>(lineEnd - pos));
+            if (havePending_) {
+                append(piece);
+                onLine(std::string_view(pending_), pendingCut_);
+                pending_.clear();
+                pendingCut_ = false;
+                havePending_ = false;
+            } else if (piece.size() > kMaxLineLength) {
+                onLine(piece.substr(0, kMaxLineLength), true);
+            } else {
+                onLine(piece, false);
+            }
         }
         pos = lineEnd + 1;
         if (*lineEnd == '\r') {

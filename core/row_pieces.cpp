@@ -144,41 +144,46 @@ void PiecePipeline::read(RowPiece& piece) {
     FastRowReader fastRows;
     std::string scratch;
     std::uint32_t passedOver = 0;
-    auto takeLine = [&](std::string_view line, bool cut) {
-        SourceRow fast;
-        FastRowReader::Speed fastSpeed;
-        std::optional<SourceRow> exact;
-        const SourceRow* row = nullptr;
-        if (!cut && fastRows.read(line, fast, readSpeeds_ ? &fastSpeed : nullptr)) {
-            row = &fast;
-        } else if ((exact = readRow(line, scratch, cut))) {
-            row = &*exact;
-        }
-        if (row == nullptr) {
-            ++passedOver;
-            return;
-        }
+    auto keep = [&](const SourceRow& row, FastRowReader::Speed fastSpeed) {
         PieceRow& kept = piece.rows.emplace_back();
-        kept.time = row->time.time_since_epoch().count();
+        kept.time = row.time.time_since_epoch().count();
         kept.linesPassedBefore = passedOver;
         passedOver = 0;
-        kept.longitude = span(row->longitude);
-        kept.latitude = span(row->latitude);
-        kept.elevation = span(row->elevation);
-        kept.speedText = span(row->speed);
+        kept.longitude = span(row.longitude);
+        kept.latitude = span(row.latitude);
+        kept.elevation = span(row.elevation);
+        kept.speedText = span(row.speed);
         if (readSpeeds_) {
             const std::optional<float> speed =
-                fastSpeed.read ? std::optional(fastSpeed.value) : parseDecimalFloat(row->speed);
+                fastSpeed.read ? std::optional(fastSpeed.value) : parseDecimalFloat(row.speed);
             kept.speedRead = true;
             kept.speedNumber = speed.has_value();
             kept.speed = speed.value_or(0.0f);
+        }
+    };
+    auto takeLineAt = [&](const char* start) {
+        SourceRow row;
+        FastRowReader::Speed speed;
+        const int length = fastRows.readLineAt(start, row, readSpeeds_ ? &speed : nullptr);
+        if (length >= 0) keep(row, speed);
+        return length;
+    };
+    auto takeLine = [&](std::string_view line, bool cut) {
+        SourceRow fast;
+        FastRowReader::Speed fastSpeed;
+        if (!cut && fastRows.read(line, fast, readSpeeds_ ? &fastSpeed : nullptr)) {
+            keep(fast, fastSpeed);
+        } else if (const std::optional<SourceRow> exact = readRow(line, scratch, cut)) {
+            keep(*exact, {});
+        } else {
+            ++passedOver;
         }
     };
     if (piece.cutLine) {
         // As the splitter gives it, without its copy of the line.
         takeLine(text.substr(0, LineSplitter::kMaxLineLength), true);
     } else {
-        lines.feed(text, takeLine);
+        lines.feed(text, takeLineAt, takeLine);
         lines.finish(takeLine);
     }
     piece.linesPassedAfter = passedOver;

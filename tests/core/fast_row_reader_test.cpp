@@ -20,12 +20,38 @@ std::uint32_t bitsOf(float value) {
     return bits;
 }
 
-// Holds the fast reader to its contract on one line: when it answers, its row is readRow's.
-// Returns whether it answered.
+// Holds readLineAt to read(), which answered `answered` with `row` and `speed`: the line is
+// followed by each line end and by bytes of every class, which are not the line's.
+void expectSameFromLineStart(std::string_view line, bool answered, const SourceRow& row,
+                             FastRowReader::Speed speed) {
+    for (const char* end : {"\n", "\r", "\r\n"}) {
+        const std::string text = std::string(line) + end + ",,,-9.5,E,1,N,3,2\r\n" +
+                                 std::string(FastRowReader::kLongestLine, ',');
+        FastRowReader fast;
+        SourceRow fromStart;
+        FastRowReader::Speed speedFromStart;
+        const int length = fast.readLineAt(text.data(), fromStart, &speedFromStart);
+        const bool expected = answered && line.size() < FastRowReader::kLongestLine;
+        EXPECT_EQ(length, expected ? static_cast<int>(line.size()) : -1) << line;
+        if (length < 0 || !expected) continue;
+        EXPECT_EQ(fromStart.time, row.time) << line;
+        EXPECT_EQ(fromStart.longitude, row.longitude) << line;
+        EXPECT_EQ(fromStart.latitude, row.latitude) << line;
+        EXPECT_EQ(fromStart.elevation, row.elevation) << line;
+        EXPECT_EQ(fromStart.speed, row.speed) << line;
+        EXPECT_EQ(speedFromStart.read, speed.read) << line;
+        EXPECT_EQ(bitsOf(speedFromStart.value), bitsOf(speed.value)) << line;
+    }
+}
+
+// Holds the fast reader to its contract on one line: when it answers, its row is readRow's,
+// and readLineAt answers alike. Returns whether it answered.
 bool readsAsExactReader(FastRowReader& fast, std::string_view line) {
     SourceRow row;
     FastRowReader::Speed speed;
-    if (!fast.read(line, row, &speed)) return false;
+    const bool answered = fast.read(line, row, &speed);
+    expectSameFromLineStart(line, answered, row, speed);
+    if (!answered) return false;
     std::string scratch;
     const auto exact = readRow(line, scratch);
     EXPECT_TRUE(exact.has_value()) << "the fast reader accepted what readRow refuses: " << line;
@@ -195,6 +221,7 @@ TEST(ByteClasses, BothFormsMarkEveryByteOfEveryLength) {
                 if (line[i] == ',') expected.commas |= bit;
                 if (line[i] >= '0' && line[i] <= '9') expected.digits |= bit;
                 if (line[i] == '.') expected.points |= bit;
+                if (line[i] == '\r' || line[i] == '\n') expected.lineEnds |= bit;
             }
             EXPECT_EQ(detail::classifyBytes(line.data(), size), expected) << size;
             EXPECT_EQ(detail::classifyBytesPortable(line.data(), size), expected) << size;

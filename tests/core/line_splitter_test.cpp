@@ -47,5 +47,53 @@ TEST(LineSplitter, CutsOverlongLinesAndGoesOnAfterThem) {
     }
 }
 
+// Splits as splitInChunks does, offering lines to a taker that takes those that begin with
+// 't' and whose end it finds within the bytes offered, and marks them "<taken>".
+std::vector<std::string> splitOfferingLines(const std::string& text, std::size_t chunk) {
+    std::vector<std::string> lines;
+    LineSplitter splitter;
+    auto takeLine = [&](const char* start) {
+        const char* const end = findLineEnd(start, start + LineSplitter::kOfferedBytes);
+        if (*start != 't' || end == start + LineSplitter::kOfferedBytes) return -1;
+        lines.push_back(std::string(start, end) + "<taken>");
+        return static_cast<int>(end - start);
+    };
+    auto take = [&](std::string_view line, bool cut) {
+        lines.push_back(std::string(line) + (cut ? "<cut>" : ""));
+    };
+    for (std::size_t pos = 0; pos < text.size(); pos += chunk) {
+        splitter.feed(std::string_view(text).substr(pos, chunk), takeLine, take);
+    }
+    splitter.finish(take);
+    return lines;
+}
+
+TEST(LineSplitter, CutsLinesTakenWholeWhereTheyAreOfferedAsItCutsTheRest) {
+    // Lines of every length around the bytes offered, half of them taken, with every end.
+    std::string text;
+    const char* const ends[] = {"\n", "\r", "\r\n"};
+    for (std::size_t length = 0; length <= LineSplitter::kOfferedBytes + 2; ++length) {
+        text += std::string(length, length % 2 == 0 ? 't' : 'x') + ends[length % 3];
+        text += "t" + std::string(length, '.') + ends[(length + 1) % 3];
+    }
+    text += "t last";
+    std::vector<std::string> expected = splitInChunks(text, text.size());
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65},
+                              std::size_t{100}, std::size_t{129}, text.size()}) {
+        std::vector<std::string> lines = splitOfferingLines(text, chunk);
+        std::size_t taken = 0;
+        for (std::string& line : lines) {
+            if (line.ends_with("<taken>")) {
+                line.resize(line.size() - 7);
+                ++taken;
+            }
+        }
+        EXPECT_EQ(lines, expected) << "chunk " << chunk;
+        // Only lines that start far enough before a chunk's end are offered.
+        const std::size_t least = chunk == text.size() ? 60 : chunk == 129 ? 20 : 0;
+        EXPECT_GE(taken, least) << "chunk " << chunk;
+    }
+}
+
 }  // namespace
 }  // namespace qxgpx
