@@ -98,8 +98,8 @@ std::uint32_t threeBytes(const char* p) {
 
 // Tells whether the field is a plain decimal longitude whose whole part lies below 180, so
 // that comparing it with the bound exactly needs no look at the fraction or the sign.
-bool isLongitudeBelowBound(const detail::ByteClasses& classes, const char* text, int begin,
-                           int end) {
+[[gnu::always_inline]] inline bool isLongitudeBelowBound(const detail::ByteClasses& classes,
+                                                         const char* text, int begin, int end) {
     PlainDecimal number;
     if (!isPlainDecimal(classes, text, begin, end, number) || number.wholeDigits > 3) return false;
     // Three whole digits compare as text; the two bytes after a shorter whole part are
@@ -109,8 +109,8 @@ bool isLongitudeBelowBound(const detail::ByteClasses& classes, const char* text,
 }
 
 // Does the same for a latitude below 90; a whole part of three digits is left to readRow.
-bool isLatitudeBelowBound(const detail::ByteClasses& classes, const char* text, int begin,
-                          int end) {
+[[gnu::always_inline]] inline bool isLatitudeBelowBound(const detail::ByteClasses& classes,
+                                                        const char* text, int begin, int end) {
     PlainDecimal number;
     if (!isPlainDecimal(classes, text, begin, end, number) || number.wholeDigits > 2) return false;
     return number.wholeDigits < 2 || text[begin + number.signLength] != '9';
@@ -164,20 +164,17 @@ std::string_view field(const char* text, int begin, int end) {
     return std::string_view(text + begin, static_cast<std::size_t>(end - begin));
 }
 
-}  // namespace
-
-namespace detail {
-
 // Both forms read a line in windows of `WindowSize` bytes at 0, WindowSize, ... up to 64,
 // each moved back to end with the line where it would pass it: overlapping windows mark the
 // same bytes alike, and nothing outside the line is read. Every line is at least one window
 // long. The windows are always 64 / WindowSize, so that no branch depends on the length.
 template <int WindowSize, typename Classify>
-ByteClasses classifyInWindows(const char* text, int size, Classify classify) {
-    ByteClasses classes;
+[[gnu::always_inline]] inline detail::ByteClasses classifyInWindows(const char* text, int size,
+                                                                    Classify classify) {
+    detail::ByteClasses classes;
     for (int at = 0; at < 64; at += WindowSize) {
         const int start = std::min(at, size - WindowSize);
-        const ByteClasses window = classify(text + start);
+        const detail::ByteClasses window = classify(text + start);
         classes.commas |= window.commas << start;
         classes.digits |= window.digits << start;
         classes.points |= window.points << start;
@@ -186,16 +183,19 @@ ByteClasses classifyInWindows(const char* text, int size, Classify classify) {
     return classes;
 }
 
-ByteClasses classifyBytesPortable(const char* text, std::size_t size) {
+[[gnu::always_inline]] inline detail::ByteClasses classifyPortable(const char* text,
+                                                                   std::size_t size) {
     return classifyInWindows<8>(text, static_cast<int>(size), [](const char* at) {
         const Word word = loadWord(at);
-        return ByteClasses{gatherHighBits(matchBytes(word, ',')), gatherHighBits(digitBytes(word)),
-                           gatherHighBits(matchBytes(word, '.')),
-                           gatherHighBits(matchBytes(word, '\r') | matchBytes(word, '\n'))};
+        return detail::ByteClasses{gatherHighBits(matchBytes(word, ',')),
+                                   gatherHighBits(digitBytes(word)),
+                                   gatherHighBits(matchBytes(word, '.')),
+                                   gatherHighBits(matchBytes(word, '\r') | matchBytes(word, '\n'))};
     });
 }
 
-ByteClasses classifyBytes(const char* text, std::size_t size) {
+// Inlined where a row is read, so that the classes stay in registers.
+[[gnu::always_inline]] inline detail::ByteClasses classify(const char* text, std::size_t size) {
 #if defined(__SSE2__)
     return classifyInWindows<16>(text, static_cast<int>(size), [](const char* at) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -208,13 +208,23 @@ ByteClasses classifyBytes(const char* text, std::size_t size) {
             _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x50)), _mm_set1_epi8(-118));
         const __m128i lineEnds = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
                                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
-        return ByteClasses{bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))), bits(digits),
-                           bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))), bits(lineEnds)};
+        return detail::ByteClasses{bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))), bits(digits),
+                                   bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))), bits(lineEnds)};
     });
 #else
-    return classifyBytesPortable(text, size);
+    return classifyPortable(text, size);
 #endif
 }
+
+}  // namespace
+
+namespace detail {
+
+ByteClasses classifyBytesPortable(const char* text, std::size_t size) {
+    return classifyPortable(text, size);
+}
+
+ByteClasses classifyBytes(const char* text, std::size_t size) { return classify(text, size); }
 
 }  // namespace detail
 
@@ -285,11 +295,11 @@ ByteClasses classifyBytes(const char* text, std::size_t size) {
 bool FastRowReader::read(std::string_view line, SourceRow& row, Speed* speed) {
     if (line.size() < kShortestRow || line.size() > kLongestLine) return false;
     return readClassified(line.data(), static_cast<int>(line.size()),
-                          detail::classifyBytes(line.data(), line.size()), row, speed);
+                          classify(line.data(), line.size()), row, speed);
 }
 
 int FastRowReader::readLineAt(const char* text, SourceRow& row, Speed* speed) {
-    detail::ByteClasses classes = detail::classifyBytes(text, kLongestLine);
+    detail::ByteClasses classes = classify(text, kLongestLine);
     if (classes.lineEnds == 0) return -1;
     const int size = std::countr_zero(classes.lineEnds);
     if (size < static_cast<int>(kShortestRow)) return -1;
