@@ -135,6 +135,16 @@ UtcDateTime toUtc(LocalDateTime local, seconds offset) {
 
 namespace {
 
+// "00" to "59", two characters each.
+constexpr auto kPairs = [] {
+    std::array<char, 120> pairs{};
+    for (int i = 0; i < 60; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
 // Writes a number of at least `width` digits, padded with zeros.
 char* writeDigits(char* out, long long value, int width) {
     if (value >= 0 && value < 100 && width == 2) {
@@ -161,44 +171,46 @@ char* writeDigits(char* out, long long value, int width) {
 
 }  // namespace
 
-char* UtcTimestampWriter::write(char* out, UtcDateTime time) {
+void UtcTimestampWriter::startMinute(UtcDateTime time) {
     constexpr std::int64_t kDay = 86400;
     const std::int64_t at = time.time_since_epoch().count();
     std::int64_t intoDay = at - dayStart_;
     if (dateLength_ == 0 || intoDay < 0 || intoDay >= kDay) {
         const sys_days day = floor<days>(time);
         const year_month_day date{day};
-        char* end = writeDigits(date_, static_cast<int>(date.year()), 4);
+        char* end = writeDigits(prefix_, static_cast<int>(date.year()), 4);
         *end++ = '-';
         end = writeDigits(end, static_cast<unsigned>(date.month()), 2);
         *end++ = '-';
         end = writeDigits(end, static_cast<unsigned>(date.day()), 2);
         *end++ = 'T';
-        dateLength_ = static_cast<std::size_t>(end - date_);
+        dateLength_ = static_cast<std::size_t>(end - prefix_);
         dayStart_ = sys_seconds(day).time_since_epoch().count();
         intoDay = at - dayStart_;
     }
-    // The whole of date_ in one fixed move; the clock overwrites what lies past its text.
-    std::memcpy(out, date_, sizeof date_);
-    out += dateLength_;
-    // "00" to "59", two characters each.
-    static constexpr auto kPairs = [] {
-        std::array<char, 120> pairs{};
-        for (int i = 0; i < 60; ++i) {
-            pairs[2 * i] = static_cast<char>('0' + i / 10);
-            pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-        return pairs;
-    }();
-    const auto clock = static_cast<int>(intoDay);
-    const int minutes = clock / 60;
-    std::memcpy(out, &kPairs[2 * (minutes / 60)], 2);
-    out[2] = ':';
-    std::memcpy(out + 3, &kPairs[2 * (minutes % 60)], 2);
-    out[5] = ':';
-    std::memcpy(out + 6, &kPairs[2 * (clock % 60)], 2);
-    out[8] = 'Z';
-    return out + 9;
+    const auto minutes = static_cast<int>(intoDay / 60);
+    char* const clock = prefix_ + dateLength_;
+    std::memcpy(clock, &kPairs[2 * (minutes / 60)], 2);
+    clock[2] = ':';
+    std::memcpy(clock + 3, &kPairs[2 * (minutes % 60)], 2);
+    clock[5] = ':';
+    prefixLength_ = dateLength_ + 6;
+    minuteStart_ = dayStart_ + std::int64_t{minutes} * 60;
+}
+
+char* UtcTimestampWriter::write(char* out, UtcDateTime time) {
+    const std::int64_t at = time.time_since_epoch().count();
+    std::int64_t intoMinute = at - minuteStart_;
+    if (prefixLength_ == 0 || intoMinute < 0 || intoMinute >= 60) [[unlikely]] {
+        startMinute(time);
+        intoMinute = at - minuteStart_;
+    }
+    // The whole prefix in one fixed move; the seconds overwrite what lies past its text.
+    std::memcpy(out, prefix_, sizeof prefix_);
+    out += prefixLength_;
+    std::memcpy(out, &kPairs[2 * intoMinute], 2);
+    out[2] = 'Z';
+    return out + 3;
 }
 
 char* writeUtcTimestamp(char* out, UtcDateTime time) {

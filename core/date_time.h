@@ -30,16 +30,20 @@ std::string formatUtcTimestamp(UtcDateTime time);
 inline constexpr std::size_t kTimestampCapacity = 32;
 char* writeUtcTimestamp(char* out, UtcDateTime time);
 
-// Writes timestamps as writeUtcTimestamp does, keeping the date text of the last day written,
-// since a log's points come many to a day.
+// Writes timestamps as writeUtcTimestamp does, keeping the text of the last day and minute
+// written, since a log's points come many to a minute.
 class UtcTimestampWriter {
   public:
     char* write(char* out, UtcDateTime time);
 
   private:
-    std::int64_t dayStart_ = 0;  // seconds since the epoch at the start of the kept day
-    char date_[16] = {};
-    std::size_t dateLength_ = 0;
+    std::int64_t dayStart_ = 0;     // seconds since the epoch at the start of the kept day
+    std::int64_t minuteStart_ = 0;  // ... and of the kept minute
+    char prefix_[24] = {};          // "YYYY-MM-DDTHH:MM:"
+    std::size_t dateLength_ = 0;    // of "YYYY-MM-DDT"
+    std::size_t prefixLength_ = 0;
+
+    void startMinute(UtcDateTime time);
 };
 
 // Returns the whole minutes between two times, rounded half to even.

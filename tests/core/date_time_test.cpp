@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/date_time.h"
 #include "core/track_name.h"
@@ -83,6 +85,28 @@ TEST(UtcTimestamp, HoldsFarBeyondThirtyTwoBitsOfMinutes) {
     EXPECT_EQ(roundedMinutesBetween(*parseLogDateTime("9999-12-31 23:59:00"),
                                     *parseLogDateTime("1000-01-01 00:00:00")),
               4'733'542'079LL);
+}
+
+TEST(UtcTimestamp, AWriterThatKeepsItsMinuteWritesWhatAFreshOneWrites) {
+    // Seconds apart across minutes, hours, days and a year; then back in time, a jump of
+    // whole minutes, and dates of every year length.
+    std::vector<UtcDateTime> times;
+    for (int second = 0; second < 200; second += 7) {
+        times.push_back(toUtc(local(2008, 12, 31, 23, 58) + seconds(second), hours(0)));
+    }
+    for (const auto& [at, step] : std::vector<std::pair<UtcDateTime, int>>{
+             {toUtc(local(2009, 1, 1, 0, 1), hours(0)), -61},
+             {toUtc(local(2009, 1, 1, 12), hours(0)), 60},
+             {toUtc(local(1000, 1, 1, 5), hours(13) + minutes(30)), 3600},
+             {toUtc(local(9999, 12, 31, 23, 59, 58), -hours(12)), 1}}) {
+        for (int i = 0; i < 5; ++i) times.push_back(at + seconds(i * step));
+    }
+    UtcTimestampWriter writer;
+    for (const UtcDateTime time : times) {
+        char text[kTimestampCapacity];
+        const std::string kept(text, writer.write(text, time));
+        EXPECT_EQ(kept, formatUtcTimestamp(time));
+    }
 }
 
 TEST(TrackName, UsesTheLocalDateAndTheSerial) {
