@@ -74,7 +74,9 @@ TEST(LineSplitter, CutsLinesTakenWholeWhereTheyAreOfferedAsItCutsTheRest) {
     const char* const ends[] = {"\n", "\r", "\r\n"};
     for (std::size_t length = 0; length <= LineSplitter::kOfferedBytes + 2; ++length) {
         text += std::string(length, length % 2 == 0 ? 't' : 'x') + ends[length % 3];
-        text += "t" + std::string(length, '.') + ends[(length + 1) % 3];
+        text += 't';
+        text.append(length, '.');
+        text += ends[(length + 1) % 3];
     }
     text += "t last";
     std::vector<std::string> expected = splitInChunks(text, text.size());
