@@ -46,22 +46,25 @@ constexpr Word bytesAt(std::initializer_list<int> indexes) {
     return mask;
 }
 
-// "YYYY-MM-" in bytes 0-7, "DD HH:MM" in 8-15, ":SS," in 16-19 (read as bytes 12-19).
-constexpr Word kDigits0 = highBitsAt({0, 1, 2, 3, 5, 6});
+// "YYYY-MM-DD HH:MM:SS,": the digits as bits of the line's classes, and the marks in bytes
+// 0-7, 8-15 and 16-19 (read as bytes 12-19).
+constexpr Word kDateDigits = [] {
+    Word bits = 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18}) bits |= Word(1) << i;
+    return bits;
+}();
 constexpr Word kMarks0 = bytesAt({4, 7});
 constexpr Word kMarkText0 = byteAt(4, '-') | byteAt(7, '-');
-constexpr Word kDigits1 = highBitsAt({0, 1, 3, 4, 6, 7});
 constexpr Word kMarks1 = bytesAt({2, 5});
 constexpr Word kMarkText1 = byteAt(2, ' ') | byteAt(5, ':');
-constexpr Word kDigits2 = highBitsAt({5, 6});
 constexpr Word kMarks2 = bytesAt({4, 7});
 constexpr Word kMarkText2 = byteAt(4, ':') | byteAt(7, ',');
 constexpr int kDateFieldLength = 19;
 // The date, its comma, and six more commas around one-digit coordinates.
 constexpr std::size_t kShortestRow = kDateFieldLength + 8;
 
-// The bits below `count`, for any count from 0 to 65.
-Word bitsBelow(int count) { return count >= 64 ? ~Word(0) : (Word(1) << count) - 1; }
+// The bits below `count`, for any count from 1 to 64.
+Word bitsBelow(int count) { return (Word(2) << (count - 1)) - 1; }
 
 // Schema processors need not read decimals of more digits than this (see isXsdDecimal).
 constexpr int kMaxDecimalDigits = 18;
@@ -235,9 +238,8 @@ ByteClasses classifyBytes(const char* text, std::size_t size) { return classify(
     const Word dayWord = loadWord(text);
     const Word clockWord = loadWord(text + 8);
     const Word tailWord = loadWord(text + 12);
-    if ((digitBytes(dayWord) & kDigits0) != kDigits0 || (dayWord & kMarks0) != kMarkText0 ||
-        (digitBytes(clockWord) & kDigits1) != kDigits1 || (clockWord & kMarks1) != kMarkText1 ||
-        (digitBytes(tailWord) & kDigits2) != kDigits2 || (tailWord & kMarks2) != kMarkText2) {
+    if ((classes.digits & kDateDigits) != kDateDigits || (dayWord & kMarks0) != kMarkText0 ||
+        (clockWord & kMarks1) != kMarkText1 || (tailWord & kMarks2) != kMarkText2) {
         return false;
     }
     std::uint16_t dayTail;
@@ -270,7 +272,7 @@ ByteClasses classifyBytes(const char* text, std::size_t size) { return classify(
     if (commas[5] == size) return false;
     // A ",,," that begins at one of them would have to be removed first.
     const Word triples = classes.commas & (classes.commas >> 1) & (classes.commas >> 2);
-    if ((triples & bitsBelow(commas[6] + 1)) != 0) return false;
+    if (triples != 0 && std::countr_zero(triples) <= commas[6]) return false;
 
     if (!isLongitudeBelowBound(classes, text, commas[0] + 1, commas[1]) ||
         !isLatitudeBelowBound(classes, text, commas[2] + 1, commas[3])) {

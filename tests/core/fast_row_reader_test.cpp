@@ -115,6 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         FastCase{"YearBelow1000", "0999-01-28 07:00:00,121.5,E,25.0,N,9,3", false},
         FastCase{"Hour24", "2008-01-28 24:00:00,121.5,E,25.0,N,9,3", false},
         FastCase{"Second60", "2008-01-28 07:00:60,121.5,E,25.0,N,9,3", false},
+        // Bytes just past '9' and before '0' read as digits would give a valid date.
+        FastCase{"ColonForADigit", "2008-01-2: 07:00:00,121.5,E,25.0,N,9,3", false},
+        FastCase{"SlashForADigit", "2008-01-28 07:00:0/,121.5,E,25.0,N,9,3", false},
         FastCase{"Longitude180", "2008-01-28 07:00:00,-180.0,W,25.0,N,9,3", false},
         FastCase{"Latitude90", "2008-01-28 07:00:00,121.5,E,90.0,N,9,3", false},
         FastCase{"PlusSign", "2008-01-28 07:00:00,+121.5,E,25.0,N,9,3", false},
