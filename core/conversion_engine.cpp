@@ -21,6 +21,9 @@ constexpr bool kThreadsAvailable = false;
 constexpr bool kThreadsAvailable = true;
 #endif
 
+// The splitter offers the fast reader a line where all the bytes it reads are there.
+static_assert(LineSplitter::kOfferedBytes >= FastRowReader::kLongestLine);
+
 // The room given without threads: the size in which a run reads its source.
 constexpr std::size_t kRoomSize = 1 << 20;
 
