@@ -35,11 +35,6 @@ Word gatherHighBits(Word marks) { return ((marks >> 7) * 0x0102040810204080ULL) 
 constexpr Word byteAt(int index, unsigned char value) {
     return static_cast<Word>(value) << (8 * index);
 }
-constexpr Word highBitsAt(std::initializer_list<int> indexes) {
-    Word mask = 0;
-    for (int i : indexes) mask |= byteAt(i, 0x80);
-    return mask;
-}
 constexpr Word bytesAt(std::initializer_list<int> indexes) {
     Word mask = 0;
     for (int i : indexes) mask |= byteAt(i, 0xFF);
