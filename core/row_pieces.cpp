@@ -79,8 +79,9 @@ PiecePipeline::PiecePipeline(int workers, bool readSpeeds, std::ostream& out,
                              std::function<bool(RowPiece&)> pass)
     : out_(out), pass_(std::move(pass)), readSpeeds_(readSpeeds) {
     const int count = std::clamp(workers, 1, kMaxWorkers);
-    // Enough pieces for every worker to have one while the oldest is passed or written.
-    maxPieces_ = static_cast<std::size_t>(std::min(count + 2, kMaxWorkers));
+    // Enough pieces for every worker to read one while another waits its turn to be passed,
+    // formatted or written, so that the writer seldom waits for the next.
+    maxPieces_ = std::min<std::size_t>(2 * static_cast<std::size_t>(count) + 2, kMaxPieces);
     current_ = newPiece();
     for (int i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
     workers_.emplace_back([this] { writeInOrder(); });

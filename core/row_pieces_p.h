@@ -114,9 +114,10 @@ class PiecePipeline {
   public:
     static constexpr std::size_t kPieceSize = 1 << 17;
     static constexpr int kMaxWorkers = 8;
+    static constexpr std::size_t kMaxPieces = 12;
     // The log bytes in flight at most, besides the oldest piece, which long lines can make
     // large.
-    static constexpr std::size_t kMaxBytesInFlight = 8 * kPieceSize;
+    static constexpr std::size_t kMaxBytesInFlight = kMaxPieces * kPieceSize;
 
     // `pass` returns false when the run stopped, after which nothing more is passed or written.
     PiecePipeline(int workers, bool readSpeeds, std::ostream& out,
