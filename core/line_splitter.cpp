@@ -47,6 +47,37 @@ const char* findLineEnd(const char* from, const char* end) {
 #endif
 }
 
+const char* findLastLineEndPortable(const char* from, const char* end) {
+    using namespace byte_words;
+    while (end - from >= 8) {
+        const Word word = loadWord(end - 8);
+        if (const Word found = matchBytes(word, '\r') | matchBytes(word, '\n')) {
+            return end - 8 + (63 - std::countl_zero(found)) / 8;
+        }
+        end -= 8;
+    }
+    while (end > from) {
+        --end;
+        if (*end == '\r' || *end == '\n') return end;
+    }
+    return nullptr;
+}
+
+const char* findLastLineEnd(const char* from, const char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - from >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+        const int found =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        if (found != 0) return end - 16 + (31 - std::countl_zero(static_cast<unsigned>(found)));
+        end -= 16;
+    }
+#endif
+    return findLastLineEndPortable(from, end);
+}
+
 void LineSplitter::append(std::string_view part) {
     const std::size_t room = kMaxLineLength - std::min(pending_.size(), kMaxLineLength);
     if (part.size() > room) {

@@ -43,6 +43,11 @@ class LineSplitter {
 const char* findLineEnd(const char* from, const char* end);
 // Does the same with 64-bit words alone, on every target.
 const char* findLineEndPortable(const char* from, const char* end);
+// Returns the last CR or LF in [from, end), or nullptr, looking from the end; with SIMD
+// instructions where the target has them.
+const char* findLastLineEnd(const char* from, const char* end);
+// Does the same with 64-bit words alone, on every target.
+const char* findLastLineEndPortable(const char* from, const char* end);
 
 template <typename OnLine>
 void LineSplitter::feed(std::string_view chunk, OnLine&& onLine) {

@@ -37,8 +37,6 @@ class AppendBuffer : public std::streambuf {
     std::string& text_;
 };
 
-bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
-
 // Returns the size at which a piece that holds `size` bytes of one unfinished line is cut
 // next: a usual piece, or more for a long line, up to the length a line keeps and a byte.
 std::size_t nextCut(std::size_t size) {
@@ -250,13 +248,15 @@ void PiecePipeline::cutCurrent(bool last) {
     if (last) {
         if (!text.empty()) submit(std::move(current_));
         current_ = newPiece();
+        endlessBytes_ = 0;
         return;
     }
     // Cut after the last line end: the LF of a CR LF comes later than its CR, so a CR found
     // there ends its line alone, unless it is the last byte, whose LF may come next.
-    std::size_t end = text.size();
-    while (end > 0 && !isLineEnd(text[end - 1])) --end;
-    if (end > 0) {
+    // Only the bytes taken since the last look can hold a line end.
+    const char* const lastEnd = findLastLineEnd(text.data() + endlessBytes_, text.end());
+    if (lastEnd != nullptr) {
+        const auto end = static_cast<std::size_t>(lastEnd - text.data()) + 1;
         if (end == text.size() && text[end - 1] == '\r') skipLineFeed_ = true;
         std::unique_ptr<RowPiece> next = newPiece();
         const std::size_t carried = text.size() - end;
@@ -266,11 +266,13 @@ void PiecePipeline::cutCurrent(bool last) {
         submit(std::move(current_));
         current_ = std::move(next);
         cutAt_ = nextCut(current_->text.size());
+        endlessBytes_ = 0;
         return;
     }
     if (text.size() <= LineSplitter::kMaxLineLength) {
         // One unfinished line, which may still end within the length kept.
         cutAt_ = nextCut(text.size());
+        endlessBytes_ = text.size();
         return;
     }
     // A line longer than kept: its first bytes go as a piece of their own, which the splitter
@@ -279,6 +281,7 @@ void PiecePipeline::cutCurrent(bool last) {
     current_->cutLine = true;
     submit(std::move(current_));
     current_ = newPiece();
+    endlessBytes_ = 0;
     skippingCutLine_ = true;
     cutAt_ = kPieceSize;
 }

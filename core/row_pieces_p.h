@@ -148,6 +148,7 @@ class PiecePipeline {
 
     std::unique_ptr<RowPiece> current_;  // filling
     std::size_t cutAt_ = kPieceSize;     // size at which the current piece is cut
+    std::size_t endlessBytes_ = 0;       // its first bytes, known to hold no line end
     bool skippingCutLine_ = false;       // dropping the rest of a line longer than kept
     bool skipLineFeed_ = false;          // the last bytes taken ended a line with CR
     bool stopped_ = false;

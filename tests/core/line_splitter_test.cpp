@@ -47,6 +47,37 @@ TEST(LineSplitter, CutsOverlongLinesAndGoesOnAfterThem) {
     }
 }
 
+TEST(LineEnds, AreFoundFromEitherSideByBothFormsWhereverTheyLie) {
+    // A CR, an LF or none at every position of spans of every length up to three SIMD
+    // widths, among bytes next to them in value.
+    for (std::size_t size = 0; size <= 48; ++size) {
+        for (std::size_t at = 0; at <= size; ++at) {
+            for (const char mark : {'\r', '\n'}) {
+                std::string text(size, '\x0b');
+                for (std::size_t i = 0; i < size; i += 3) text[i] = '\x0c';
+                if (at < size) text[at] = mark;
+                const char* const begin = text.data();
+                const char* const end = begin + size;
+                const char* const first = at < size ? begin + at : end;
+                EXPECT_EQ(findLineEnd(begin, end), first) << size << " " << at;
+                EXPECT_EQ(findLineEndPortable(begin, end), first) << size << " " << at;
+                const char* const last = at < size ? begin + at : nullptr;
+                EXPECT_EQ(findLastLineEnd(begin, end), last) << size << " " << at;
+                EXPECT_EQ(findLastLineEndPortable(begin, end), last) << size << " " << at;
+            }
+        }
+    }
+    // Of several in one SIMD width or word, the first and the last.
+    std::string text = "ab\ncd\r\nef";
+    text.append(40, 'x');
+    text += "\rg\nh";
+    const char* const end = text.data() + text.size();
+    EXPECT_EQ(findLineEnd(text.data(), end), text.data() + 2);
+    EXPECT_EQ(findLineEndPortable(text.data(), end), text.data() + 2);
+    EXPECT_EQ(findLastLineEnd(text.data(), end), end - 2);
+    EXPECT_EQ(findLastLineEndPortable(text.data(), end), end - 2);
+}
+
 // Splits as splitInChunks does, offering lines to a taker that takes those that begin with
 // 't' and whose end it finds within the bytes offered, and marks them "<taken>".
 std::vector<std::string> splitOfferingLines(const std::string& text, std::size_t chunk) {
