@@ -268,6 +268,16 @@ TEST(Settings, ZoneChangedWhileAPointIsReportedShiftsThatPoint) {
     }
 }
 
+// Rows that the filter keeps (0 and 3 moving, 1 the first slow row after moving) and drops (2
+// still slow, 4 above the maximum); without the filter all are kept.
+std::string movingStoppingAndTooFast() {
+    return logOf({{"07:00:00", "10"},
+                  {"07:01:00", "1"},
+                  {"07:02:00", "1"},
+                  {"07:03:00", "10"},
+                  {"07:04:00", "95"}});
+}
+
 TEST(Settings, AreReadAgainOnlyWhenTheirRevisionChanges) {
     FakeSettings settings;
     settings.revisionNumber = 7;
@@ -278,12 +288,7 @@ TEST(Settings, AreReadAgainOnlyWhenTheirRevisionChanges) {
         settings.filter = false;
         if (count == 3) settings.revisionNumber = 8;
     };
-    const Converted result = convertText(logOf({{"07:00:00", "10"},
-                                                {"07:01:00", "1"},
-                                                {"07:02:00", "1"},
-                                                {"07:03:00", "10"},
-                                                {"07:04:00", "95"}}),
-                                         settings, sink);
+    const Converted result = convertText(movingStoppingAndTooFast(), settings, sink);
     EXPECT_EQ(tracksOf(result.gpx), "ZUVLOG_2008012801[0,1,3,4]");
 }
 
@@ -298,12 +303,7 @@ TEST(Settings, ThatNeverChangeAreReadOnceAtTheStart) {
         settings.zoneLabel = "+00:00";
         if (count == 3) settings.revisionNumber = 8;
     };
-    const Converted result = convertText(logOf({{"07:00:00", "10"},
-                                                {"07:01:00", "1"},
-                                                {"07:02:00", "1"},
-                                                {"07:03:00", "10"},
-                                                {"07:04:00", "95"}}),
-                                         settings, sink);
+    const Converted result = convertText(movingStoppingAndTooFast(), settings, sink);
     EXPECT_EQ(tracksOf(result.gpx), "ZUVLOG_2008012801[0,1,3]");
     EXPECT_NE(result.gpx.find("<time>2008-01-27T23:03:00Z</time>"), std::string::npos);
 }
