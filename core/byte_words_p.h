@@ -27,4 +27,7 @@ inline Word matchBytes(Word word, char c) {
     return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
 }
 
+// Sets the high bit of every CR and LF byte.
+inline Word matchLineEnds(Word word) { return matchBytes(word, '\r') | matchBytes(word, '\n'); }
+
 }  // namespace qxgpx::byte_words

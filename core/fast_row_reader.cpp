@@ -21,6 +21,7 @@ using byte_words::kHighBits;
 using byte_words::kOnes;
 using byte_words::loadWord;
 using byte_words::matchBytes;
+using byte_words::matchLineEnds;
 using byte_words::Word;
 
 // Sets the high bit of every byte that is an ASCII digit, exactly for every byte.
@@ -185,10 +186,9 @@ template <int WindowSize, typename Classify>
                                                                    std::size_t size) {
     return classifyInWindows<8>(text, static_cast<int>(size), [](const char* at) {
         const Word word = loadWord(at);
-        return detail::ByteClasses{gatherHighBits(matchBytes(word, ',')),
-                                   gatherHighBits(digitBytes(word)),
-                                   gatherHighBits(matchBytes(word, '.')),
-                                   gatherHighBits(matchBytes(word, '\r') | matchBytes(word, '\n'))};
+        return detail::ByteClasses{
+            gatherHighBits(matchBytes(word, ',')), gatherHighBits(digitBytes(word)),
+            gatherHighBits(matchBytes(word, '.')), gatherHighBits(matchLineEnds(word))};
     });
 }
 

@@ -11,8 +11,19 @@
 namespace qxgpx {
 namespace {
 
+#if defined(__SSE2__)
+// One bit for each of the 16 bytes at `at` that is a CR or an LF, bit i for byte i.
+unsigned lineEndBits(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
+}
+#endif
+
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
 const char* findLineEndBytes(const char* from, const char* end) {
-    while (from < end && *from != '\r' && *from != '\n') ++from;
+    while (from < end && !isLineEnd(*from)) ++from;
     return from;
 }
 
@@ -21,8 +32,7 @@ const char* findLineEndBytes(const char* from, const char* end) {
 const char* findLineEndPortable(const char* from, const char* end) {
     using namespace byte_words;
     while (end - from >= 8) {
-        const Word word = loadWord(from);
-        if (const Word found = matchBytes(word, '\r') | matchBytes(word, '\n')) {
+        if (const Word found = matchLineEnds(loadWord(from))) {
             return from + std::countr_zero(found) / 8;
         }
         from += 8;
@@ -32,13 +42,8 @@ const char* findLineEndPortable(const char* from, const char* end) {
 
 const char* findLineEnd(const char* from, const char* end) {
 #if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
     while (end - from >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const int found =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
-        if (found != 0) return from + std::countr_zero(static_cast<unsigned>(found));
+        if (const unsigned found = lineEndBits(from)) return from + std::countr_zero(found);
         from += 16;
     }
     return findLineEndBytes(from, end);
@@ -50,28 +55,24 @@ const char* findLineEnd(const char* from, const char* end) {
 const char* findLastLineEndPortable(const char* from, const char* end) {
     using namespace byte_words;
     while (end - from >= 8) {
-        const Word word = loadWord(end - 8);
-        if (const Word found = matchBytes(word, '\r') | matchBytes(word, '\n')) {
+        if (const Word found = matchLineEnds(loadWord(end - 8))) {
             return end - 8 + (63 - std::countl_zero(found)) / 8;
         }
         end -= 8;
     }
     while (end > from) {
         --end;
-        if (*end == '\r' || *end == '\n') return end;
+        if (isLineEnd(*end)) return end;
     }
     return nullptr;
 }
 
 const char* findLastLineEnd(const char* from, const char* end) {
 #if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
     while (end - from >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
-        const int found =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
-        if (found != 0) return end - 16 + (31 - std::countl_zero(static_cast<unsigned>(found)));
+        if (const unsigned found = lineEndBits(end - 16)) {
+            return end - 16 + (31 - std::countl_zero(found));
+        }
         end -= 16;
     }
 #endif
