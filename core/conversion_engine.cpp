@@ -95,7 +95,6 @@ void ConversionEngine::start() {
 }
 
 void ConversionEngine::readSettings() {
-    if (settingsFixed_) return;
     const std::uint64_t revision = settings_.revision();
     if (settingsRead_ && revision != ConversionSettings::kUnknownRevision &&
         revision == revision_) {
@@ -103,7 +102,6 @@ void ConversionEngine::readSettings() {
     }
     settingsRead_ = true;
     revision_ = revision;
-    settingsFixed_ = revision == ConversionSettings::kFixedRevision;
     filter_ = settings_.filterEnabled();
     if (filter_) {
         update(maxSpeed_, settings_.maxSpeed(), parseDecimalFloat);
@@ -161,7 +159,7 @@ bool ConversionEngine::takePiece(RowPiece& piece) {
 template <typename Output>
 void ConversionEngine::takeRow(const SourceRow& row, bool speedRead, std::optional<float> speed,
                                Output& output) {
-    if (!settingsFixed_) readSettings();
+    if (!settingsFixed()) readSettings();
     const bool include =
         filter_ ? includeBySpeed(speedRead ? speed : parseDecimalFloat(row.speed)) : true;
 
@@ -196,7 +194,7 @@ void ConversionEngine::takeRow(const SourceRow& row, bool speedRead, std::option
         ++totals_.pointsWritten;
         progress_.pointWritten(pointCount_);
         // The zone is asked after the notification, in which a window handles its events.
-        if (!settingsFixed_) {
+        if (!settingsFixed()) {
             const std::uint64_t revision = settings_.revision();
             if (revision == ConversionSettings::kUnknownRevision || revision != revision_) {
                 update(zone_, settings_.zone(), zoneOffset);

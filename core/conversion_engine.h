@@ -107,7 +107,8 @@ class ConversionEngine {
     Setting<std::chrono::seconds> zone_;
     bool settingsRead_ = false;
     std::uint64_t revision_ = ConversionSettings::kUnknownRevision;
-    bool settingsFixed_ = false;  // read once, at the start
+    // Read once, at the start: asked for no more.
+    bool settingsFixed() const { return revision_ == ConversionSettings::kFixedRevision; }
 
     template <typename Value, typename Read>
     static const std::optional<Value>& update(Setting<Value>& setting, std::string text, Read read);
