@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/byte_blocks_p.h"
 #include "core/defaults.h"
 #include "core/number_reading.h"
 #include "core/read_alignment_p.h"
@@ -219,8 +220,8 @@ void ConversionEngine::feed(std::string_view bytes) {
 
 std::span<char> ConversionEngine::room() {
     if (pipeline_) return pipeline_->room();
-    room_.resize(kRoomSize + kReadAlignment);
-    roomStart_ = placeForOffset(room_.data(), bytesTaken_);
+    if (!room_) room_ = unfilledBytes(kRoomSize + kReadAlignment);
+    roomStart_ = placeForOffset(room_.get(), bytesTaken_);
     return std::span<char>(roomStart_, kRoomSize);
 }
 

@@ -8,7 +8,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/conversion_settings.h"
 #include "core/date_time.h"
@@ -114,7 +113,7 @@ class ConversionEngine {
     static const std::optional<Value>& update(Setting<Value>& setting, std::string text, Read read);
 
     std::unique_ptr<PiecePipeline> pipeline_;
-    std::vector<char> room_;  // without threads
+    std::unique_ptr<char[]> room_;  // without threads
     char* roomStart_ = nullptr;
     std::uint64_t bytesTaken_ = 0;  // through room()
 

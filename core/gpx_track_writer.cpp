@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/byte_blocks_p.h"
+
 namespace qxgpx {
 namespace {
 
@@ -52,7 +54,7 @@ char* putField(char* out, std::string_view text) {
 
 GpxTrackWriter::GpxTrackWriter(std::ostream& out, std::size_t bufferSize)
     : out_(out),
-      buffer_(std::make_unique<char[]>(bufferSize)),
+      buffer_(unfilledBytes(bufferSize)),
       next_(buffer_.get()),
       end_(buffer_.get() + bufferSize) {}
 

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cwctype>
 #include <random>
 #include <string>
 #include <system_error>
+
+#include "core/byte_blocks_p.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -15,24 +18,83 @@
 #else
 #include <unistd.h>
 #endif
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 namespace qxgpx {
 namespace fs = std::filesystem;
 
 namespace {
 constexpr std::size_t kBufferSize = 1 << 18;
+
+// The first reservation, and the largest: a file keeps at most this much more than it holds
+// while it is written.
+constexpr std::uint64_t kFirstReservation = 1 << 20;
+constexpr std::uint64_t kLargestReservation = 1 << 26;
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+// Measured: ext4 writes a large file a quarter faster into blocks reserved ahead than with
+// its delayed allocation, block by block; tmpfs, which reserves by filling pages, is slower.
+bool growsFasterReserved(std::FILE* file) {
+    struct statfs system;
+    return fstatfs(fileno(file), &system) == 0 && system.f_type == EXT4_SUPER_MAGIC;
 }
 
-FileStreamBuffer::FileStreamBuffer(std::FILE* file) : file_(file), buffer_(kBufferSize) {
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
+bool reserveSpace(std::FILE* file, std::uint64_t offset, std::uint64_t length) {
+    // The size stays that of the bytes written, so the file's text is right whatever happens.
+    return fallocate(fileno(file), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                     static_cast<off_t>(length)) == 0;
+}
+
+void releaseSpaceAfter(std::FILE* file, std::uint64_t size) {
+    // Cutting a file to its own size frees the blocks reserved past it. Should that fail,
+    // the file still holds exactly its bytes, only in more blocks.
+    [[maybe_unused]] const int ignored = ftruncate(fileno(file), static_cast<off_t>(size));
+}
+#else
+bool growsFasterReserved(std::FILE*) { return false; }
+bool reserveSpace(std::FILE*, std::uint64_t, std::uint64_t) { return false; }
+void releaseSpaceAfter(std::FILE*, std::uint64_t) {}
+#endif
+}  // namespace
+
+FileStreamBuffer::FileStreamBuffer(std::FILE* file)
+    : file_(file), buffer_(unfilledBytes(kBufferSize)) {
+    setp(buffer_.get(), buffer_.get() + kBufferSize);
 }
 
 FileStreamBuffer::~FileStreamBuffer() = default;
 
+bool FileStreamBuffer::writeOut(const char* bytes, std::size_t size) {
+    if (reserveStep_ != 0 && written_ + size > reserved_) {
+        const std::uint64_t length = std::max<std::uint64_t>(reserveStep_, written_ + size - reserved_);
+        if (reserveSpace(file_, reserved_, length)) {
+            reserved_ += length;
+            reserveStep_ = std::min(2 * reserveStep_, kLargestReservation);
+        } else {
+            // No room for it, or a file system without it: the writes go on as usual.
+            reserveStep_ = 0;
+        }
+    }
+    if (std::fwrite(bytes, 1, size, file_) != size) return false;
+    written_ += size;
+    return true;
+}
+
+void FileStreamBuffer::reserveAhead() { reserveStep_ = kFirstReservation; }
+
+void FileStreamBuffer::releaseReserved() {
+    if (reserved_ > written_) releaseSpaceAfter(file_, written_);
+    reserved_ = written_;
+    reserveStep_ = 0;
+}
+
 bool FileStreamBuffer::flushBuffer() {
     const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
-    if (size > 0 && !failed_ && std::fwrite(pbase(), 1, size, file_) != size) failed_ = true;
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    if (size > 0 && !failed_ && !writeOut(pbase(), size)) failed_ = true;
+    setp(buffer_.get(), buffer_.get() + kBufferSize);
     return !failed_;
 }
 
@@ -53,8 +115,8 @@ std::streamsize FileStreamBuffer::xsputn(const char* s, std::streamsize n) {
         return n;
     }
     if (!flushBuffer()) return 0;
-    if (static_cast<std::size_t>(n) >= buffer_.size()) {
-        if (std::fwrite(s, 1, static_cast<std::size_t>(n), file_) != static_cast<std::size_t>(n)) {
+    if (static_cast<std::size_t>(n) >= kBufferSize) {
+        if (!writeOut(s, static_cast<std::size_t>(n))) {
             failed_ = true;
             return 0;
         }
@@ -75,6 +137,7 @@ int FileStreamBuffer::sync() {
 
 bool FileStreamBuffer::close(bool ownsFile) {
     bool ok = sync() == 0;
+    releaseReserved();
     if (ownsFile && file_ != nullptr) {
         if (std::fclose(file_) != 0) ok = false;
         file_ = nullptr;
@@ -231,6 +294,7 @@ bool OutputFile::open() {
         (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status));
     if (!(special ? openInPlace() : openTemporary())) return false;
     buffer_ = std::make_unique<FileStreamBuffer>(file_);
+    if (!temporary_.empty() && growsFasterReserved(file_)) buffer_->reserveAhead();
     stream_ = std::make_unique<std::ostream>(buffer_.get());
     return true;
 }
@@ -280,6 +344,7 @@ bool OutputFile::openTemporary() {
 
 bool OutputFile::closeFile(bool toDisk) {
     bool ok = buffer_ ? buffer_->flush() : true;
+    if (buffer_) buffer_->releaseReserved();
     if (ok && toDisk) ok = flushToDisk(file_);
     if (std::fclose(file_) != 0) ok = false;
     file_ = nullptr;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <streambuf>
-#include <vector>
 
 namespace qxgpx {
 
@@ -20,6 +20,12 @@ class FileStreamBuffer : public std::streambuf {
     // Flushes and, when owned, closes the file; false when any write or the close failed.
     // The file is closed whatever happened before.
     bool close(bool ownsFile);
+    // Reserves the file's blocks ahead of the writes, in growing steps: on file systems that
+    // place each new block as it is written, filling blocks placed at once costs less. For a
+    // regular file this buffer writes from its start; releaseReserved() gives back the rest.
+    void reserveAhead();
+    // Gives back the blocks reserved past the bytes written, before the file is closed.
+    void releaseReserved();
 
   protected:
     int_type overflow(int_type ch) override;
@@ -28,10 +34,14 @@ class FileStreamBuffer : public std::streambuf {
 
   private:
     std::FILE* file_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
     bool failed_ = false;
+    std::uint64_t written_ = 0;
+    std::uint64_t reserved_ = 0;      // bytes from the file's start
+    std::uint64_t reserveStep_ = 0;   // 0: not reserving
 
     bool flushBuffer();
+    bool writeOut(const char* bytes, std::size_t size);
 };
 
 // Creates a file for writing in binary mode only when no file of that name exists (then

@@ -6,6 +6,7 @@
 #include <optional>
 #include <streambuf>
 
+#include "core/byte_blocks_p.h"
 #include "core/fast_row_reader.h"
 #include "core/gpx_track_writer.h"
 #include "core/line_splitter.h"
@@ -58,7 +59,7 @@ void ByteBuffer::reserveMore(std::size_t extra) {
     if (capacity_ - size_ >= extra) return;
     const std::size_t capacity = std::max(size_ + extra, capacity_ + capacity_ / 2);
     const std::size_t blockSize = capacity + kReadAlignment;
-    auto bigger = std::make_unique<char[]>(blockSize);
+    auto bigger = unfilledBytes(blockSize);
     char* const data = placeForOffset(bigger.get(), offset_);
     if (size_ > 0) std::memcpy(data, data_, size_);
     block_ = std::move(bigger);

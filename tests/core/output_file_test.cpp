@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -9,6 +11,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 namespace qxgpx::testing {
@@ -27,6 +31,77 @@ int openDescriptors() {
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
     return count;
 #endif
+}
+
+// The bytes the file system holds for a file, or -1 where the system does not tell.
+std::int64_t bytesHeld(const fs::path& path) {
+#ifdef _WIN32
+    (void)path;
+    return -1;
+#else
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return -1;
+    return static_cast<std::int64_t>(status.st_blocks) * 512;
+#endif
+}
+
+// Bytes of a size that no run of equal bytes hides a slip of a few, crossing the first
+// reservations (1 MiB, then 3 and 7) in writes small and large.
+std::string reservedText() {
+    std::string text;
+    for (int i = 0; text.size() < (3U << 20) + 12345; ++i) {
+        const std::size_t size = i % 7 == 0 ? 300000 : 97;
+        for (std::size_t k = 0; k < size; ++k) text.push_back(static_cast<char>('!' + (i + k) % 90));
+    }
+    return text;
+}
+
+// What a file of `size` bytes may hold on disk: its blocks, and no reserved rest.
+bool holdsNoReservedRest(const fs::path& path, std::size_t size) {
+    const std::int64_t held = bytesHeld(path);
+    return held < 0 || held <= static_cast<std::int64_t>(size) + (64 << 10);
+}
+
+TEST(FileStreamBuffer, ReservingAheadWritesTheSameBytesAndGivesBackTheRest) {
+    TemporaryFolder folder;
+    const fs::path path = folder / "預留.gpx";
+    std::FILE* file = createNewFile(path);
+    ASSERT_NE(file, nullptr);
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    const std::string text = reservedText();
+    FileStreamBuffer buffer(file);
+    buffer.reserveAhead();
+    std::ostream out(&buffer);
+    for (std::size_t at = 0, i = 0; at < text.size(); ++i) {
+        const std::size_t size = std::min(text.size() - at, i % 5 == 0 ? std::size_t{700000} : 4001);
+        out.write(text.data() + at, static_cast<std::streamsize>(size));
+        at += size;
+        if (i % 11 == 0) {
+            ASSERT_TRUE(buffer.flush());
+        }
+    }
+    ASSERT_TRUE(out.good());
+    const bool reserved = bytesHeld(path) > static_cast<std::int64_t>(text.size()) + (1 << 20);
+    EXPECT_TRUE(buffer.close(true));
+    EXPECT_EQ(readFile(path), text);
+    if (reserved) {
+        EXPECT_TRUE(holdsNoReservedRest(path, text.size())) << bytesHeld(path) << " bytes held";
+    }
+}
+
+TEST(OutputFile, CommitsExactlyTheBytesWrittenInTheirOwnBlocks) {
+    TemporaryFolder folder;
+    const fs::path target = folder / "軌跡.gpx";
+    const std::string text = reservedText();
+    OutputFile file(target);
+    ASSERT_TRUE(file.open());
+    // In pieces, as a conversion writes, so that more is reserved than written.
+    for (std::size_t at = 0; at < text.size(); at += 100000) {
+        file.stream() << std::string_view(text).substr(at, 100000);
+    }
+    ASSERT_EQ(file.commit(), CommitResult::Committed);
+    EXPECT_EQ(readFile(target), text);
+    EXPECT_TRUE(holdsNoReservedRest(target, text.size())) << bytesHeld(target) << " bytes held";
 }
 
 TEST(CreateNewFile, MakesAFileOnlyWhereNoneIs) {
