@@ -69,7 +69,8 @@ FileStreamBuffer::~FileStreamBuffer() = default;
 
 bool FileStreamBuffer::writeOut(const char* bytes, std::size_t size) {
     if (reserveStep_ != 0 && written_ + size > reserved_) {
-        const std::uint64_t length = std::max<std::uint64_t>(reserveStep_, written_ + size - reserved_);
+        const std::uint64_t length =
+            std::max<std::uint64_t>(reserveStep_, written_ + size - reserved_);
         if (reserveSpace(file_, reserved_, length)) {
             reserved_ += length;
             reserveStep_ = std::min(2 * reserveStep_, kLargestReservation);

@@ -51,7 +51,8 @@ std::string reservedText() {
     std::string text;
     for (int i = 0; text.size() < (3U << 20) + 12345; ++i) {
         const std::size_t size = i % 7 == 0 ? 300000 : 97;
-        for (std::size_t k = 0; k < size; ++k) text.push_back(static_cast<char>('!' + (i + k) % 90));
+        for (std::size_t k = 0; k < size; ++k)
+            text.push_back(static_cast<char>('!' + (i + k) % 90));
     }
     return text;
 }
@@ -73,7 +74,8 @@ TEST(FileStreamBuffer, ReservingAheadWritesTheSameBytesAndGivesBackTheRest) {
     buffer.reserveAhead();
     std::ostream out(&buffer);
     for (std::size_t at = 0, i = 0; at < text.size(); ++i) {
-        const std::size_t size = std::min(text.size() - at, i % 5 == 0 ? std::size_t{700000} : 4001);
+        const std::size_t size =
+            std::min(text.size() - at, i % 5 == 0 ? std::size_t{700000} : 4001);
         out.write(text.data() + at, static_cast<std::streamsize>(size));
         at += size;
         if (i % 11 == 0) {
