@@ -29,8 +29,8 @@ namespace fs = std::filesystem;
 namespace {
 constexpr std::size_t kBufferSize = 1 << 18;
 
-// The first reservation, and the largest: a file keeps at most this much more than it holds
-// while it is written.
+// Reservations start at the first size and double up to the largest, which is the most a
+// file holds past its bytes while it is written.
 constexpr std::uint64_t kFirstReservation = 1 << 20;
 constexpr std::uint64_t kLargestReservation = 1 << 26;
 
@@ -71,13 +71,12 @@ bool FileStreamBuffer::writeOut(const char* bytes, std::size_t size) {
     if (reserveStep_ != 0 && written_ + size > reserved_) {
         const std::uint64_t length =
             std::max<std::uint64_t>(reserveStep_, written_ + size - reserved_);
-        if (reserveSpace(file_, reserved_, length)) {
-            reserved_ += length;
-            reserveStep_ = std::min(2 * reserveStep_, kLargestReservation);
-        } else {
-            // No room for it, or a file system without it: the writes go on as usual.
-            reserveStep_ = 0;
-        }
+        const bool reservedAll = reserveSpace(file_, reserved_, length);
+        // One that failed may have reserved a part, which is given back at the end as well.
+        reserved_ += length;
+        // When it failed (no room for it, or a file system without it), the writes go on as
+        // usual.
+        reserveStep_ = reservedAll ? std::min(2 * reserveStep_, kLargestReservation) : 0;
     }
     if (std::fwrite(bytes, 1, size, file_) != size) return false;
     written_ += size;

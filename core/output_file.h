@@ -37,7 +37,7 @@ class FileStreamBuffer : public std::streambuf {
     std::unique_ptr<char[]> buffer_;
     bool failed_ = false;
     std::uint64_t written_ = 0;
-    std::uint64_t reserved_ = 0;     // bytes from the file's start
+    std::uint64_t reserved_ = 0;     // bytes from the file's start that may be reserved
     std::uint64_t reserveStep_ = 0;  // 0: not reserving
 
     bool flushBuffer();

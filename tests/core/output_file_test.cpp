@@ -13,6 +13,9 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
 #endif
 
 namespace qxgpx::testing {
@@ -90,6 +93,39 @@ TEST(FileStreamBuffer, ReservingAheadWritesTheSameBytesAndGivesBackTheRest) {
         EXPECT_TRUE(holdsNoReservedRest(path, text.size())) << bytesHeld(path) << " bytes held";
     }
 }
+
+#ifndef _WIN32
+TEST(FileStreamBuffer, WritesOnWhereNothingCanBeReserved) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::FILE* file = fdopen(ends[1], "wb");
+    if (file == nullptr) {
+        close(ends[0]);
+        close(ends[1]);
+        FAIL() << "fdopen";
+    }
+    std::string received;
+    std::thread reader([&received, from = ends[0]] {
+        char chunk[1 << 16];
+        for (ssize_t got; (got = read(from, chunk, sizeof chunk)) > 0;) {
+            received.append(chunk, static_cast<std::size_t>(got));
+        }
+        close(from);
+    });
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    const std::string text = reservedText();
+    FileStreamBuffer buffer(file);
+    buffer.reserveAhead();  // a pipe refuses it
+    std::ostream out(&buffer);
+    for (std::size_t at = 0; at < text.size(); at += 300000) {
+        out << std::string_view(text).substr(at, 300000);
+    }
+    EXPECT_TRUE(out.good());
+    EXPECT_TRUE(buffer.close(true));
+    reader.join();
+    EXPECT_EQ(received, text);
+}
+#endif
 
 TEST(OutputFile, CommitsExactlyTheBytesWrittenInTheirOwnBlocks) {
     TemporaryFolder folder;
