@@ -48,14 +48,15 @@ std::int64_t bytesHeld(const fs::path& path) {
 #endif
 }
 
-// Bytes of a size that no run of equal bytes hides a slip of a few, crossing the first
-// reservations (1 MiB, then 3 and 7) in writes small and large.
+// 3.3 MB, past the first reservations (1 MiB, then 3 and 7 in all), in runs whose bytes
+// change from one to the next, so that a byte lost or doubled anywhere shows.
 std::string reservedText() {
     std::string text;
     for (int i = 0; text.size() < (3U << 20) + 12345; ++i) {
         const std::size_t size = i % 7 == 0 ? 300000 : 97;
-        for (std::size_t k = 0; k < size; ++k)
+        for (std::size_t k = 0; k < size; ++k) {
             text.push_back(static_cast<char>('!' + (i + k) % 90));
+        }
     }
     return text;
 }
