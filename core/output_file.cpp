@@ -86,7 +86,8 @@ bool FileStreamBuffer::writeOut(const char* bytes, std::size_t size) {
 void FileStreamBuffer::reserveAhead() { reserveStep_ = kFirstReservation; }
 
 void FileStreamBuffer::releaseReserved() {
-    if (reserved_ > written_) releaseSpaceAfter(file_, written_);
+    // After a failed write the file may hold more than was counted: it is not cut.
+    if (!failed_ && reserved_ > written_) releaseSpaceAfter(file_, written_);
     reserved_ = written_;
     reserveStep_ = 0;
 }
