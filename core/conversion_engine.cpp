@@ -115,20 +115,15 @@ void ConversionEngine::readSettings() {
 
 void ConversionEngine::takeLine(std::string_view line, bool cut) {
     if (stopped_) return;
-    SourceRow fastRow;
-    FastRowReader::Speed fastSpeed;
+    FastRowReader::Speed speed;
     // The speed is read for the filter as the settings last had it: a row read without it
     // leaves the speed to takeRow.
-    if (!cut && fastRows_.read(line, fastRow, filter_ ? &fastSpeed : nullptr)) {
-        takeRow(fastRow, fastSpeed.read, fastSpeed.value, writer_);
-        return;
-    }
-    const auto row = readRow(line, scratch_, cut);
+    const auto row = readLine(fastRows_, line, cut, scratch_, filter_ ? &speed : nullptr);
     if (!row) {
         ++totals_.linesPassedOver;
         return;
     }
-    takeRow(*row, false, std::nullopt, writer_);
+    takeRow(*row, speed.read, speed.value, writer_);
 }
 
 int ConversionEngine::takeLineAt(const char* start) {

@@ -295,6 +295,14 @@ bool FastRowReader::read(std::string_view line, SourceRow& row, Speed* speed) {
                           classify(line.data(), line.size()), row, speed);
 }
 
+std::optional<SourceRow> readLine(FastRowReader& fast, std::string_view line, bool cut,
+                                  std::string& scratch, FastRowReader::Speed* speed) {
+    SourceRow row;
+    if (!cut && fast.read(line, row, speed)) return row;
+    if (speed != nullptr) *speed = {};
+    return readRow(line, scratch, cut);
+}
+
 int FastRowReader::readLineAt(const char* text, SourceRow& row, Speed* speed) {
     detail::ByteClasses classes = classify(text, kLongestLine);
     if (classes.lineEnds == 0) return -1;

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/source_row.h"
@@ -54,6 +56,12 @@ class FastRowReader {
     bool haveDay_ = false;
     std::chrono::local_days day_{};
 };
+
+// Reads a line as a conversion does: in place where the fast reader answers, by readRow
+// otherwise, which alone takes a line the splitter cut. `speed`, when given, tells whether
+// the fast reader read the speed field, and its value.
+std::optional<SourceRow> readLine(FastRowReader& fast, std::string_view line, bool cut,
+                                  std::string& scratch, FastRowReader::Speed* speed);
 
 namespace detail {
 

@@ -169,12 +169,10 @@ void PiecePipeline::read(RowPiece& piece) {
         return length;
     };
     auto takeLine = [&](std::string_view line, bool cut) {
-        SourceRow fast;
-        FastRowReader::Speed fastSpeed;
-        if (!cut && fastRows.read(line, fast, readSpeeds_ ? &fastSpeed : nullptr)) {
-            keep(fast, fastSpeed);
-        } else if (const std::optional<SourceRow> exact = readRow(line, scratch, cut)) {
-            keep(*exact, {});
+        FastRowReader::Speed speed;
+        if (const auto row =
+                readLine(fastRows, line, cut, scratch, readSpeeds_ ? &speed : nullptr)) {
+            keep(*row, speed);
         } else {
             ++passedOver;
         }
