@@ -135,6 +135,9 @@ UtcDateTime toUtc(LocalDateTime local, seconds offset) {
 
 namespace {
 
+// "HH:MM:", which follows the date in a timestamp writer's prefix.
+constexpr std::size_t kHoursAndMinutesLength = 6;
+
 // "00" to "59", two characters each.
 constexpr auto kPairs = [] {
     std::array<char, 120> pairs{};
@@ -194,20 +197,19 @@ void UtcTimestampWriter::startMinute(UtcDateTime time) {
     clock[2] = ':';
     std::memcpy(clock + 3, &kPairs[2 * (minutes % 60)], 2);
     clock[5] = ':';
-    prefixLength_ = dateLength_ + 6;
     minuteStart_ = dayStart_ + std::int64_t{minutes} * 60;
 }
 
 char* UtcTimestampWriter::write(char* out, UtcDateTime time) {
     const std::int64_t at = time.time_since_epoch().count();
     std::int64_t intoMinute = at - minuteStart_;
-    if (prefixLength_ == 0 || intoMinute < 0 || intoMinute >= 60) [[unlikely]] {
+    if (dateLength_ == 0 || intoMinute < 0 || intoMinute >= 60) [[unlikely]] {
         startMinute(time);
         intoMinute = at - minuteStart_;
     }
     // The whole prefix in one fixed move; the seconds overwrite what lies past its text.
     std::memcpy(out, prefix_, sizeof prefix_);
-    out += prefixLength_;
+    out += dateLength_ + kHoursAndMinutesLength;
     std::memcpy(out, &kPairs[2 * intoMinute], 2);
     out[2] = 'Z';
     return out + 3;

@@ -40,8 +40,7 @@ class UtcTimestampWriter {
     std::int64_t dayStart_ = 0;     // seconds since the epoch at the start of the kept day
     std::int64_t minuteStart_ = 0;  // ... and of the kept minute
     char prefix_[24] = {};          // "YYYY-MM-DDTHH:MM:"
-    std::size_t dateLength_ = 0;    // of "YYYY-MM-DDT"
-    std::size_t prefixLength_ = 0;
+    std::size_t dateLength_ = 0;    // of "YYYY-MM-DDT"; 0 before the first time
 
     void startMinute(UtcDateTime time);
 };
