@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Eight bytes at a time in a 64-bit word, the first byte in the lowest, for the scans that
 // have no SIMD instructions or that look at a field in place.
 namespace qxgpx::byte_words {
@@ -29,5 +33,13 @@ inline Word matchBytes(Word word, char c) {
 
 // Sets the high bit of every CR and LF byte.
 inline Word matchLineEnds(Word word) { return matchBytes(word, '\r') | matchBytes(word, '\n'); }
+
+#if defined(__SSE2__)
+// Does the same for sixteen bytes, setting each CR and LF byte whole.
+inline __m128i matchLineEnds(__m128i bytes) {
+    return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+}
+#endif
 
 }  // namespace qxgpx::byte_words

@@ -204,10 +204,9 @@ template <int WindowSize, typename Classify>
         // other byte above them.
         const __m128i digits =
             _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x50)), _mm_set1_epi8(-118));
-        const __m128i lineEnds = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
-                                              _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
         return detail::ByteClasses{bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))), bits(digits),
-                                   bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))), bits(lineEnds)};
+                                   bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))),
+                                   bits(matchLineEnds(bytes))};
     });
 #else
     return classifyPortable(text, size);

@@ -15,8 +15,7 @@ namespace {
 // One bit for each of the 16 bytes at `at` that is a CR or an LF, bit i for byte i.
 unsigned lineEndBits(const char* at) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
+    return static_cast<unsigned>(_mm_movemask_epi8(byte_words::matchLineEnds(bytes)));
 }
 #endif
 
