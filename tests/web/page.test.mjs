@@ -1,26 +1,27 @@
-// The page in Debian's chromium: files dropped on it are converted in its worker, and every
-// GPX it saves is compared byte for byte with qxgpx-convert's for the same log and settings.
+// The page in Debian's chromium and firefox-esr, the same cases in each: files dropped on it
+// are converted in its worker, every GPX it saves is compared byte for byte with
+// qxgpx-convert's for the same log and settings, and axe-core finds nothing to fault.
 import assert from 'node:assert/strict';
 import {readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {after, before, describe as suite, test} from 'node:test';
 
 import {
-  convert, convertNatively, describe, dropFiles, generateLog, launchBrowser, openPage, root,
-  serveDist, setSettings, sha256, singleFileUrl, temporaryFolder,
+  accessibilityViolations, browserKinds, convert, convertNatively, describe, distFileUrl, dropFiles,
+  generateLog, launchBrowser, openPage, root, serveDist, setSettings, sha256, singleFileUrl,
+  temporaryFolder, waitUntilIdle,
 } from './support.mjs';
 
 const corpusFolder = join(root, 'tests/fuzz_corpus/run');
 const exampleLog = join(root, 'tests/data/example.csv');
 const workedExample = join(root, 'tests/data/worked_example.csv');
+const picture = join(root, 'packaging/qxgpx.png');
 
-let browser;
 let server;
 let work;
 const opened = [];
 
 before(async () => {
-  browser = await launchBrowser();
   server = await serveDist();
   work = temporaryFolder();
 });
@@ -28,14 +29,33 @@ before(async () => {
 after(async () => {
   for (const {downloads} of opened) downloads.remove();
   server?.close();
-  await browser?.close();
   if (work) rmSync(work, {recursive: true, force: true});
 });
 
-async function open(url = server.url, options) {
-  const session = await openPage(browser, url, options);
-  opened.push(session);
-  return session;
+// The logs qxgpx-genlog writes, made once for both browsers.
+const generatedLogs = new Map();
+function generated(rows, seed = 1) {
+  const key = `${rows}/${seed}`;
+  if (!generatedLogs.has(key)) generatedLogs.set(key, generateLog(work, rows, seed));
+  return generatedLogs.get(key);
+}
+
+// A log of `count` tracks of three points each, two hours apart, wandering round Taipei.
+function manyTracksLog(count) {
+  const path = join(work, `tracks_${count}.csv`);
+  const lines = ['Date Time,Longitude,E/W,Latitude,N/S,Altitude,Speed'];
+  let time = Date.parse('2026-03-01T00:00:00Z');
+  for (let t = 0; t < count; ++t) {
+    const lon = 121.3 + (t % 60) * 0.01;
+    const lat = 24.9 + Math.floor(t / 60) * 0.004;
+    for (let p = 0; p < 3; ++p) {
+      const stamp = new Date(time + p * 30000).toISOString().slice(0, 19).replace('T', ' ');
+      lines.push(`${stamp},${(lon + p * 0.002).toFixed(6)},E,${(lat + p * 0.001).toFixed(6)},N,12.0,20.0`);
+    }
+    time += 2 * 3600e3;
+  }
+  writeFileSync(path, lines.join('\r\n') + '\r\n');
+  return path;
 }
 
 // A log of the run corpus: its first line holds the settings, "filter|min|max|step|zone|...";
@@ -47,6 +67,12 @@ function corpusCase(name) {
   const log = join(work, `${name}.csv`);
   writeFileSync(log, text.subarray(end + 1));
   return {name, log, settings: {filter: filter !== '0', min, max, step, zone}};
+}
+
+// Opens the rest of a result's table, when it lists only its first tracks.
+async function showAllTracks(result) {
+  const more = await result.$('.more:not([hidden])');
+  if (more) await more.click();
 }
 
 // Checks one result of the page against qxgpx-convert for the same log and settings.
@@ -73,246 +99,462 @@ async function expectSameAsCommandLine(downloads, result, log, settings) {
   return shown;
 }
 
-suite('the form', () => {
-  test('opens with the window\'s defaults, zones and labels', async () => {
-    const {page} = await open();
-    const form = await page.evaluate(() => ({
-      direct: getComputedStyle(document.getElementById('direct-row')).display,
-      caption: document.getElementById('caption').textContent,
-      step: document.getElementById('step').value,
-      zone: document.getElementById('zone').value,
-      zones: [...document.getElementById('zone').options].map((o) => o.value),
-      filter: document.getElementById('filter').checked,
-      min: document.getElementById('min').value,
-      max: document.getElementById('max').value,
-      labels: [...document.querySelectorAll('#settings label, #settings span')].map((l) => l.textContent),
-      button: document.getElementById('convert').textContent,
-    }));
-    assert.equal(form.caption, 'GPS資料轉檔 for QX-318K  Version 0.6.9');
-    assert.deepEqual([form.step, form.zone, form.filter, form.min, form.max], ['60', '+08:00', true, '2', '80']);
-    assert.equal(form.zones.length, 52);
-    assert.deepEqual([form.zones[0], form.zones[1], form.zones[24], form.zones[40], form.zones[51]],
-                     ['-12:00', '-12:30', '+00:00', '+08:00', '+13:30']);
-    assert.ok(!form.zones.includes('-00:30'));
-    for (const label of ['相隔多久(分鐘)以上視為不同航段', '軌跡所在時區', '自動忽略: 小於',
-                         'km/h   或   大於', 'km/h 的航點資料']) {
-      assert.ok(form.labels.includes(label), label);
-    }
-    assert.equal(form.button, '開始轉換');
-    // Without a save picker the choice to write while converting is not offered.
-    assert.equal(form.direct, 'none');
+for (const kind of browserKinds()) suite(kind, () => {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser(kind);
+  });
+  after(async () => {
+    await browser?.close();
   });
 
-  test('puts 60 back for a step of 0 or less, as the window does', async () => {
-    const {page} = await open();
-    for (const [text, shown] of [['0', '60'], ['-5', '60'], ['', '60'], ['abc', '60'],
-                                 ['12abc', '12abc'], ['0.5', '0.5'], [' 15', ' 15']]) {
-      await setSettings(page, {step: text});
-      assert.equal(await page.$eval('#step', (field) => field.value), shown, text);
-    }
-    // Typed key by key, the text is checked at every change.
-    await page.$eval('#step', (field) => { field.value = ''; });
-    await page.type('#step', '-5');
-    assert.equal(await page.$eval('#step', (field) => field.value), '605');
-  });
-});
+  async function open(url = server.url, options) {
+    const session = await openPage(browser, url, options);
+    opened.push(session);
+    return session;
+  }
 
-suite('conversions, compared with qxgpx-convert', () => {
-  test('the worked example: file, table and picture', async () => {
-    const {page, downloads} = await open();
-    await dropFiles(page, [workedExample]);
-    const [result] = await convert(page, 1);
-    const shown = await expectSameAsCommandLine(downloads, result, workedExample, {});
-    const saved = await downloads.save(await result.$('a.save'));
-    assert.ok(readFileSync(saved.path).equals(readFileSync(join(root, 'tests/data/worked_example.gpx'))));
-    assert.equal(shown.status, '轉換完成!!!');
-    assert.equal(shown.saveName, 'worked_example.gpx');
-    assert.deepEqual(shown.rows, [
-      ['ZUVLOG_2008012801', '2008-01-28 07:00:00', '2008-01-28 07:01:00', '2'],
-      ['ZUVLOG_2008012802', '2008-01-28 09:30:00', '2008-01-28 09:30:00', '1'],
-    ]);
-    assert.deepEqual(shown.totals, ['共 2 條軌跡', '略過 1 行', '3']);
-    assert.deepEqual([shown.lines, shown.starts, shown.ends], [2, 2, 2]);
-    assert.equal(await page.$eval('#status', (e) => e.textContent), '轉換完成!!!');
-    assert.deepEqual(page.problems, []);
-  });
-
-  test('every log of the run corpus, several dropped at once', async () => {
-    const {page, downloads} = await open();
-    const zones = await page.$$eval('#zone option', (options) => options.map((o) => o.value));
-    const groups = new Map();
-    for (const name of readdirSync(corpusFolder).sort()) {
-      const entry = corpusCase(name);
-      // The zone is chosen from the list; a zone outside it is the command line's to refuse.
-      if (!zones.includes(entry.settings.zone)) continue;
-      const key = JSON.stringify(entry.settings);
-      groups.set(key, [...(groups.get(key) || []), entry]);
-    }
-    let compared = 0;
-    for (const entries of groups.values()) {
-      await setSettings(page, entries[0].settings);
-      await dropFiles(page, entries.map((entry) => entry.log));
-      const results = await convert(page, entries.length);
-      for (const [i, entry] of entries.entries()) {
-        const shown = await expectSameAsCommandLine(downloads, results[i], entry.log, entry.settings);
-        assert.equal(shown.name, `${entry.name}.csv`);
-        ++compared;
+  suite('the form', () => {
+    test('opens with the window\'s defaults, zones and labels', async () => {
+      const {page} = await open();
+      const form = await page.evaluate(() => ({
+        direct: getComputedStyle(document.getElementById('direct-row')).display,
+        caption: document.getElementById('caption').textContent,
+        step: document.getElementById('step').value,
+        zone: document.getElementById('zone').value,
+        zones: [...document.getElementById('zone').options].map((o) => o.value),
+        filter: document.getElementById('filter').checked,
+        min: document.getElementById('min').value,
+        max: document.getElementById('max').value,
+        labels: [...document.querySelectorAll('#settings label, #settings span')].map((l) => l.textContent),
+        button: document.getElementById('convert').textContent,
+      }));
+      assert.equal(form.caption, 'GPS資料轉檔 for QX-318K  Version 0.6.9');
+      assert.deepEqual([form.step, form.zone, form.filter, form.min, form.max], ['60', '+08:00', true, '2', '80']);
+      assert.equal(form.zones.length, 52);
+      assert.deepEqual([form.zones[0], form.zones[1], form.zones[24], form.zones[40], form.zones[51]],
+                       ['-12:00', '-12:30', '+00:00', '+08:00', '+13:30']);
+      assert.ok(!form.zones.includes('-00:30'));
+      for (const label of ['相隔多久(分鐘)以上視為不同航段', '軌跡所在時區', '自動忽略: 小於',
+                           'km/h   或   大於', 'km/h 的航點資料']) {
+        assert.ok(form.labels.includes(label), label);
       }
-    }
-    assert.ok(compared >= readdirSync(corpusFolder).length - 1);
-  });
-
-  test('other settings: zone, step, filter off and limits', async () => {
-    const {page, downloads} = await open();
-    const logs = [exampleLog, corpusCase('realistic').log, corpusCase('year_ends').log];
-    for (const settings of [{zone: '-03:30', step: '5', filter: false},
-                            {zone: '+13:30', step: '1', filter: true, min: '5', max: '50'},
-                            {zone: '-12:00', step: '0.4', filter: true, min: '2.5', max: '1e2'}]) {
-      await setSettings(page, settings);
-      await dropFiles(page, logs);
-      const results = await convert(page, logs.length);
-      for (const [i, log] of logs.entries()) {
-        await expectSameAsCommandLine(downloads, results[i], log, settings);
-      }
-    }
-  });
-
-  test('the table and the picture agree with the file', async () => {
-    const log = generateLog(work, 20000, 3);
-    const settings = {zone: '-03:30'};
-    const {page, downloads} = await open();
-    await setSettings(page, settings);
-    await dropFiles(page, [log]);
-    const [result] = await convert(page, 1);
-    await expectSameAsCommandLine(downloads, result, log, settings);
-    // Each track of the file: its name, points and first and last times, shown in the zone.
-    const gpx = convertNatively(log, settings).bytes.toString('latin1');
-    const local = (utc) => new Date(Date.parse(utc) - 3.5 * 3600e3).toISOString().slice(0, 19).replace('T', ' ');
-    const expected = gpx.split('<trk>').slice(1).map((track) => {
-      const times = [...track.matchAll(/<time>([^<]*)<\/time>/g)].map((m) => m[1]);
-      return [/<name>([^<]*)<\/name>/.exec(track)[1], times.length ? local(times[0]) : '',
-              times.length ? local(times.at(-1)) : '', times.length.toLocaleString('en')];
+      assert.equal(form.button, '開始轉換');
+      // Without a save picker the choice to write while converting is not offered.
+      assert.equal(form.direct, 'none');
     });
-    const shown = await describe(result);
-    assert.ok(expected.some((row) => Number(row[3].replace(/,/g, '')) > 256), 'a track longer than its samples');
-    assert.deepEqual(shown.rows, expected);
-    const drawn = await result.$$eval('svg polyline', (lines) => lines.map((line) => line.points.numberOfItems));
-    assert.equal(drawn.length, expected.filter((row) => row[3] !== '0').length);
-    assert.ok(drawn.every((count) => count >= 1 && count <= 257), drawn.join(' '));
-  });
 
-  test('a generated log of 1,000,000 rows', async () => {
-    const log = generateLog(work, 1000000);
-    const {page, downloads} = await open();
-    await dropFiles(page, [log]);
-    const [result] = await convert(page, 1, 300000);
-    const shown = await describe(result);
-    assert.equal(shown.state, 'done', shown.status);
-    const saved = await downloads.save(await result.$('a.save'));
-    const native = join(work, 'generated.gpx');
-    writeFileSync(native, convertNatively(log).bytes);
-    assert.equal(await sha256(saved.path), await sha256(native));
-    rmSync(saved.path);
-  });
-});
-
-suite('stopping and failures', () => {
-  test('Stop halfway ends the run and saves nothing', async () => {
-    const log = generateLog(work, 300000, 2);
-    const {page} = await open(`${server.url}?slice=65536`);
-    await dropFiles(page, [log, exampleLog]);
-    await page.evaluate(() => {
-      const progress = document.getElementById('progress');
-      new MutationObserver(() => {
-        if (progress.value >= 0.5 && !document.getElementById('stop').disabled) {
-          window.liveAtStop = [document.getElementById('status').textContent,
-                               document.getElementById('points').textContent];
-          document.getElementById('stop').click();
-        }
-      }).observe(progress, {attributes: true});
-    });
-    const results = await convert(page, 2);
-    const [stopped, queued] = await Promise.all(results.map(describe));
-    assert.equal(stopped.state, 'stopped');
-    assert.equal(queued.state, 'stopped');
-    assert.equal(stopped.saveName, null);
-    assert.equal(queued.saveName, null);
-    const share = await page.$eval('#progress', (progress) => progress.value);
-    assert.ok(share >= 0.5 && share < 1, `stopped at ${share}`);
-    assert.equal(await page.$eval('#status', (e) => e.textContent), '已停止');
-    // The live line showed the track being written and its points.
-    const [track, points] = await page.evaluate(() => window.liveAtStop);
-    assert.match(track, /^正在產生航段:ZUVLOG_\d{10}$/);
-    assert.match(points, /^\d+ 航點$/);
-  });
-
-  test('says what failed, in Chinese, and saves nothing', async () => {
-    const {page} = await open();
-    await page.click('#convert');
-    assert.match(await page.$eval('#status', (e) => e.textContent), /請先把來源檔/);
-
-    await setSettings(page, {max: 'fast'});
-    await dropFiles(page, [exampleLog]);
-    let [result] = await convert(page, 1);
-    let shown = await describe(result);
-    assert.equal(shown.state, 'failed');
-    assert.match(shown.status, /fast/);
-    assert.equal(shown.saveName, null);
-
-    await setSettings(page, {max: '80'});
-    const gone = join(work, 'gone.csv');
-    writeFileSync(gone, readFileSync(exampleLog));
-    await dropFiles(page, [gone]);
-    rmSync(gone);
-    [result] = await convert(page, 1);
-    shown = await describe(result);
-    assert.equal(shown.state, 'failed');
-    assert.equal(shown.status, '讀取來源檔「gone.csv」時發生錯誤');
-    assert.equal(shown.saveName, null);
-
-    await dropFiles(page, [join(root, 'packaging/qxgpx.png')]);
-    [result] = await convert(page, 1);
-    shown = await describe(result);
-    assert.equal(shown.state, 'failed');
-    assert.equal(shown.status, '來源檔「qxgpx.png」不是 QX-318K 的軌跡記錄(沒有任何一行是航點資料)');
-    assert.equal(shown.saveName, null);
-  });
-});
-
-suite('other ways to open and save', () => {
-  test('the single file works opened from disk', async () => {
-    const {page, downloads} = await open(singleFileUrl());
-    assert.ok(page.url().startsWith('file://'));
-    await dropFiles(page, [workedExample, exampleLog]);
-    const results = await convert(page, 2);
-    await expectSameAsCommandLine(downloads, results[0], workedExample, {});
-    await expectSameAsCommandLine(downloads, results[1], exampleLog, {});
-    assert.deepEqual(page.problems, []);
-  });
-
-  test('the file chooser, and the GPX streamed to the file chosen where the browser can', async () => {
-    const {page} = await open(server.url, {streaming: true});
-    // The save dialog stands in as a file of the page's private storage, written the same way.
-    await page.evaluate(() => {
-      window.showSaveFilePicker = async ({suggestedName}) => {
-        window.pickedName = suggestedName;
-        const folder = await navigator.storage.getDirectory();
-        return folder.getFileHandle(suggestedName, {create: true});
+    test('the step keeps what is typed; 60 comes back for 0 or less when the field is left', async () => {
+      const {page, downloads} = await open();
+      const typeStep = async (text) => {
+        await page.$eval('#step', (field) => {
+          field.focus();
+          field.select();
+        });
+        await page.keyboard.press('Backspace');
+        await page.keyboard.type(text);
       };
+      const step = () => page.$eval('#step', (field) => field.value);
+      // Key by key, each text stays as typed while the field has the focus, and is checked as
+      // focus leaves it.
+      for (const [text, left] of [['0.5', '0.5'], ['0', '60'], ['-5', '60'], ['', '60'], ['abc', '60'],
+                                  ['12abc', '12abc'], [' 15', ' 15']]) {
+        await typeStep(text);
+        assert.equal(await step(), text, `${text} while typing`);
+        await page.keyboard.press('Tab');
+        assert.equal(await step(), left, `${text} once left`);
+      }
+      // Enter in the field starts the conversion, which checks the step first.
+      await dropFiles(page, [exampleLog]);
+      await typeStep('0');
+      const before = await page.$$eval('.result', (items) => items.length);
+      await page.keyboard.press('Enter');
+      await waitUntilIdle(page, before + 1);
+      assert.equal(await step(), '60');
+      const [result] = await page.$$('.result');
+      await expectSameAsCommandLine(downloads, result, exampleLog, {step: '60'});
     });
-    assert.notEqual(await page.$eval('#direct-row', (row) => getComputedStyle(row).display), 'none');
-    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#drop')]);
-    await chooser.accept([exampleLog]);
-    const [result] = await convert(page, 1);
-    const shown = await describe(result);
-    assert.equal(shown.state, 'done', shown.status);
-    assert.equal(shown.saveName, null);
-    assert.equal(await page.evaluate(() => window.pickedName), 'example.gpx');
-    const written = await page.evaluate(async () => {
-      const folder = await navigator.storage.getDirectory();
-      const file = await (await folder.getFileHandle('example.gpx')).getFile();
-      return Array.from(new Uint8Array(await file.arrayBuffer()));
+
+    test('axe-core finds nothing to fault, before and after a conversion', async () => {
+      const {page} = await open();
+      assert.deepEqual(await accessibilityViolations(page), []);
+      await dropFiles(page, [workedExample, picture]);
+      await convert(page, 2);
+      assert.deepEqual(await accessibilityViolations(page), []);
     });
-    assert.ok(Buffer.from(written).equals(convertNatively(exampleLog).bytes));
+  });
+
+  suite('conversions, compared with qxgpx-convert', () => {
+    test('the worked example: file, table and picture', async () => {
+      const {page, downloads} = await open();
+      await dropFiles(page, [workedExample]);
+      const [result] = await convert(page, 1);
+      const shown = await expectSameAsCommandLine(downloads, result, workedExample, {});
+      const saved = await downloads.save(await result.$('a.save'));
+      assert.ok(readFileSync(saved.path).equals(readFileSync(join(root, 'tests/data/worked_example.gpx'))));
+      assert.equal(shown.status, '轉換完成!!!');
+      assert.equal(shown.saveName, 'worked_example.gpx');
+      assert.deepEqual(shown.rows, [
+        ['ZUVLOG_2008012801', '2008-01-28 07:00:00', '2008-01-28 07:01:00', '2'],
+        ['ZUVLOG_2008012802', '2008-01-28 09:30:00', '2008-01-28 09:30:00', '1'],
+      ]);
+      assert.deepEqual(shown.totals, ['共 2 條軌跡', '略過 1 行', '3']);
+      assert.deepEqual([shown.lines, shown.starts, shown.ends], [2, 2, 2]);
+      assert.equal(await page.$eval('#status', (e) => e.textContent), '轉換完成!!!');
+      assert.deepEqual(page.problems, []);
+    });
+
+    test('every log of the run corpus, several dropped at once', async () => {
+      const {page, downloads} = await open();
+      const zones = await page.$$eval('#zone option', (options) => options.map((o) => o.value));
+      const groups = new Map();
+      for (const name of readdirSync(corpusFolder).sort()) {
+        const entry = corpusCase(name);
+        // The zone is chosen from the list; a zone outside it is the command line's to refuse.
+        if (!zones.includes(entry.settings.zone)) continue;
+        const key = JSON.stringify(entry.settings);
+        groups.set(key, [...(groups.get(key) || []), entry]);
+      }
+      let compared = 0;
+      for (const entries of groups.values()) {
+        await setSettings(page, entries[0].settings);
+        await dropFiles(page, entries.map((entry) => entry.log));
+        const results = await convert(page, entries.length);
+        for (const [i, entry] of entries.entries()) {
+          const shown = await expectSameAsCommandLine(downloads, results[i], entry.log, entry.settings);
+          assert.equal(shown.name, `${entry.name}.csv`);
+          ++compared;
+        }
+      }
+      assert.ok(compared >= readdirSync(corpusFolder).length - 1);
+    });
+
+    test('other settings: zone, step, filter off and limits', async () => {
+      const {page, downloads} = await open();
+      const logs = [exampleLog, corpusCase('realistic').log, corpusCase('year_ends').log];
+      for (const settings of [{zone: '-03:30', step: '5', filter: false},
+                              {zone: '+13:30', step: '1', filter: true, min: '5', max: '50'},
+                              {zone: '-12:00', step: '0.4', filter: true, min: '2.5', max: '1e2'}]) {
+        await setSettings(page, settings);
+        await dropFiles(page, logs);
+        const results = await convert(page, logs.length);
+        for (const [i, log] of logs.entries()) {
+          await expectSameAsCommandLine(downloads, results[i], log, settings);
+        }
+      }
+    });
+
+    test('the table and the picture agree with the file', async () => {
+      const log = generated(20000, 3);
+      const settings = {zone: '-03:30'};
+      const {page, downloads} = await open();
+      await setSettings(page, settings);
+      await dropFiles(page, [log]);
+      const [result] = await convert(page, 1);
+      await expectSameAsCommandLine(downloads, result, log, settings);
+      // Each track of the file: its name, points and first and last times, shown in the zone.
+      const gpx = convertNatively(log, settings).bytes.toString('latin1');
+      const local = (utc) => new Date(Date.parse(utc) - 3.5 * 3600e3).toISOString().slice(0, 19).replace('T', ' ');
+      const expected = gpx.split('<trk>').slice(1).map((track) => {
+        const times = [...track.matchAll(/<time>([^<]*)<\/time>/g)].map((m) => m[1]);
+        return [/<name>([^<]*)<\/name>/.exec(track)[1], times.length ? local(times[0]) : '',
+                times.length ? local(times.at(-1)) : '', times.length.toLocaleString('en')];
+      });
+      await showAllTracks(result);
+      const shown = await describe(result);
+      assert.ok(expected.some((row) => Number(row[3].replace(/,/g, '')) > 256), 'a track longer than its samples');
+      assert.deepEqual(shown.rows, expected);
+      const drawn = await result.$$eval('svg polyline', (lines) => lines.map((line) => line.points.numberOfItems));
+      assert.equal(drawn.length, expected.filter((row) => row[3] !== '0').length);
+      assert.ok(drawn.every((count) => count >= 1 && count <= 257), drawn.join(' '));
+    });
+
+    test('results are listed in the order the files were chosen, the latest conversion first', async () => {
+      const {page} = await open();
+      const names = async () => page.$$eval('.result-name', (items) => items.map((item) => item.textContent));
+      await dropFiles(page, [workedExample, exampleLog, picture]);
+      await convert(page, 3);
+      assert.deepEqual(await names(), ['worked_example.csv', 'example.csv', 'qxgpx.png']);
+      await dropFiles(page, [picture, exampleLog]);
+      await convert(page, 2);
+      assert.deepEqual(await names(), ['qxgpx.png', 'example.csv', 'worked_example.csv', 'example.csv', 'qxgpx.png']);
+    });
+
+    test('thousands of tracks: the first 20 and the totals, all on request, a picture without a heap of marks', async () => {
+      const log = manyTracksLog(3000);
+      const {page, downloads} = await open();
+      await dropFiles(page, [log]);
+      const [result] = await convert(page, 1);
+      const shown = await expectSameAsCommandLine(downloads, result, log, {});
+      assert.equal(shown.rows.length, 20);
+      assert.equal(shown.totals[0], '共 3,000 條軌跡');
+      assert.equal(shown.totals[2], '9,000');
+      assert.equal(shown.more, '顯示全部 3,000 條軌跡');
+      await showAllTracks(result);
+      const all = await describe(result);
+      assert.equal(all.rows.length, 3000);
+      assert.deepEqual(all.rows.slice(0, 20), shown.rows);
+      assert.ok(all.rows.every((row) => row[3] === '3'));
+      assert.equal(all.more, '只顯示前 20 條軌跡');
+      await showAllTracks(result);
+      assert.deepEqual((await describe(result)).rows, shown.rows);
+      // Every track is drawn, thin; only the tracks the table lists first are marked.
+      assert.deepEqual([shown.lines, shown.starts, shown.ends], [3000, 20, 20]);
+      const widths = await result.$$eval('svg polyline', (lines) => [...new Set(lines.map((l) => l.getAttribute('stroke-width')))]);
+      assert.ok(widths.length === 1 && Number(widths[0]) <= 1, widths.join(' '));
+      assert.match(await result.$eval('figcaption', (caption) => caption.textContent), /前 20 條/);
+      assert.deepEqual(await accessibilityViolations(page), []);
+    });
+
+    test('a download name longer than a browser saves is shortened, keeping .gpx', async () => {
+      const {page, downloads} = await open();
+      // Names a Windows disk holds (255 UTF-16 units) but no ext4 here; the drop gives them.
+      // chromium saves nothing under a name of more than 244 bytes, firefox cuts one of more
+      // than 250: the page keeps 240 at most, whole characters.
+      const names = ['航'.repeat(100) + '.csv', 'a'.repeat(233) + '😀b.csv', 'b'.repeat(236) + '.csv', '軌跡.csv'];
+      const expected = ['航'.repeat(78) + '.gpx', 'a'.repeat(233) + '.gpx', 'b'.repeat(236) + '.gpx', '軌跡.gpx'];
+      await dropFiles(page, names.map(() => exampleLog), names);
+      const results = await convert(page, names.length);
+      const native = convertNatively(exampleLog).bytes;
+      for (const [i, result] of results.entries()) {
+        const shown = await describe(result);
+        assert.equal(shown.name, names[i]);
+        assert.equal(shown.saveName, expected[i]);
+        assert.ok(Buffer.byteLength(shown.saveName) <= 240);
+        const saved = await downloads.save(await result.$('a.save'));
+        assert.equal(saved.name, expected[i]);
+        assert.ok(readFileSync(saved.path).equals(native));
+      }
+    });
+
+    test('a generated log of 1,000,000 rows', async () => {
+      const log = generated(1000000);
+      const {page, downloads} = await open();
+      await dropFiles(page, [log]);
+      const [result] = await convert(page, 1, 300000);
+      const shown = await describe(result);
+      assert.equal(shown.state, 'done', shown.status);
+      const saved = await downloads.save(await result.$('a.save'));
+      const native = join(work, 'generated.gpx');
+      writeFileSync(native, convertNatively(log).bytes);
+      assert.equal(await sha256(saved.path), await sha256(native));
+      rmSync(saved.path);
+    });
+  });
+
+  suite('stopping and failures', () => {
+    test('Stop halfway ends the run and saves nothing', async () => {
+      const log = generated(300000, 2);
+      const {page} = await open(`${server.url}?slice=65536`);
+      await dropFiles(page, [log, exampleLog]);
+      await page.evaluate(() => {
+        const progress = document.getElementById('progress');
+        new MutationObserver(() => {
+          if (progress.value >= 0.5 && !document.getElementById('stop').disabled) {
+            window.liveAtStop = [document.getElementById('status').textContent,
+                                 document.getElementById('points').textContent];
+            document.getElementById('stop').click();
+          }
+        }).observe(progress, {attributes: true});
+      });
+      const results = await convert(page, 2);
+      const [stopped, queued] = await Promise.all(results.map(describe));
+      assert.equal(stopped.state, 'stopped');
+      assert.equal(queued.state, 'stopped');
+      assert.equal(stopped.saveName, null);
+      assert.equal(queued.saveName, null);
+      const share = await page.$eval('#progress', (progress) => progress.value);
+      assert.ok(share >= 0.5 && share < 1, `stopped at ${share}`);
+      assert.equal(await page.$eval('#status', (e) => e.textContent), '已停止');
+      // The live line showed the track being written and its points.
+      const [track, points] = await page.evaluate(() => window.liveAtStop);
+      assert.match(track, /^正在產生航段:ZUVLOG_\d{10}$/);
+      assert.match(points, /^\d+ 航點$/);
+    });
+
+    test('focus goes to 停止 as a run starts, and to the first save link or the failure as it ends', async () => {
+      const {page} = await open();
+      await page.evaluate(() => {
+        window.focusTrail = [];
+        document.addEventListener('focusin', (event) => {
+          window.focusTrail.push(event.target.id || event.target.className);
+        });
+      });
+      await dropFiles(page, [picture, exampleLog, workedExample]);
+      await convert(page, 3);
+      // A click on 開始轉換 may focus it first, as the browser does with any button.
+      const trail = await page.evaluate(() => window.focusTrail.filter((name) => name !== 'convert'));
+      assert.deepEqual(trail, ['stop', 'save']);
+      assert.equal(await page.evaluate(() => document.activeElement.download), 'example.gpx');
+
+      await dropFiles(page, [picture]);
+      await convert(page, 1);
+      const focused = await page.evaluate(() => [document.activeElement.className, document.activeElement.textContent]);
+      assert.deepEqual(focused, ['result-status failed', '來源檔「qxgpx.png」不是 QX-318K 的軌跡記錄(沒有任何一行是航點資料)']);
+    });
+
+    test('a file dropped during a run is queued, said so at the drop zone, and converted after it', async () => {
+      const log = generated(300000, 2);
+      const {page, downloads} = await open(`${server.url}?slice=65536`);
+      await dropFiles(page, [log]);
+      await page.click('#convert');
+      await page.waitForFunction(() => document.getElementById('progress').value > 0, {polling: 20});
+      await dropFiles(page, [exampleLog]);
+      const queued = await page.evaluate(() => ({
+        running: !document.getElementById('stop').disabled,
+        note: document.getElementById('drop-queue').textContent,
+        states: [...document.querySelectorAll('.result')].map((item) => item.dataset.state ?? ''),
+      }));
+      assert.ok(queued.running, 'the run ended before the drop');
+      assert.equal(queued.note, '已加入 1 個檔案，會在目前的轉換之後接著轉換');
+      assert.deepEqual(queued.states, ['', 'queued']);
+      assert.deepEqual(await accessibilityViolations(page), []);
+      await waitUntilIdle(page, 2);
+      const results = await page.$$('.result');
+      await expectSameAsCommandLine(downloads, results[0], log, {});
+      await expectSameAsCommandLine(downloads, results[1], exampleLog, {});
+      assert.equal(await page.$eval('#drop-queue', (note) => note.hidden), true);
+    });
+
+    test('says what failed, in Chinese, and saves nothing', async () => {
+      const {page} = await open();
+      await page.click('#convert');
+      assert.match(await page.$eval('#status', (e) => e.textContent), /請先把來源檔/);
+
+      await setSettings(page, {max: 'fast'});
+      await dropFiles(page, [exampleLog]);
+      let [result] = await convert(page, 1);
+      let shown = await describe(result);
+      assert.equal(shown.state, 'failed');
+      assert.match(shown.status, /fast/);
+      assert.equal(shown.saveName, null);
+
+      await setSettings(page, {max: '80'});
+      const gone = join(work, 'gone.csv');
+      writeFileSync(gone, readFileSync(exampleLog));
+      await dropFiles(page, [gone]);
+      rmSync(gone);
+      [result] = await convert(page, 1);
+      shown = await describe(result);
+      assert.equal(shown.state, 'failed');
+      assert.equal(shown.status, '讀取來源檔「gone.csv」時發生錯誤');
+      assert.equal(shown.saveName, null);
+
+      await dropFiles(page, [picture]);
+      [result] = await convert(page, 1);
+      shown = await describe(result);
+      assert.equal(shown.state, 'failed');
+      assert.equal(shown.status, '來源檔「qxgpx.png」不是 QX-318K 的軌跡記錄(沒有任何一行是航點資料)');
+      assert.equal(shown.saveName, null);
+    });
+  });
+
+  suite('other ways to open and save', () => {
+    test('at 390 × 844, a phone, nothing scrolls sideways and the table stays readable', async () => {
+      const {page} = await open();
+      await page.setViewport({width: 390, height: 844});
+      await dropFiles(page, [workedExample], ['2026年3月1日 陽明山到淡水的單車行程記錄檔.csv']);
+      await convert(page, 1);
+      const layout = await page.evaluate(() => {
+        const width = document.documentElement.clientWidth;
+        const shown = [...document.body.querySelectorAll('*')].filter((e) => e.getClientRects().length > 0);
+        const cells = [...document.querySelectorAll('.tracks th, .tracks td')];
+        return {
+          width,
+          scrollWidth: document.documentElement.scrollWidth,
+          outside: shown.filter((e) => {
+            const box = e.getBoundingClientRect();
+            return box.left < -0.5 || box.right > width + 0.5;
+          }).map((e) => e.id || e.className || e.tagName),
+          clipped: cells.filter((c) => c.scrollWidth > c.clientWidth + 0.5).map((c) => c.textContent),
+          smallest: Math.min(...cells.map((c) => parseFloat(getComputedStyle(c).fontSize))),
+          // A time shown on one line, or as a date above a time, never cut inside a number.
+          lines: [...document.querySelectorAll('.tracks tbody td:nth-child(2)')].map((c) => {
+            const range = document.createRange();
+            range.selectNodeContents(c);
+            return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+          }),
+        };
+      });
+      assert.ok(layout.scrollWidth <= layout.width, `${layout.scrollWidth} > ${layout.width}`);
+      assert.deepEqual(layout.outside, []);
+      assert.deepEqual(layout.clipped, []);
+      assert.ok(layout.smallest >= 12, `${layout.smallest}px`);
+      assert.ok(layout.lines.every((n) => n <= 2), layout.lines.join(' '));
+      assert.deepEqual(await accessibilityViolations(page), []);
+    });
+
+    test('the single file works opened from disk', async () => {
+      const {page, downloads} = await open(singleFileUrl());
+      assert.ok(page.url().startsWith('file://'));
+      await dropFiles(page, [workedExample, exampleLog]);
+      const results = await convert(page, 2);
+      await expectSameAsCommandLine(downloads, results[0], workedExample, {});
+      await expectSameAsCommandLine(downloads, results[1], exampleLog, {});
+      assert.deepEqual(page.problems, []);
+    });
+
+    test('dist/index.html opened from disk, where the browser refuses its worker, says to open qxgpx.html', async () => {
+      const {page, downloads} = await open(distFileUrl(), {ready: false});
+      await page.waitForSelector('body[data-ready]', {timeout: 20000});
+      const state = await page.$eval('body', (body) => body.dataset.ready);
+      // chromium gives a page from disk no worker from a file; firefox does.
+      if (kind === 'chromium') assert.equal(state, 'refused');
+      if (state === 'refused') {
+        assert.match(await page.$eval('#status', (e) => e.textContent), /請改開.*qxgpx\.html/);
+        assert.equal(await page.$eval('#convert', (button) => button.disabled), true);
+        assert.deepEqual(page.problems, []);
+      } else {
+        await dropFiles(page, [exampleLog]);
+        const [result] = await convert(page, 1);
+        await expectSameAsCommandLine(downloads, result, exampleLog, {});
+      }
+    });
+
+    test('the save dialog cancelled: the file falls back to its save link, with a note', async () => {
+      const {page, downloads} = await open(server.url, {
+        picker: () => {
+          window.showSaveFilePicker = async () => {
+            throw new DOMException('The user aborted a request.', 'AbortError');
+          };
+        },
+      });
+      // Writing while converting is offered, and off until chosen.
+      assert.equal(await page.$eval('#direct', (box) => box.checked), false);
+      await page.click('#direct');
+      await dropFiles(page, [exampleLog]);
+      const [result] = await convert(page, 1);
+      const shown = await expectSameAsCommandLine(downloads, result, exampleLog, {});
+      assert.equal(shown.note, '沒有選擇存檔位置，請按這個連結儲存');
+      assert.deepEqual(await accessibilityViolations(page), []);
+    });
+
+    test('the file chooser, and the GPX streamed to the file chosen where the browser can', async () => {
+      // The save dialog stands in as a file of the page's private storage, written the same way.
+      const {page} = await open(server.url, {
+        picker: () => {
+          window.showSaveFilePicker = async ({suggestedName}) => {
+            window.pickedName = suggestedName;
+            const folder = await navigator.storage.getDirectory();
+            return folder.getFileHandle(suggestedName, {create: true});
+          };
+        },
+      });
+      assert.notEqual(await page.$eval('#direct-row', (row) => getComputedStyle(row).display), 'none');
+      await page.click('#direct');
+      const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#drop')]);
+      await chooser.accept([exampleLog]);
+      const [result] = await convert(page, 1);
+      const shown = await describe(result);
+      assert.equal(shown.state, 'done', shown.status);
+      assert.equal(shown.saveName, null);
+      assert.equal(await page.evaluate(() => window.pickedName), 'example.gpx');
+      const written = await page.evaluate(async () => {
+        const folder = await navigator.storage.getDirectory();
+        const file = await (await folder.getFileHandle('example.gpx')).getFile();
+        return Array.from(new Uint8Array(await file.arrayBuffer()));
+      });
+      assert.ok(Buffer.from(written).equals(convertNatively(exampleLog).bytes));
+    });
   });
 });

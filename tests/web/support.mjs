@@ -1,8 +1,12 @@
-// Shared by the browser tests and the benchmark: Debian's chromium driven by puppeteer-core,
-// the page served from the web build, files dropped on it and its saved GPX collected.
+// Shared by the browser tests and the benchmark: Debian's chromium and firefox-esr driven by
+// puppeteer-core (firefox over WebDriver BiDi), the page served from the web build, files
+// dropped on it and its saved GPX collected.
 import {spawnSync, execFileSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
-import {createReadStream, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync} from 'node:fs';
+import {
+  createReadStream, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, renameSync, rmSync, statSync,
+} from 'node:fs';
+import {createRequire} from 'node:module';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {dirname, extname, join, resolve} from 'node:path';
@@ -17,23 +21,43 @@ export const nativeBuild = resolve(env.QXGPX_NATIVE_BUILD || join(root, 'build/d
 export const convertProgram = join(nativeBuild, 'cli/qxgpx-convert');
 export const generatorProgram = join(nativeBuild, 'bench/qxgpx-genlog');
 
-// Finds chromium: QXGPX_CHROMIUM, else the first of its usual names on PATH.
-export function chromiumPath() {
-  if (env.QXGPX_CHROMIUM) return env.QXGPX_CHROMIUM;
+// The browsers the tests run in, each through the same cases: QXGPX_BROWSERS, comma-separated,
+// else both.
+export const browserKinds = () => (env.QXGPX_BROWSERS || 'chromium,firefox').split(',').filter(Boolean);
+
+const browsers = {
+  chromium: {variable: 'QXGPX_CHROMIUM', names: ['chromium', 'chromium-browser'], package: 'chromium'},
+  firefox: {variable: 'QXGPX_FIREFOX', names: ['firefox-esr', 'firefox'], package: 'firefox-esr'},
+};
+
+// Finds a browser's binary: its variable (QXGPX_CHROMIUM, QXGPX_FIREFOX), else the first of its
+// usual names on PATH.
+export function browserPath(kind) {
+  const known = browsers[kind];
+  if (!known) throw new Error(`no browser called ${kind}: chromium or firefox`);
+  if (env[known.variable]) return env[known.variable];
   for (const folder of (env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
+    for (const name of known.names) {
       const candidate = join(folder, name);
       if (existsSync(candidate)) return candidate;
     }
   }
-  throw new Error('chromium is not installed (apt-get install chromium), or set QXGPX_CHROMIUM');
+  throw new Error(`${kind} is not installed (apt-get install ${known.package}), or set ${known.variable}`);
 }
+
+export const chromiumPath = () => browserPath('chromium');
 
 export function temporaryFolder(prefix = 'qxgpx-web-') {
   return mkdtempSync(join(tmpdir(), prefix));
 }
 
-export async function launchBrowser() {
+export async function launchBrowser(kind = 'chromium') {
+  if (kind === 'firefox') {
+    // puppeteer-core makes the profile, with the preferences WebDriver BiDi needs, and removes it.
+    const browser = await puppeteer.launch({browser: 'firefox', executablePath: browserPath(kind), headless: true});
+    browser.kind = kind;
+    return browser;
+  }
   const profile = temporaryFolder('qxgpx-chromium-');
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
@@ -46,6 +70,7 @@ export async function launchBrowser() {
     await close();
     rmSync(profile, {recursive: true, force: true});
   };
+  browser.kind = kind;
   return browser;
 }
 
@@ -70,74 +95,67 @@ export async function serveDist() {
 }
 
 export const singleFileUrl = () => pathToFileURL(join(webBuild, 'qxgpx.html')).href;
+export const distFileUrl = () => pathToFileURL(join(webBuild, 'dist/index.html')).href;
 
-// Opens the page with its downloads going to a fresh folder; returns {page, downloads}.
-export async function openPage(browser, url, {streaming = false} = {}) {
-  const page = await browser.newPage();
+// Opens the page in a context of its own whose downloads go to a fresh folder, and waits until
+// it is ready unless told not to; returns {page, downloads}. `picker`, run before the page's
+// scripts, stands in for the browser's save dialog; without it the page has none.
+export async function openPage(browser, url, {picker = null, ready = true} = {}) {
+  const downloads = new Downloads();
+  const context = await browser.createBrowserContext(
+      {downloadBehavior: {policy: 'allow', downloadPath: downloads.folder}});
+  const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(String(error)));
-  if (!streaming) {
-    // Without the save picker the page holds the GPX and offers a save link.
-    await page.evaluateOnNewDocument(() => {
-      Object.defineProperty(window, 'showSaveFilePicker', {value: undefined, configurable: true});
-    });
-  }
-  const downloads = new Downloads(await browser.target().createCDPSession());
-  await downloads.start();
+  // Without the save picker the page holds the GPX and offers a save link.
+  await page.evaluateOnNewDocument(picker || (() => {
+    Object.defineProperty(window, 'showSaveFilePicker', {value: undefined, configurable: true});
+  }));
   await page.goto(url);
-  await page.waitForSelector('body[data-ready="true"]', {timeout: 20000});
+  if (ready) await page.waitForSelector('body[data-ready="true"]', {timeout: 20000});
   page.problems = problems;
   return {page, downloads};
 }
 
-// Collects the files the page's save links save, named as the browser would name them.
+// Collects the files the page's save links save, named as the browser names them. Each browser
+// writes a download under a name of its own (chromium's "….crdownload", firefox's "….part")
+// and gives it its name when it is complete; each file is moved out of the folder once saved,
+// so that a second save of the same name is not renamed.
+const unfinished = (name) => name.startsWith('.') || /\.(crdownload|part)$/.test(name);
+
 class Downloads {
-  constructor(session) {
-    this.session = session;
+  constructor() {
     this.folder = temporaryFolder('qxgpx-downloads-');
-    this.waiting = new Map();
-    this.names = new Map();
-  }
-  async start() {
-    this.session.on('Browser.downloadWillBegin', ({guid, suggestedFilename}) => {
-      this.names.set(guid, suggestedFilename);
-    });
-    this.session.on('Browser.downloadProgress', ({guid, state}) => {
-      if (state !== 'completed' && state !== 'canceled') return;
-      const done = this.waiting.get(guid) || [];
-      this.waiting.set(guid, state);
-      for (const resolve of done) resolve();
-    });
-    await this.session.send('Browser.setDownloadBehavior',
-                            {behavior: 'allowAndName', downloadPath: this.folder, eventsEnabled: true});
+    this.kept = join(this.folder, '.kept');
+    mkdirSync(this.kept);
+    this.saved = 0;
   }
   // Clicks the link and returns {name, path} of the saved file.
   async save(link) {
-    const before = new Set(this.names.keys());
     await link.click();
     const started = Date.now();
-    let guid;
-    while (!guid) {
-      guid = [...this.names.keys()].find((key) => !before.has(key));
-      if (!guid) {
-        if (Date.now() - started > 30000) throw new Error('the save link started no download');
-        await new Promise((done) => setTimeout(done, 20));
+    for (;;) {
+      const names = readdirSync(this.folder).filter((name) => name !== '.kept');
+      const done = names.filter((name) => !unfinished(name));
+      if (done.length > 0 && names.every((name) => !unfinished(name)) &&
+          statSync(join(this.folder, done[0])).size > 0) {
+        if (done.length > 1) throw new Error(`one save link saved ${done.join(', ')}`);
+        const path = join(this.kept, String(++this.saved));
+        renameSync(join(this.folder, done[0]), path);
+        return {name: done[0], path};
       }
+      if (Date.now() - started > 60000) throw new Error('the save link saved no file');
+      await new Promise((resolve) => setTimeout(resolve, 20));
     }
-    const state = this.waiting.get(guid);
-    if (typeof state !== 'string') {
-      await new Promise((done) => this.waiting.set(guid, [...(state || []), done]));
-    }
-    if (this.waiting.get(guid) !== 'completed') throw new Error('the download was cancelled');
-    return {name: this.names.get(guid), path: join(this.folder, guid)};
   }
   remove() {
     rmSync(this.folder, {recursive: true, force: true});
   }
 }
 
-// Drops files on the page's drop zone, as a user dragging them from a file manager does.
-export async function dropFiles(page, paths) {
+// Drops files on the page's drop zone, as a user dragging them from a file manager does;
+// `names`, when given, are the names the files are dropped under (a name no disk here can hold).
+export async function dropFiles(page, paths, names = []) {
   const input = await page.evaluateHandle(() => {
     const element = document.createElement('input');
     element.type = 'file';
@@ -147,15 +165,17 @@ export async function dropFiles(page, paths) {
     return element;
   });
   await input.uploadFile(...paths);
-  await page.evaluate((element) => {
+  await page.evaluate((element, names) => {
     const transfer = new DataTransfer();
-    for (const file of element.files) transfer.items.add(file);
+    [...element.files].forEach((file, i) => {
+      transfer.items.add(names[i] === undefined ? file : new File([file], names[i], {type: file.type}));
+    });
     element.remove();
     const zone = document.getElementById('drop');
     for (const type of ['dragenter', 'dragover', 'drop']) {
       zone.dispatchEvent(new DragEvent(type, {bubbles: true, cancelable: true, dataTransfer: transfer}));
     }
-  }, input);
+  }, input, names);
 }
 
 // Sets the form as a user would; absent fields keep their value.
@@ -178,16 +198,31 @@ export async function setSettings(page, {step, zone, filter, min, max} = {}) {
 }
 
 // Presses 開始轉換 and waits until the page is idle again with `count` more results; returns
-// those results in the order they were converted.
+// those results, which the page lists first, in the order the files were chosen.
 export async function convert(page, count, timeout = 120000) {
   const before = await page.$$eval('.result', (items) => items.length);
   await page.click('#convert');
-  await page.waitForFunction(
-      (n) => document.querySelectorAll('.result[data-state]').length >= n &&
-             !document.getElementById('convert').disabled,
-      {timeout, polling: 50}, before + count);
+  await waitUntilIdle(page, before + count, timeout);
   const results = await page.$$('.result');
-  return results.slice(0, count).reverse();
+  return results.slice(0, count);
+}
+
+// Waits until the page has `count` results in all and its conversion has ended.
+export async function waitUntilIdle(page, count, timeout = 120000) {
+  await page.waitForFunction(
+      (n) => document.querySelectorAll('.result[data-state]:not([data-state="queued"])').length >= n &&
+             !document.getElementById('convert').disabled,
+      {timeout, polling: 50}, count);
+}
+
+// Runs axe-core in the page as it stands; returns its violations as "rule: element" lines.
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+export async function accessibilityViolations(page) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(axeSource);
+  return page.evaluate(async () => {
+    const {violations} = await window.axe.run(document, {resultTypes: ['violations']});
+    return violations.flatMap((v) => v.nodes.map((node) => `${v.id}: ${node.target.join(' ')}`));
+  });
 }
 
 // What one result shows: its state, status line, save link, table rows and picture.
@@ -199,6 +234,8 @@ export function describe(result) {
     saveName: item.querySelector('a.save')?.download ?? null,
     rows: [...item.querySelectorAll('tbody tr')].map((row) => [...row.cells].map((c) => c.textContent)),
     totals: [...item.querySelectorAll('tfoot td')].map((c) => c.textContent),
+    more: item.querySelector('.more:not([hidden])')?.textContent ?? null,
+    note: item.querySelector('.save-note')?.textContent ?? null,
     lines: item.querySelectorAll('svg polyline').length,
     starts: item.querySelectorAll('svg circle.start').length,
     ends: item.querySelectorAll('svg rect.end').length,

@@ -18,19 +18,38 @@
   const direct = $('direct');
   const canStream = typeof window.showSaveFilePicker === 'function';
   const sliceBytes = Number(new URLSearchParams(location.search).get('slice')) || 0;
+  // A file system takes 255 bytes of UTF-8 in a name; a browser saves under the name with its
+  // own ending added until the file is complete (".crdownload", 11 bytes) and " (1)" for a
+  // second file of that name, and saves nothing at all where those do not fit.
+  const maxNameBytes = 240;
+  const tracksListed = 20;  // rows of the table, and tracks marked in the picture, until 顯示全部
+
+  const queuedNote = $('drop-queue');
 
   let chosen = [];
-  let runs = [];  // {id, file, view, handle}
+  let runs = [];  // waiting: {id, file, settings, view, handle, note}
   let running = null;
+  let group = null;  // the results of the conversion under way, from 開始轉換 to its end
+  let groupSettings = null;
   let nextId = 1;
   let stepCheck = () => {};
 
   // The file name without its folder and its last extension, with ".gpx": log.0128.csv -> log.0128.gpx.
+  // A longer name than a browser can save (maxNameBytes) loses characters at its end, never
+  // ".gpx" and never half a character.
   function gpxName(path) {
     let name = path.slice(path.lastIndexOf('\\') + 1);
     const dot = name.lastIndexOf('.');
     if (dot >= 0) name = name.slice(0, dot);
-    return name + '.gpx';
+    const encoder = new TextEncoder();
+    let bytes = encoder.encode('.gpx').length;
+    let kept = '';
+    for (const character of name) {
+      bytes += encoder.encode(character).length;
+      if (bytes > maxNameBytes) break;
+      kept += character;
+    }
+    return kept + '.gpx';
   }
 
   function startWorker() {
@@ -42,11 +61,29 @@
     return {worker: new Worker(URL.createObjectURL(source)), wasm: decode('qxgpx-wasm').buffer};
   }
 
-  const started = startWorker();
-  const worker = started.worker;
-  worker.onmessage = (event) => handlers[event.data.type](event.data);
-  worker.onerror = () => { status.textContent = '無法啟動轉換程式，請改用較新的瀏覽器'; };
-  worker.postMessage({type: 'init', wasm: started.wasm}, started.wasm ? [started.wasm] : []);
+  // Opened from disk, dist/index.html needs its worker's file, which many browsers refuse to a
+  // page from disk; qxgpx.html carries the worker inside it.
+  const openedFromDisk = location.protocol === 'file:' && !document.getElementById('qxgpx-worker');
+  function workerRefused() {
+    status.textContent = openedFromDisk
+      ? '這個瀏覽器不讓從磁碟開啟的這一頁啟動轉換程式：請改開同一套網頁版裡的 qxgpx.html(單一檔案，可直接從磁碟開啟)'
+      : '無法啟動轉換程式，請改用較新的瀏覽器';
+    status.classList.add('failed');
+    document.body.dataset.ready = 'refused';
+  }
+
+  let started = null;
+  try {
+    started = startWorker();
+  } catch (error) {
+    workerRefused();
+  }
+  const worker = started ? started.worker : null;
+  if (worker) {
+    worker.onmessage = (event) => handlers[event.data.type](event.data);
+    worker.onerror = workerRefused;
+    worker.postMessage({type: 'init', wasm: started.wasm}, started.wasm ? [started.wasm] : []);
+  }
 
   const handlers = {
     ready({defaults, zones}) {
@@ -110,6 +147,8 @@
     view.root.dataset.state = kind;
   }
 
+  // One result, placed after the others of its conversion, so that they read in the order the
+  // files were chosen.
   function newView(name) {
     const root = $('result-template').content.firstElementChild.cloneNode(true);
     const view = {
@@ -119,11 +158,13 @@
       body: root.querySelector('.result-body'),
       tbody: root.querySelector('tbody'),
       tfoot: root.querySelector('tfoot'),
+      more: root.querySelector('.more'),
       picture: root.querySelector('.picture'),
     };
     root.querySelector('.result-name').textContent = name;
     view.body.hidden = true;
-    results.prepend(root);
+    view.more.hidden = true;
+    (group || results).append(root);
     return view;
   }
 
@@ -131,6 +172,20 @@
     const td = row.insertCell();
     td.textContent = text;
     if (className) td.className = className;
+    return td;
+  }
+
+  // A local time, "2008-01-28 07:00:00", which a narrow table may break between its date and
+  // its time, never inside either.
+  function timeCell(row, text) {
+    const td = row.insertCell();
+    text.split(' ').forEach((part, i) => {
+      if (i > 0) td.append(' ');
+      const span = document.createElement('span');
+      span.className = 'unbroken';
+      span.textContent = part;
+      td.append(span);
+    });
     return td;
   }
 
@@ -145,26 +200,54 @@
       link.className = 'save';
       link.textContent = `儲存 ${name} (${formatSize(blob.size)})`;
       view.save.append(link);
+      if (run.note) {
+        const note = document.createElement('span');
+        note.className = 'save-note';
+        note.textContent = run.note;
+        view.save.append(note);
+      }
     } else {
       view.save.textContent = `已寫入 ${run.handle.name}`;
     }
     const colours = pictureColours(result.table.length);
-    result.table.forEach((track, i) => {
-      const row = view.tbody.insertRow();
-      const name = cell(row, track.name);
-      const swatch = document.createElement('span');
-      swatch.className = 'swatch';
-      swatch.style.background = colours[i];
-      name.prepend(swatch);
-      cell(row, track.first);
-      cell(row, track.last);
-      cell(row, track.points.toLocaleString('zh-TW'), 'count');
-    });
+    const addRows = (from, to) => {
+      for (let i = from; i < to; ++i) {
+        const track = result.table[i];
+        const row = view.tbody.insertRow();
+        const name = cell(row, track.name);
+        const swatch = document.createElement('span');
+        swatch.className = 'swatch';
+        swatch.style.background = colours[i];
+        name.prepend(swatch);
+        timeCell(row, track.first);
+        timeCell(row, track.last);
+        cell(row, track.points.toLocaleString('zh-TW'), 'count');
+      }
+    };
+    // A log of many tracks lists its first ones and the totals; the rest wait for 顯示全部.
+    const listed = Math.min(result.table.length, tracksListed);
+    addRows(0, listed);
+    if (listed < result.table.length) {
+      const all = result.table.length.toLocaleString('zh-TW');
+      view.more.textContent = `顯示全部 ${all} 條軌跡`;
+      view.more.setAttribute('aria-expanded', 'false');
+      view.more.hidden = false;
+      view.more.addEventListener('click', () => {
+        const open = view.more.getAttribute('aria-expanded') === 'true';
+        if (open) {
+          while (view.tbody.rows.length > listed) view.tbody.deleteRow(-1);
+        } else {
+          addRows(listed, result.table.length);
+        }
+        view.more.setAttribute('aria-expanded', String(!open));
+        view.more.textContent = open ? `顯示全部 ${all} 條軌跡` : `只顯示前 ${listed} 條軌跡`;
+      });
+    }
     const total = view.tfoot.insertRow();
     cell(total, `共 ${result.tracks.toLocaleString('zh-TW')} 條軌跡`);
     cell(total, `略過 ${result.linesPassedOver.toLocaleString('zh-TW')} 行`).colSpan = 2;
     cell(total, result.pointsWritten.toLocaleString('zh-TW'), 'count');
-    drawTracks(view.picture, result.table, colours);
+    drawTracks(view.picture, result.table, colours, tracksListed);
     view.body.hidden = false;
   }
 
@@ -174,7 +257,14 @@
     return `${(bytes / 1024 / 1024).toFixed(1)} MB`;
   }
 
+  // The window puts 60 back at every change; here the text stays as typed until the field is
+  // left or the conversion starts, so that "0.5" can be typed through its "0".
+  function checkStep() {
+    stepCheck(leadingNumber(fields.step.value));
+  }
+
   function settings() {
+    checkStep();
     return {
       filter: fields.filter.checked, min: fields.min.value, max: fields.max.value,
       step: fields.step.value, zone: fields.zone.value,
@@ -190,10 +280,25 @@
     drop.classList.toggle('locked', locked);
   }
 
+  // Ends a conversion: the form is free again and focus goes to the first save link of the
+  // conversion, or to the first result that says what went wrong.
+  function finishConversion() {
+    const finished = group;
+    group = null;
+    lock(false);
+    queuedNote.hidden = true;
+    queuedNote.textContent = '';
+    for (const item of chosenList.querySelectorAll('.queued')) item.remove();
+    if (!finished) return;
+    const target = finished.querySelector('a.save') ||
+                   finished.querySelector('.result-status.failed, .result-status.stopped');
+    if (target) target.focus();
+  }
+
   function next() {
     const run = runs.shift();
     if (!run) {
-      lock(false);
+      finishConversion();
       return;
     }
     running = run;
@@ -204,16 +309,21 @@
   }
 
   async function start() {
-    if (running) return;
+    if (running || group) return;
     if (chosen.length === 0) {
       status.textContent = '請先把來源檔(*.CSV)拖到上面的框裡，或按框選擇檔案';
       return;
     }
+    groupSettings = settings();
     lock(true);
-    const current = settings();
-    const planned = [];
-    for (const file of chosen) {
-      const run = {id: nextId++, file, settings: current, view: null, handle: null};
+    stopButton.focus();
+    group = document.createElement('div');
+    group.className = 'conversion';
+    results.prepend(group);
+    const planned = chosen.map((file) => ({id: nextId++, file, settings: groupSettings,
+                                           view: newView(file.name), handle: null, note: ''}));
+    for (const run of planned) {
+      const {file} = run;
       if (canStream && direct.checked) {
         try {
           run.handle = await window.showSaveFilePicker({
@@ -221,19 +331,42 @@
             types: [{description: 'GPS標準交換檔(*.GPX)', accept: {'application/gpx+xml': ['.gpx']}}],
           });
         } catch (error) {
-          if (error.name === 'AbortError') continue;  // cancelled: that log is left out
-          run.handle = null;  // no picker without a fresh click: keep this one in memory
+          // Cancelled, or no dialog without a fresh click: this log is kept in memory and
+          // saved through its link.
+          run.note = error.name === 'AbortError' ? '沒有選擇存檔位置，請按這個連結儲存'
+                                                 : '無法開啟存檔位置的對話框，請按這個連結儲存';
         }
       }
-      planned.push(run);
     }
-    for (const run of planned) run.view = newView(run.file.name);
-    runs = planned;
+    runs = planned.concat(runs);  // after any files dropped while the dialogs were open
     next();
   }
 
+  // Files dropped while a conversion runs join it, after the files already waiting, with the
+  // same settings; they are saved through their links, as no save dialog opens without a click.
+  function queue(files) {
+    const added = Array.from(files);
+    if (added.length === 0) return;
+    for (const file of added) {
+      const run = {id: nextId++, file, settings: groupSettings, view: null, handle: null,
+                   note: canStream && direct.checked ? '轉換中加入的檔案，請按這個連結儲存' : ''};
+      run.view = newView(file.name);
+      setStatus(run.view, 'queued', '排隊中，前面的檔案轉換完成後接著轉換');
+      runs.push(run);
+      const item = document.createElement('li');
+      item.textContent = `${file.name} (${formatSize(file.size)}) 排隊中`;
+      item.className = 'queued';
+      chosenList.append(item);
+    }
+    queuedNote.textContent = `已加入 ${added.length} 個檔案，會在目前的轉換之後接著轉換`;
+    queuedNote.hidden = false;
+  }
+
   function choose(files) {
-    if (running) return;
+    if (group) {
+      queue(files);
+      return;
+    }
     chosen = Array.from(files);
     chosenList.replaceChildren(...chosen.map((file) => {
       const item = document.createElement('li');
@@ -249,7 +382,7 @@
   stopButton.addEventListener('click', () => {
     if (running) worker.postMessage({type: 'stop', id: running.id});
   });
-  fields.step.addEventListener('input', () => stepCheck(leadingNumber(fields.step.value)));
+  fields.step.addEventListener('change', checkStep);
   drop.addEventListener('click', () => chooser.click());
   drop.addEventListener('keydown', (event) => {
     if (event.key === 'Enter' || event.key === ' ') {

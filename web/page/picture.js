@@ -1,5 +1,7 @@
 // Draws the tracks of one result as lines on an SVG: equirectangular, fitted to the tracks'
 // bounding box, one colour per track, the start marked by a circle and the end by a square.
+// Of a log of many tracks only the first `marked` get their marks, and the lines thin out, so
+// that thousands of tracks still show their shape rather than a heap of marks.
 'use strict';
 
 // Returns `count` colours, evenly spread round the hue circle.
@@ -12,7 +14,7 @@ function pictureColours(count) {
   return colours;
 }
 
-function drawTracks(figure, tracks, colours) {
+function drawTracks(figure, tracks, colours, marked = Infinity) {
   const svgNs = 'http://www.w3.org/2000/svg';
   const width = 440;
   const height = 330;
@@ -47,14 +49,16 @@ function drawTracks(figure, tracks, colours) {
     svg.append(element);
     return element;
   };
+  const lineWidth = tracks.length <= marked ? 2 : tracks.length <= 200 ? 1.25 : 0.75;
   tracks.forEach((track, t) => {
     const p = track.path;
     if (p.length === 0) return;
     const colour = colours[t];
     const points = [];
     for (let i = 0; i < p.length; i += 2) points.push(`${x(p[i])},${y(p[i + 1])}`);
-    add('polyline', {points: points.join(' '), fill: 'none', stroke: colour, 'stroke-width': 2,
+    add('polyline', {points: points.join(' '), fill: 'none', stroke: colour, 'stroke-width': lineWidth,
                      'stroke-linejoin': 'round', 'stroke-linecap': 'round'}).dataset.track = track.name;
+    if (t >= marked) return;
     add('circle', {cx: x(p[0]), cy: y(p[1]), r: 4.5, fill: '#fff', stroke: colour, 'stroke-width': 2,
                    class: 'start'});
     const n = p.length;
@@ -62,6 +66,7 @@ function drawTracks(figure, tracks, colours) {
                  class: 'end'});
   });
   const caption = document.createElement('figcaption');
-  caption.textContent = '○ 起點  ■ 終點';
+  caption.textContent = tracks.length <= marked ? '○ 起點  ■ 終點'
+                                                : `○ 起點  ■ 終點(標出前 ${marked} 條軌跡)`;
   figure.append(caption);
 }
