@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: a normal build, the WebAssembly
-# build with the page in chromium, a build with address and undefined-behaviour sanitizers,
-# the Windows build of the core and the command line with their tests under wine, the format
-# check and a short fuzzing run.
+# build with the page in chromium and firefox-esr, a build with address and undefined-behaviour
+# sanitizers, the Windows build of the core and the command line with their tests under wine,
+# the format check and a short fuzzing run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -14,7 +14,7 @@ cmake --preset dev
 cmake --build --preset dev -j"$jobs"
 ctest --preset dev -j"$jobs"
 
-echo "== WebAssembly build: the core's tests under Node, the page in chromium"
+echo "== WebAssembly build: the core's tests under Node, the page in chromium and firefox-esr"
 cmake --preset web
 cmake --build --preset web -j"$jobs"
 ctest --preset web -j"$jobs"
