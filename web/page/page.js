@@ -68,8 +68,7 @@
     status.textContent = openedFromDisk
       ? '這個瀏覽器不讓從磁碟開啟的這一頁啟動轉換程式：請改開同一套網頁版裡的 qxgpx.html(單一檔案，可直接從磁碟開啟)'
       : '無法啟動轉換程式，請改用較新的瀏覽器';
-    status.classList.add('failed');
-    document.body.dataset.ready = 'refused';
+    if (document.body.dataset.ready !== 'true') document.body.dataset.ready = 'refused';
   }
 
   let started = null;
@@ -358,7 +357,8 @@
       item.className = 'queued';
       chosenList.append(item);
     }
-    queuedNote.textContent = `已加入 ${added.length} 個檔案，會在目前的轉換之後接著轉換`;
+    const waiting = chosenList.querySelectorAll('.queued').length;
+    queuedNote.textContent = `已加入 ${waiting} 個檔案，會在目前的轉換之後接著轉換`;
     queuedNote.hidden = false;
   }
 
