@@ -89,6 +89,7 @@
       const caption = `GPS資料轉檔 for QX-318K  Version ${defaults.version}`;
       document.title = caption;
       $('caption').textContent = caption;
+      $('version').textContent = `qxgpx ${defaults.version} · MIT 授權`;
       for (const label of zones) fields.zone.add(new Option(label, label, false, label === defaults.zone));
       fields.step.value = defaults.step;
       fields.filter.checked = defaults.filter;
