@@ -162,7 +162,7 @@ int convertSideBySide(const CommandLine& line, const Console& console,
                 progress->stopOnInterruption(run, console.interrupted);
                 switch (run.run()) {
                     case RunOutcome::Finished:
-                        if (live) {
+                        if (!line.quiet) {
                             messages << formatSummary(planned.sourceName, planned.targetName,
                                                       run.totals());
                         }
@@ -208,9 +208,10 @@ int convertSideBySide(const CommandLine& line, const Console& console,
     }
     for (std::thread& worker : workers) worker.join();
     if (stopped || interrupted(console)) return kInterrupted;
-    if (live && count > 1) {
+    if (!line.quiet && count > 1) {
         const std::lock_guard<std::mutex> holdLine(lineLock);
-        console.err << "\r\x1b[K" << formatBatchSummary(count, failed);
+        if (live) console.err << "\r\x1b[K";
+        console.err << formatBatchSummary(count, failed);
     }
     return failed == 0 ? kAllConverted : kSomeFailed;
 }
@@ -244,9 +245,11 @@ int convertAll(const CommandLine& line, const Console& console) {
                 if (!planned.paths.targetIsStandardOutput) {
                     written.insert(identity(planned.paths.target));
                 }
-                if (live)
+                // Only the live line needs a terminal: the summary goes to a file or a pipe too.
+                if (!line.quiet) {
                     console.err << formatSummary(planned.sourceName, planned.targetName,
                                                  run.totals());
+                }
                 break;
             case RunOutcome::Failed:
                 ++failed;
@@ -257,9 +260,7 @@ int convertAll(const CommandLine& line, const Console& console) {
                 return kInterrupted;
         }
     }
-    if (live && count > 1) {
-        console.err << formatBatchSummary(count, failed);
-    }
+    if (!line.quiet && count > 1) console.err << formatBatchSummary(count, failed);
     return failed == 0 ? kAllConverted : kSomeFailed;
 }
 

@@ -40,6 +40,9 @@ RunOutcome ConversionRun::run() {
     engine_ = nullptr;
     totals_ = engine.totals();
     if (engine.stopped()) return RunOutcome::Stopped;
+    // A source of which no line is a track row is no log: nothing is written for it. A track
+    // is opened even by a row that the speed filter leaves out.
+    if (!failure && totals_.tracks == 0) failure = ends.notALog();
     if (!failure) failure = ends.commit();
     if (failure) return fail(*failure);
     progress_.runFinished();
@@ -69,12 +72,13 @@ std::optional<RunFailure> ConversionRun::pump(RunEndpoints& ends, ConversionEngi
             if (std::ferror(ends.source())) {
                 // A signal ends a blocked read at once: told of the read, the front end may
                 // stop the run, which is then no read error.
-                const int error = errno;
+                const bool interrupted = errno == EINTR;
+                const std::error_code reason = lastLibraryError();
                 std::clearerr(ends.source());
                 progress_.sourceRead(bytesRead, ends.sourceSize());
                 if (engine.stopped()) return std::nullopt;
-                if (error == EINTR) continue;
-                return ends.readError();
+                if (interrupted) continue;
+                return ends.readError(reason);
             }
             if (std::feof(ends.source())) break;
         }

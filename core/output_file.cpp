@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/byte_blocks_p.h"
+#include "core/run_failure.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -78,7 +79,10 @@ bool FileStreamBuffer::writeOut(const char* bytes, std::size_t size) {
         // usual.
         reserveStep_ = reservedAll ? std::min(2 * reserveStep_, kLargestReservation) : 0;
     }
-    if (std::fwrite(bytes, 1, size, file_) != size) return false;
+    if (std::fwrite(bytes, 1, size, file_) != size) {
+        if (!error_) error_ = lastLibraryError();
+        return false;
+    }
     written_ += size;
     return true;
 }
@@ -129,7 +133,9 @@ std::streamsize FileStreamBuffer::xsputn(const char* s, std::streamsize n) {
 }
 
 int FileStreamBuffer::sync() {
-    if (!flushBuffer() || std::fflush(file_) != 0) {
+    if (!flushBuffer()) return -1;
+    if (std::fflush(file_) != 0) {
+        if (!error_) error_ = lastLibraryError();
         failed_ = true;
         return -1;
     }
@@ -140,7 +146,10 @@ bool FileStreamBuffer::close(bool ownsFile) {
     bool ok = sync() == 0;
     releaseReserved();
     if (ownsFile && file_ != nullptr) {
-        if (std::fclose(file_) != 0) ok = false;
+        if (std::fclose(file_) != 0) {
+            if (!error_) error_ = lastLibraryError();
+            ok = false;
+        }
         file_ = nullptr;
     }
     return ok && !failed_;
@@ -164,10 +173,12 @@ bool flushToDisk(std::FILE* file) {
 
 void flushFolder(const fs::path&) {}  // NTFS keeps the rename in its journal
 
-CommitResult moveInPlace(const fs::path& from, const fs::path& to, bool mayReplace) {
+CommitResult moveInPlace(const fs::path& from, const fs::path& to, bool mayReplace,
+                         std::error_code& failure) {
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (mayReplace ? MOVEFILE_REPLACE_EXISTING : 0);
     if (MoveFileExW(from.c_str(), to.c_str(), flags) != 0) return CommitResult::Committed;
-    const DWORD error = GetLastError();
+    failure = lastWindowsError();
+    const int error = failure.value();
     if (!mayReplace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
         return CommitResult::TargetExists;
     }
@@ -191,20 +202,24 @@ void flushFolder(const fs::path& folder) {
     ::close(descriptor);
 }
 
-CommitResult moveInPlace(const fs::path& from, const fs::path& to, bool mayReplace) {
+CommitResult moveInPlace(const fs::path& from, const fs::path& to, bool mayReplace,
+                         std::error_code& failure) {
     if (mayReplace) {
-        return ::rename(from.c_str(), to.c_str()) == 0 ? CommitResult::Committed
-                                                       : CommitResult::ReplaceFailed;
+        if (::rename(from.c_str(), to.c_str()) == 0) return CommitResult::Committed;
+        failure = lastLibraryError();
+        return CommitResult::ReplaceFailed;
     }
 #ifdef RENAME_NOREPLACE
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return CommitResult::Committed;
     }
+    failure = lastLibraryError();
     if (errno == EEXIST) return CommitResult::TargetExists;
     if (errno != EINVAL && errno != ENOSYS) return CommitResult::ReplaceFailed;
 #endif
     // A link fails when the name is taken, wherever the file system has no exclusive rename.
     if (::link(from.c_str(), to.c_str()) != 0) {
+        failure = lastLibraryError();
         return errno == EEXIST ? CommitResult::TargetExists : CommitResult::ReplaceFailed;
     }
     ::unlink(from.c_str());
@@ -289,7 +304,10 @@ bool OutputFile::open() {
     destination_ = followLinks(target_);
     std::error_code error;
     const fs::file_status status = fs::symlink_status(destination_, error);
-    if (fs::is_symlink(status)) return false;  // a loop of links
+    if (fs::is_symlink(status)) {  // a loop of links
+        error_ = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        return false;
+    }
     const bool special =
         isDeviceName(destination_) ||
         (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status));
@@ -306,9 +324,13 @@ bool OutputFile::openInPlace() {
 #else
     const int descriptor = ::open(destination_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
 #endif
-    if (descriptor < 0) return false;
+    if (descriptor < 0) {
+        error_ = lastLibraryError();
+        return false;
+    }
     file_ = fileOf(descriptor);
     if (file_ == nullptr) {
+        error_ = lastLibraryError();
 #ifdef _WIN32
         _close(descriptor);
 #else
@@ -333,6 +355,7 @@ bool OutputFile::openTemporary() {
         const fs::path candidate = folder / name;
         file_ = createNewFile(candidate);
         if (file_ == nullptr) {
+            error_ = lastLibraryError();
             if (errno == EEXIST) continue;
             return false;
         }
@@ -346,8 +369,18 @@ bool OutputFile::openTemporary() {
 bool OutputFile::closeFile(bool toDisk) {
     bool ok = buffer_ ? buffer_->flush() : true;
     if (buffer_) buffer_->releaseReserved();
-    if (ok && toDisk) ok = flushToDisk(file_);
-    if (std::fclose(file_) != 0) ok = false;
+    if (ok && toDisk && !flushToDisk(file_)) {
+#ifdef _WIN32
+        error_ = lastWindowsError();
+#else
+        error_ = lastLibraryError();
+#endif
+        ok = false;
+    }
+    if (std::fclose(file_) != 0) {
+        if (!error_) error_ = lastLibraryError();
+        ok = false;
+    }
     file_ = nullptr;
     return ok;
 }
@@ -370,11 +403,17 @@ CommitResult OutputFile::commit() {
         // A replaced target keeps its permissions.
         fs::permissions(temporary_, fs::status(destination_, error).permissions(), error);
     }
-    const CommitResult placed = moveInPlace(temporary_, destination_, mayReplace_);
+    const CommitResult placed = moveInPlace(temporary_, destination_, mayReplace_, error_);
     if (placed != CommitResult::Committed) return placed;
     committed_ = true;
     if (replacing) flushFolder(folderOf(destination_));
     return CommitResult::Committed;
+}
+
+std::error_code OutputFile::error() const {
+    // A failed write comes before the close or the rename that fails after it.
+    if (buffer_ && buffer_->error()) return buffer_->error();
+    return error_;
 }
 
 bool isSameFile(const fs::path& a, const fs::path& b) {

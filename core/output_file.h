@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <streambuf>
+#include <system_error>
 
 namespace qxgpx {
 
@@ -26,6 +27,8 @@ class FileStreamBuffer : public std::streambuf {
     void reserveAhead();
     // Gives back the blocks reserved past the bytes written, before the file is closed.
     void releaseReserved();
+    // Returns the system's error of the first write, flush or close that failed.
+    std::error_code error() const { return error_; }
 
   protected:
     int_type overflow(int_type ch) override;
@@ -36,6 +39,7 @@ class FileStreamBuffer : public std::streambuf {
     std::FILE* file_;
     std::unique_ptr<char[]> buffer_;
     bool failed_ = false;
+    std::error_code error_;
     std::uint64_t written_ = 0;
     std::uint64_t reserved_ = 0;     // bytes from the file's start that may be reserved
     std::uint64_t reserveStep_ = 0;  // 0: not reserving
@@ -80,6 +84,8 @@ class OutputFile {
     std::ostream& stream() { return *stream_; }
     // Closes the file and puts it in place of the target.
     CommitResult commit();
+    // Returns the system's error behind a failed open() or commit().
+    std::error_code error() const;
 
   private:
     std::filesystem::path target_;
@@ -90,6 +96,7 @@ class OutputFile {
     std::unique_ptr<FileStreamBuffer> buffer_;
     std::unique_ptr<std::ostream> stream_;
     bool committed_ = false;
+    std::error_code error_;
 
     bool openInPlace();
     bool openTemporary();

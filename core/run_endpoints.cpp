@@ -1,5 +1,6 @@
 #include "core/run_endpoints_p.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -27,10 +28,19 @@ std::optional<RunFailure> RunEndpoints::openSource() {
     }
     std::error_code error;
     const auto status = fs::status(paths_.source, error);
-    if (error || !fs::exists(status)) return RunFailure{FailureKind::SourceMissing, sourceName_};
+    if (status.type() == fs::file_type::not_found) {
+        return RunFailure{FailureKind::SourceMissing, sourceName_};
+    }
+    // Any other error, such as a folder the user may not enter, is why it cannot be opened.
+    if (error) return RunFailure{FailureKind::SourceNotOpenable, sourceName_, error};
     if (!fs::is_regular_file(status)) return RunFailure{FailureKind::SourceNotAFile, sourceName_};
     source_ = openForReading(paths_.source);
-    if (source_ == nullptr) return RunFailure{FailureKind::SourceNotOpenable, sourceName_};
+    if (source_ == nullptr) {
+        const bool missing = errno == ENOENT;
+        const std::error_code reason = lastLibraryError();
+        if (missing) return RunFailure{FailureKind::SourceMissing, sourceName_};
+        return RunFailure{FailureKind::SourceNotOpenable, sourceName_, reason};
+    }
     // The engine's room is the buffer: every read goes straight into it, where it is placed
     // to be copied fastest.
     std::setvbuf(source_, nullptr, _IONBF, 0);
@@ -54,9 +64,18 @@ std::optional<RunFailure> RunEndpoints::openTarget() {
         return RunFailure{FailureKind::SameFile, targetName_};
     }
     file_.emplace(paths_.target, paths_.replaceExisting);
-    if (!file_->open()) return RunFailure{FailureKind::TargetNotCreatable, targetName_};
+    if (!file_->open()) {
+        return RunFailure{FailureKind::TargetNotCreatable, targetName_, file_->error()};
+    }
     out_ = &file_->stream();
     return std::nullopt;
+}
+
+RunFailure RunEndpoints::writeError() const {
+    std::error_code reason;
+    if (file_) reason = file_->error();
+    if (standardOutput_) reason = standardOutput_->error();
+    return {FailureKind::TargetWriteError, targetName_, reason};
 }
 
 void RunEndpoints::closeSource() {
@@ -77,7 +96,7 @@ std::optional<RunFailure> RunEndpoints::commit() {
         case CommitResult::TargetExists:
             return RunFailure{FailureKind::TargetExists, targetName_};
         case CommitResult::ReplaceFailed:
-            return RunFailure{FailureKind::TargetNotReplaceable, targetName_};
+            return RunFailure{FailureKind::TargetNotReplaceable, targetName_, file_->error()};
     }
     return writeError();
 }

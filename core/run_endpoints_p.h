@@ -35,8 +35,12 @@ class RunEndpoints {
     // Flushes the target and, for a file, puts it in place of the target path.
     std::optional<RunFailure> commit();
 
-    RunFailure readError() const { return {FailureKind::SourceReadError, sourceName_}; }
-    RunFailure writeError() const { return {FailureKind::TargetWriteError, targetName_}; }
+    RunFailure readError(std::error_code reason) const {
+        return {FailureKind::SourceReadError, sourceName_, reason};
+    }
+    // With the system's reason for the target's first failed write.
+    RunFailure writeError() const;
+    RunFailure notALog() const { return {FailureKind::SourceNotALog, sourceName_}; }
 
   private:
     const RunPaths& paths_;

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace qxgpx {
 
@@ -11,6 +12,7 @@ enum class FailureKind {
     SourceNotAFile,
     SourceNotOpenable,
     SourceReadError,
+    SourceNotALog,  // no line of it is a track row
     TargetIsFolder,
     SameFile,
     TargetNotCreatable,
@@ -26,10 +28,26 @@ enum class FailureKind {
 struct RunFailure {
     FailureKind kind;
     std::string subject;
+    // The system's error behind it, when the system gave one: errno (generic category), or a
+    // Windows error code (system category, on Windows).
+    std::error_code reason = {};
 };
 
-// Returns the Traditional Chinese reason shown to the user.
+// Returns the Traditional Chinese reason shown to the user, with the system's reason after
+// the name when there is one.
 std::string failureText(const RunFailure& failure);
+
+// Returns the Traditional Chinese text of a system error: 沒有權限, 磁碟已滿 ... and for one
+// without a text of its own 系統錯誤 N.
+std::string systemReasonText(std::error_code error);
+
+// Returns the error of the C library call that just failed: errno, or on Windows the system's
+// own code behind it when the C runtime kept one (it tells a file in use from a denial).
+std::error_code lastLibraryError();
+#ifdef _WIN32
+// Returns GetLastError() of the Windows call that just failed.
+std::error_code lastWindowsError();
+#endif
 
 // Returns the text in the corner brackets that set off a name in a message: 「log.csv」.
 std::string cornerQuoted(std::string_view text);

@@ -79,7 +79,13 @@ TEST_P(TargetNamingTest, WritesEachTargetWhereItsNameSaysAndNothingElse) {
     const ProgramResult result = convert(c.arguments);
 
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(result.err, "") << "stderr is no terminal";
+    // Standard error is a file here: a summary per file all the same, and no live line.
+    EXPECT_EQ(occurrences(result.err, "：2 條軌跡，寫入 4 點，略過 1 行\n"), c.targets.size())
+        << result.err;
+    EXPECT_EQ(result.err.find('\r'), std::string::npos) << result.err;
+    for (const auto& target : c.targets) {
+        EXPECT_NE(result.err.find(" → " + target + "："), std::string::npos) << result.err;
+    }
     EXPECT_EQ(result.out, "");
     std::vector<std::string> expected = c.logs;
     expected.insert(expected.end(), c.targets.begin(), c.targets.end());
@@ -137,7 +143,9 @@ TEST_P(StandardStreamTest, GivesTheSameGpxAsFileToFile) {
         convert(c.arguments, c.fromStandardInput ? readFile(kSmallLog) : std::string());
 
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, std::string(c.fromStandardInput ? "標準輸入" : "log.csv") + " → " +
+                              (c.target.empty() ? "標準輸出" : c.target) +
+                              "：2 條軌跡，寫入 4 點，略過 1 行\n");
     if (c.target.empty()) {
         EXPECT_EQ(result.out, expected);
         EXPECT_TRUE(isValidGpxText(result.out));
@@ -196,17 +204,22 @@ TEST_F(ConvertProgramTest, ConvertsTheGoodFilesWhenOthersFail) {
     placeLog("dir.csv");
     fs::create_directory(folder / "dir.gpx");  // no file to replace
     placeLog("z.csv");
+    writeFile(folder / "empty.csv", "");  // nothing to convert
 
-    const ProgramResult result =
-        convert({"a.csv", "missing.csv", "c.csv", "same.gpx", "folder.csv", "dir.csv", "z.csv"});
+    const ProgramResult result = convert({"a.csv", "missing.csv", "c.csv", "same.gpx",
+                                          "folder.csv", "dir.csv", "empty.csv", "z.csv"});
 
     EXPECT_EQ(result.exitStatus, 1);
-    for (const char* name : {"missing.csv", "c.gpx", "same.gpx", "folder.csv", "dir.gpx"}) {
+    for (const char* name :
+         {"missing.csv", "c.gpx", "same.gpx", "folder.csv", "dir.gpx", "empty.csv"}) {
         EXPECT_NE(result.err.find(std::string("「") + name + "」"), std::string::npos)
             << name << " is not named in:\n"
             << result.err;
     }
-    EXPECT_EQ(occurrences(result.err, "\n"), 5u) << result.err;
+    EXPECT_EQ(occurrences(result.err, "qxgpx-convert："), 6u) << result.err;
+    EXPECT_NE(result.err.find("a.csv → a.gpx："), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("z.csv → z.gpx："), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("共 8 個檔案：2 個完成，6 個失敗\n"), std::string::npos) << result.err;
     EXPECT_EQ(occurrences(result.err, "已存在"), 1u) << "only c.gpx is refused as existing:\n"
                                                      << result.err;
     EXPECT_TRUE(isValidGpxFile(folder / "a.gpx"));
@@ -214,7 +227,7 @@ TEST_F(ConvertProgramTest, ConvertsTheGoodFilesWhenOthersFail) {
     EXPECT_EQ(readFile(folder / "c.gpx"), kOldTarget);
     EXPECT_EQ(readFile(folder / "same.gpx"), "not a log\n");
     EXPECT_EQ(filesUnder(folder.path()), sorted({"a.csv", "a.gpx", "c.csv", "c.gpx", "dir.csv",
-                                                 "same.gpx", "z.csv", "z.gpx"}));
+                                                 "empty.csv", "same.gpx", "z.csv", "z.gpx"}));
 }
 
 TEST_F(ConvertProgramTest, NeverWritesOneTargetFromTwoSourcesEvenWhenForced) {
@@ -261,7 +274,7 @@ TEST_F(ConvertProgramTest, SideBySideGivesTheFilesAndMessagesOfOneAtATime) {
     EXPECT_EQ(result.exitStatus, expected.exitStatus);
     EXPECT_EQ(result.err, expected.err);
     EXPECT_EQ(result.out, expected.out);
-    EXPECT_EQ(occurrences(result.err, "\n"), 5u) << result.err;
+    EXPECT_EQ(occurrences(result.err, "qxgpx-convert："), 5u) << result.err;
     const std::vector<std::string> files = filesUnder(folder.path());
     ASSERT_EQ(files, filesUnder(oneAtATime.path()));
     for (const std::string& name : files) {

@@ -35,7 +35,7 @@ TEST_P(ChineseFileNames, AreReadAndWrittenUnderTheirOwnNames) {
     const ProgramResult finish = runProgram({kProgram, c.arguments, folder.path()});
 
     EXPECT_EQ(finish.exitStatus, 0) << finish.err;
-    EXPECT_EQ(finish.err, "");
+    EXPECT_EQ(finish.err, c.source + " → " + c.target + "：2 條軌跡，寫入 3 點，略過 1 行\n");
     std::vector<std::string> expected{c.source, c.target};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(filesUnder(folder.path()), expected);

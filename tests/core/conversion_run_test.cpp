@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #endif
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,8 @@ namespace fs = std::filesystem;
 const std::string kLog = workedExampleLog();
 
 const std::string kOldTarget = "the user's earlier file\n";
+
+const std::string kNotALog = "來源檔「{source}」不是 QX-318K 的軌跡記錄(沒有任何一行是航點資料)";
 
 class ConversionRunTest : public ::testing::Test {
   protected:
@@ -122,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const TemporaryFolder& f) {
                                       return std::pair{f / "log.csv", f / "missing" / "log.gpx"};
                                   },
-                                  "無法建立目的檔「{target}」"},
+                                  "無法建立目的檔「{target}」：找不到資料夾"},
                       FailureCase{"TargetIsAFolder",
                                   [](const TemporaryFolder& f) {
                                       fs::create_directory(f / "out.gpx");
@@ -139,8 +142,41 @@ INSTANTIATE_TEST_SUITE_P(
                                       fs::create_symlink(f / "log.csv", f / "link.gpx");
                                       return std::pair{f / "log.csv", f / "link.gpx"};
                                   },
-                                  "來源檔與目的檔是同一個檔案「{target}」"}),
+                                  "來源檔與目的檔是同一個檔案「{target}」"},
+                      // Nothing to convert: a failure, never a file of no track.
+                      FailureCase{"SourceEmpty",
+                                  [](const TemporaryFolder& f) {
+                                      writeFile(f / "empty.csv", "");
+                                      return std::pair{f / "empty.csv", f / "log.gpx"};
+                                  },
+                                  kNotALog},
+                      FailureCase{"SourceOfText",
+                                  [](const TemporaryFolder& f) {
+                                      writeFile(f / "notes.txt", "日期,經度,緯度\r\n今天去爬山\r\n");
+                                      return std::pair{f / "notes.txt", f / "log.gpx"};
+                                  },
+                                  kNotALog},
+                      FailureCase{"SourceInUtf16",
+                                  [](const TemporaryFolder& f) {
+                                      std::string wide = "\xff\xfe";
+                                      for (char c : kLog) wide += std::string{c, '\0'};
+                                      writeFile(f / "wide.csv", wide);
+                                      return std::pair{f / "wide.csv", f / "log.gpx"};
+                                  },
+                                  kNotALog}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Its rows are track rows: a track with no point is written, as before.
+TEST_F(ConversionRunTest, LogWhoseEveryPointIsFilteredOutStillConverts) {
+    settings.minimum = "-1";
+    settings.maximum = "0";
+    ASSERT_EQ(run(source, target), RunOutcome::Finished);
+    EXPECT_EQ(sink.calls.back(), "runFinished");
+    const std::string gpx = readFile(target);
+    EXPECT_NE(gpx.find("<trk>"), std::string::npos);
+    EXPECT_EQ(gpx.find("<trkpt"), std::string::npos);
+    EXPECT_TRUE(isValidGpxFile(target));
+}
 
 TEST_F(ConversionRunTest, UnreadableSpeedLimitStopsTheRunBeforeAnyFileIsTouched) {
     writeFile(target, kOldTarget);
@@ -175,8 +211,9 @@ TEST_F(ConversionRunTest, FullDiskIsReportedAndTheTargetKept) {
         const rlimit limit{64 * 1024, 64 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
         const RunOutcome outcome = run(source, target);
-        const std::string expected =
-            "runFailed 寫入目的檔「" + target.string() + "」時發生錯誤(磁碟可能已滿)";
+        // A file too large is no full disk: the system's number is given as it is.
+        const std::string expected = "runFailed 寫入目的檔「" + target.string() +
+                                     "」時發生錯誤：系統錯誤 " + std::to_string(EFBIG);
         std::_Exit(outcome == RunOutcome::Failed && sink.calls.back() == expected ? 7 : 1);
     };
     EXPECT_EXIT(convertWithFileSizeLimit(), ::testing::ExitedWithCode(7), "");
@@ -194,6 +231,7 @@ TEST(FileStreamBuffer, ReportsAFailedWriteAtTheClose) {
     out << "a few bytes that fit the buffer";
     EXPECT_TRUE(out.good());
     EXPECT_FALSE(buffer.close(true));
+    EXPECT_EQ(systemReasonText(buffer.error()), "磁碟已滿");
 }
 
 }  // namespace

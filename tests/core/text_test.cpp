@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "core/coordinates.h"
 #include "core/int2str.h"
 #include "core/number_reading.h"
+#include "core/run_failure.h"
 #include "core/zone_label.h"
 
 namespace qxgpx {
@@ -144,6 +151,84 @@ INSTANTIATE_TEST_SUITE_P(
         CoordinateCase{"25.12345678901234567", false, false, false},
         CoordinateCase{"00025.1234567890123456", true, true, true},
         CoordinateCase{"25.10000000000000000", false, false, false}));
+
+
+struct ReasonCase {
+    std::error_code error;
+    std::string text;
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* out) {
+    *out << c.error.category().name() << " " << c.error.value();
+}
+
+class SystemReason : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(SystemReason, IsTheSystemsOwnInChineseOrItsNumber) {
+    EXPECT_EQ(systemReasonText(GetParam().error), GetParam().text);
+}
+
+std::error_code posix(int code) { return {code, std::generic_category()}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Errno, SystemReason,
+    ::testing::Values(ReasonCase{posix(EACCES), "沒有權限"}, ReasonCase{posix(EPERM), "沒有權限"},
+                      ReasonCase{posix(ENOENT), "找不到資料夾"},
+                      ReasonCase{posix(ENOTDIR), "找不到資料夾"},
+                      ReasonCase{posix(EROFS), "唯讀的檔案系統"},
+                      ReasonCase{posix(ENOSPC), "磁碟已滿"}, ReasonCase{posix(EISDIR), "是資料夾"},
+                      ReasonCase{posix(ENAMETOOLONG), "檔名太長"},
+                      ReasonCase{posix(ELOOP), "連結循環"},
+                      ReasonCase{posix(EPIPE), "讀取端已關閉"},
+                      ReasonCase{posix(ETXTBSY), "檔案正被其他程式使用"},
+                      // A file too large or a failing device is no full disk.
+                      ReasonCase{posix(EFBIG), "系統錯誤 " + std::to_string(EFBIG)},
+                      ReasonCase{posix(EIO), "系統錯誤 " + std::to_string(EIO)}));
+
+#ifdef _WIN32
+std::error_code windows(DWORD code) { return {static_cast<int>(code), std::system_category()}; }
+
+// The codes GetLastError gives, which are not errno values: 5 is no EIO, 32 no EPIPE.
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SystemReason,
+    ::testing::Values(ReasonCase{windows(ERROR_ACCESS_DENIED), "沒有權限"},
+                      ReasonCase{windows(ERROR_PATH_NOT_FOUND), "找不到資料夾"},
+                      ReasonCase{windows(ERROR_WRITE_PROTECT), "唯讀的檔案系統"},
+                      ReasonCase{windows(ERROR_DISK_FULL), "磁碟已滿"},
+                      ReasonCase{windows(ERROR_HANDLE_DISK_FULL), "磁碟已滿"},
+                      ReasonCase{windows(ERROR_FILENAME_EXCED_RANGE), "檔名太長"},
+                      ReasonCase{windows(ERROR_CANT_RESOLVE_FILENAME), "連結循環"},
+                      ReasonCase{windows(ERROR_NO_DATA), "讀取端已關閉"},
+                      ReasonCase{windows(ERROR_BROKEN_PIPE), "讀取端已關閉"},
+                      ReasonCase{windows(ERROR_SHARING_VIOLATION), "檔案正被其他程式使用"},
+                      ReasonCase{windows(ERROR_LOCK_VIOLATION), "檔案正被其他程式使用"},
+                      ReasonCase{windows(ERROR_FILE_NOT_FOUND), "系統錯誤 2"},
+                      ReasonCase{windows(ERROR_INVALID_HANDLE), "系統錯誤 6"}));
+
+// The runtime's errno after a Windows call keeps the system's code beside it, which tells a
+// file in use from a denial where errno says EACCES for both.
+TEST(LastLibraryError, TakesTheSystemsCodeBehindTheRuntimesOnce) {
+    const std::wstring folder = L"C:\\qxgpx-no-such-folder\\x.gpx";
+    EXPECT_EQ(_wfopen(folder.c_str(), L"wb"), nullptr);
+    const std::error_code first = lastLibraryError();
+    EXPECT_EQ(first, windows(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(systemReasonText(first), "找不到資料夾");
+    errno = ENOSPC;
+    EXPECT_EQ(lastLibraryError(), posix(ENOSPC)) << "the system's code is not taken twice";
+}
+#endif
+
+// The reason follows the name: what failed, on which file, why.
+TEST(FailureText, PutsTheSystemsReasonAfterTheName) {
+    EXPECT_EQ(failureText({FailureKind::TargetWriteError, "a.gpx", posix(ENOSPC)}),
+              "寫入目的檔「a.gpx」時發生錯誤：磁碟已滿");
+    EXPECT_EQ(failureText({FailureKind::TargetWriteError, "a.gpx"}), "寫入目的檔「a.gpx」時發生錯誤")
+        << "never blamed on the disk unless the system said so";
+    EXPECT_EQ(failureText({FailureKind::SourceNotOpenable, "a.csv", posix(EACCES)}),
+              "無法開啟來源檔「a.csv」：沒有權限");
+    EXPECT_EQ(failureText({FailureKind::SourceNotALog, "a.png"}),
+              "來源檔「a.png」不是 QX-318K 的軌跡記錄(沒有任何一行是航點資料)");
+}
 
 }  // namespace
 }  // namespace qxgpx

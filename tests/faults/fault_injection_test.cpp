@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                           fs::permissions(f / "locked", fs::perms(0555));
                           return std::vector<std::string>{"-f", "log.csv", "-o", "locked/log.gpx"};
                       },
-                  .reason = "無法建立目的檔「locked/log.gpx」",
+                  .reason = "無法建立目的檔「locked/log.gpx」：沒有權限",
                   .unprivileged = true},
         FaultCase{.name = "NewTargetInFolderNotWritable",
                   .prepare =
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                           makeFolder("locked", fs::perms(0555))(f);
                           return std::vector<std::string>{"log.csv", "-d", "locked"};
                       },
-                  .reason = "無法建立目的檔「locked/log.gpx」",
+                  .reason = "無法建立目的檔「locked/log.gpx」：沒有權限",
                   .unprivileged = true},
         FaultCase{.name = "TargetIsAFolder",
                   .prepare =
@@ -137,15 +138,46 @@ INSTANTIATE_TEST_SUITE_P(
                           fs::permissions(f / "log.csv", fs::perms::none);
                           return std::vector<std::string>{"-f", "log.csv", "-o", "log.gpx"};
                       },
-                  .reason = "無法開啟來源檔「log.csv」",
+                  .reason = "無法開啟來源檔「log.csv」：沒有權限",
                   .unprivileged = true},
+        // Not "not found": the file is there, behind a folder the user may not enter.
+        FaultCase{.name = "SourceInFolderNotEnterable",
+                  .prepare =
+                      [](const TemporaryFolder& f) {
+                          makeFolder("private")(f);
+                          writeFile(f / "private/day.csv", kLog);
+                          fs::permissions(f / "private", fs::perms(0600));
+                          return std::vector<std::string>{"-f", "private/day.csv", "-o", "log.gpx"};
+                      },
+                  .reason = "無法開啟來源檔「private/day.csv」：沒有權限",
+                  .unprivileged = true},
+        FaultCase{.name = "TargetFolderMissing",
+                  .prepare =
+                      [](const TemporaryFolder&) {
+                          return std::vector<std::string>{"log.csv", "-o", "nowhere/log.gpx"};
+                      },
+                  .reason = "無法建立目的檔「nowhere/log.gpx」：找不到資料夾"},
+        FaultCase{.name = "TargetFolderNameTooLong",
+                  .prepare =
+                      [](const TemporaryFolder&) {
+                          return std::vector<std::string>{"log.csv", "-o",
+                                                          std::string(300, 'd') + "/log.gpx"};
+                      },
+                  .reason = "無法建立目的檔「" + std::string(300, 'd') + "/log.gpx」：檔名太長"},
+        FaultCase{.name = "SourceIsNoLog",
+                  .prepare =
+                      [](const TemporaryFolder& f) {
+                          writeFile(f / "photo.csv", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR");
+                          return std::vector<std::string>{"-f", "photo.csv", "-o", "log.gpx"};
+                      },
+                  .reason = "來源檔「photo.csv」不是 QX-318K 的軌跡記錄(沒有任何一行是航點資料)"},
         FaultCase{.name = "StandardInputUnreadable",
                   .prepare =
                       [](const TemporaryFolder& f) {
                           makeFolder("stdin")(f);
                           return std::vector<std::string>{"-f", "-", "-o", "log.gpx"};
                       },
-                  .reason = "讀取來源檔「標準輸入」時發生錯誤",
+                  .reason = "讀取來源檔「標準輸入」時發生錯誤：是資料夾",
                   .inputFrom = "stdin"},
         FaultCase{.name = "SameFileThroughDot",
                   .prepare =
@@ -187,21 +219,28 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::vector<std::string>{"-f", "track.gpx"};
                       },
                   .reason = "來源檔與目的檔是同一個檔案「track.gpx」"},
-        FaultCase{.name = "DiskFillsMidRun",
+        // A file-size limit is no full disk: the system's number is told as it is.
+        FaultCase{.name = "FileSizeLimitMidRun",
                   .prepare =
                       [](const TemporaryFolder& f) {
                           writeFile(f / "log.csv", longLog(40000));
                           return std::vector<std::string>{"-f", "log.csv", "-o", "log.gpx"};
                       },
-                  .reason = "寫入目的檔「log.gpx」時發生錯誤(磁碟可能已滿)",
+                  .reason = "寫入目的檔「log.gpx」時發生錯誤：系統錯誤 27",
                   .fileSizeLimit = 1 << 20},
-        FaultCase{.name = "DiskFillsAtTheFirstWrite",
+        FaultCase{.name = "FileSizeLimitAtTheFirstWrite",
                   .prepare =
                       [](const TemporaryFolder&) {
                           return std::vector<std::string>{"-f", "log.csv", "-o", "log.gpx"};
                       },
-                  .reason = "寫入目的檔「log.gpx」時發生錯誤(磁碟可能已滿)",
+                  .reason = "寫入目的檔「log.gpx」時發生錯誤：系統錯誤 27",
                   .fileSizeLimit = 100},
+        FaultCase{.name = "DiskFull",
+                  .prepare =
+                      [](const TemporaryFolder&) {
+                          return std::vector<std::string>{"log.csv", "-o", "/dev/full"};
+                      },
+                  .reason = "寫入目的檔「/dev/full」時發生錯誤：磁碟已滿"},
         // In a folder like /tmp (sticky, writable by all) a user may not rename over another
         // user's file: the run cannot put its finished file in place.
         FaultCase{.name = "TargetCannotBeReplaced",
@@ -212,16 +251,16 @@ INSTANTIATE_TEST_SUITE_P(
                           writeFile(f / "shared/log.gpx", kOldTarget);
                           return std::vector<std::string>{"-f", "log.csv", "-o", "shared/log.gpx"};
                       },
-                  .reason = "無法取代目的檔「shared/log.gpx」：檔案可能正被其他程式使用",
+                  .reason = "無法取代目的檔「shared/log.gpx」：沒有權限",
                   .unprivileged = true,
                   .asRoot = true},
         FaultCase{.name = "StandardOutputClosed",
                   .prepare = longLogToStandardOutput,
-                  .reason = "寫入目的檔「標準輸出」時發生錯誤(磁碟可能已滿)",
+                  .reason = "寫入目的檔「標準輸出」時發生錯誤：讀取端已關閉",
                   .outputToClosedPipe = true},
-        FaultCase{.name = "DiskFillsOnStandardOutput",
+        FaultCase{.name = "FileSizeLimitOnStandardOutput",
                   .prepare = longLogToStandardOutput,
-                  .reason = "寫入目的檔「標準輸出」時發生錯誤(磁碟可能已滿)",
+                  .reason = "寫入目的檔「標準輸出」時發生錯誤：系統錯誤 27",
                   .fileSizeLimit = 1 << 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -240,6 +279,50 @@ TEST(StoppedRun, HalfwayLeavesTheTargetAsItWasAndRemovesItsPartlyWrittenFile) {
     EXPECT_EQ(finish.exitStatus, 128 + SIGTERM) << finish.err;
     EXPECT_EQ(finish.err, "qxgpx-convert：轉換「標準輸入」時被中斷，目的檔「out.gpx」未變更\n");
     EXPECT_EQ(snapshot(folder.path()), before);
+}
+
+// Outside the table: a loop of links cannot be looked into by the snapshot.
+TEST(TargetIsALoopOfLinks, IsNamedAsTheReasonAndKept) {
+    TemporaryFolder folder;
+    writeFile(folder / "log.csv", kLog);
+    fs::create_symlink("loop.gpx", folder / "loop.gpx");
+    const ProgramResult finish =
+        runConvert({.arguments = {"log.csv", "-o", "loop.gpx"}, .folder = folder.path()});
+    EXPECT_EQ(finish.exitStatus, 1) << finish.err;
+    EXPECT_EQ(finish.err, "qxgpx-convert：無法建立目的檔「loop.gpx」：連結循環\n");
+    EXPECT_EQ(fs::read_symlink(folder / "loop.gpx"), "loop.gpx");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"log.csv", "loop.gpx"}));
+}
+
+// A read-only file system of the run's own, mounted in a mount namespace: root is needed to
+// make one, the program itself then runs as an ordinary user.
+TEST(ReadOnlyFileSystem, IsNamedAsTheReason) {
+    TemporaryFolder folder;
+    writeFile(folder / "log.csv", kLog);
+    fs::create_directory(folder / "card");
+    fs::permissions(folder.path(), fs::perms(0755));
+    if (const std::string why = whyPermissionsDoNotHold(folder.path()); !why.empty()) {
+        GTEST_SKIP() << "file permissions cannot be tested: " << why;
+    }
+    const std::string convert = QXGPX_CONVERT_PROGRAM;
+    const ProgramResult finish = runProgram(
+        {.program = "/usr/bin/unshare",
+         .arguments = {"--mount", "/bin/sh", "-c",
+                       "mount -t tmpfs -o ro tmpfs card 2>/dev/null || exit 99; exec setpriv --reuid=nobody "
+                       "--regid=nogroup --clear-groups \"$0\" log.csv -o card/log.gpx",
+                       convert},
+         .folder = folder.path()});
+    const bool unshared = finish.err.rfind("unshare", 0) != 0;
+    if (finish.exitStatus == 99 || finish.exitStatus == 127 || !unshared) {
+        GTEST_SKIP() << "no mount namespace with a file system of its own here: " << finish.err;
+    }
+    EXPECT_EQ(finish.exitStatus, 1) << finish.err;
+    EXPECT_EQ(finish.err, "qxgpx-convert：無法建立目的檔「card/log.gpx」：唯讀的檔案系統\n");
 }
 
 // The same faults do no harm when the run can go on: the control for the table above.

@@ -71,15 +71,24 @@ void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
 class HostileInputTest : public ::testing::TestWithParam<HostileCase> {};
 
-TEST_P(HostileInputTest, EndsWithAValidGpxOfPlainAsciiFields) {
+// A log of which no row is read is no log: it fails and leaves no file.
+TEST_P(HostileInputTest, EndsWithAValidGpxOfPlainAsciiFieldsOrAsNoLog) {
     const HostileCase& c = GetParam();
     TemporaryFolder folder;
     writeFile(folder / "log.csv", c.log);
     std::vector<std::string> arguments = c.options;
-    arguments.insert(arguments.end(), {"log.csv", "-o", "log.gpx"});
+    arguments.insert(arguments.end(), {"-q", "log.csv", "-o", "log.gpx"});
 
     const ProgramResult finish = runConvert({.arguments = arguments, .folder = folder.path()});
 
+    if (c.tracks == 0) {
+        EXPECT_EQ(finish.exitStatus, 1);
+        EXPECT_EQ(finish.err,
+                  "qxgpx-convert：來源檔「log.csv」不是 QX-318K "
+                  "的軌跡記錄(沒有任何一行是航點資料)\n");
+        EXPECT_FALSE(std::filesystem::exists(folder / "log.gpx"));
+        return;
+    }
     ASSERT_EQ(finish.exitStatus, 0) << finish.err;
     const std::string gpx = readFile(folder / "log.gpx");
     EXPECT_TRUE(isPlainAscii(gpx));

@@ -285,7 +285,17 @@ class WindowRunTest : public QObject {
             << "80" << QStringLiteral("來源檔與目的檔是同一個檔案「{target}」");
         QTest::newRow("target folder missing")
             << log << QStringLiteral("{dir}/none/track.gpx") << "2"
-            << "80" << QStringLiteral("無法建立目的檔「{target}」");
+            << "80" << QStringLiteral("無法建立目的檔「{target}」：找不到資料夾");
+        // The system's reason, not a guess: the device is full.
+        QTest::newRow("disk full") << log << QStringLiteral("/dev/full") << "2"
+                                   << "80"
+                                   << QStringLiteral("寫入目的檔「{target}」時發生錯誤：磁碟已滿");
+        // Nothing to convert is no success: no file, and the reason in place of 轉換完成!!!.
+        QTest::newRow("source is no log")
+            << QStringLiteral("{dir}/notes.txt") << gpx << "2"
+            << "80"
+            << QStringLiteral(
+                   "來源檔「{source}」不是 QX-318K 的軌跡記錄(沒有任何一行是航點資料)");
         QTest::newRow("maximum no number") << log << gpx << "2"
                                            << "fast" << QStringLiteral("最高速度「fast」不是數字");
         QTest::newRow("minimum no number") << log << gpx << "2,5"
@@ -301,6 +311,7 @@ class WindowRunTest : public QObject {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         QVERIFY(writeBytes(folder.filePath(QStringLiteral("log.csv")), kLog));
+        QVERIFY(writeBytes(folder.filePath(QStringLiteral("notes.txt")), "時間,地點\n今天\n"));
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("logs")));
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("out")));
         source.replace(QStringLiteral("{dir}"), folder.path());

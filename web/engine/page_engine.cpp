@@ -135,7 +135,7 @@ EMSCRIPTEN_KEEPALIVE const char* qx_write_failure(const char* name) {
 
 // Returns the reason for a log of which no line is a point.
 EMSCRIPTEN_KEEPALIVE const char* qx_not_a_log(const char* name) {
-    return give("來源檔" + cornerQuoted(name) + "不是 QX-318K 的軌跡記錄(沒有任何一行是航點資料)");
+    return give(failureText({FailureKind::SourceNotALog, name}));
 }
 
 // Starts a run with the settings given; returns why it cannot start, or "" when it started.
