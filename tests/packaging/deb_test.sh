@@ -40,10 +40,10 @@ recommends=$(dpkg-deb -f "$deb" Recommends)
 [ "$recommends" = "qt6-translations-l10n" ] ||
     { echo "Recommends is [$recommends]" >&2; failed=1; }
 
-# The page of qxgpx-convert is its --help.
+# The page of qxgpx-convert, in Chinese as the other's is.
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/qxgpx-convert.1.gz | gzip -dc \
     >"$work/page"
-for text in '.SH NAME' 'qxgpx-convert \- ' '\-\-zone' '結束狀態'; do
+for text in '.SH 名稱' 'qxgpx-convert \- ' '\-\-zone' '.SH 結束狀態'; do
     grep -qF -- "$text" "$work/page" || { echo "the page lacks $text" >&2; failed=1; }
 done
 exit "$failed"
