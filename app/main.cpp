@@ -1,11 +1,70 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include <QApplication>
 #include <QIcon>
 
+#include "core/version.h"
 #include "ui/localization.h"
 #include "ui/main_window.h"
 #include "ui/qt_platform.h"
 
+namespace {
+
+constexpr const char* kHelp =
+    "用法：qxgpx [選項]\n"
+    "\n"
+    "開啟「GPS資料轉檔 for QX-318K」視窗，把 QX-318K GPS 記錄器的 CSV 軌跡記錄轉成\n"
+    "GPX 1.1 軌跡檔。視窗需要桌面（DISPLAY 或 WAYLAND_DISPLAY）；沒有桌面時，\n"
+    "轉檔可以改用 qxgpx-convert。\n"
+    "\n"
+    "選項：\n"
+    "  -h, --help     顯示這段說明\n"
+    "      --version  顯示版本\n";
+
+constexpr const char* kNoDesktop =
+    "找不到可以開啟視窗的桌面(DISPLAY 或 WAYLAND_DISPLAY)；轉檔可以改用 qxgpx-convert\n";
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Tells whether Qt will find no screen to open the window on, where it would end the program
+// with a message in English. A platform named to Qt (offscreen, vnc ...) needs no desktop.
+bool lacksDesktop([[maybe_unused]] int argc, [[maybe_unused]] char* argv[]) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM")) return false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "-platform", 9) == 0) return false;
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    // Answered before Qt starts, so that they work without a desktop too.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::fputs(("qxgpx " + std::string(qxgpx::kVersion) + "\n").c_str(), stdout);
+            return 0;
+        }
+    }
+    if (lacksDesktop(argc, argv)) {
+        std::fputs(kNoDesktop, stderr);
+        return 1;
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qxgpx"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/qxgpx.png")));
