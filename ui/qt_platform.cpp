@@ -1,5 +1,6 @@
 #include "ui/qt_platform.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QApplication>
@@ -7,10 +8,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
+#include <QTreeView>
 #include <QUrl>
 
 namespace qxgpx {
@@ -60,6 +64,31 @@ class LocalizedFileModel final : public QIdentityProxyModel {
     }
 };
 
+// Widens the size, type and date columns of the detail view for their Chinese texts: Qt sizes
+// them for English samples ("128.88 GB", "10/29/81 02:02PM"), which cut "1023 位元組" and
+// "2026/12/28 下午 12:59" short. The type column follows what the folder holds.
+void fitDetailColumns(QFileDialog& dialog, const QFileSystemModel* files) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (view == nullptr) return;
+    QHeaderView* header = view->header();
+    const QFontMetrics metrics(view->font());
+    // The cell's margins and a little room, as the delegate lays a text out.
+    const int margin = metrics.horizontalAdvance(QStringLiteral("MM"));
+    auto widen = [header](int column, int width) {
+        if (header->sectionSize(column) < width) header->resizeSection(column, width);
+    };
+    const QDateTime longestDate(QDate(2026, 12, 28), QTime(12, 59));
+    widen(1, margin + std::max(metrics.horizontalAdvance(fileSizeText(1023)),
+                               metrics.horizontalAdvance(fileSizeText(qint64(1023) << 30))));
+    widen(3, margin + metrics.horizontalAdvance(
+                          QLocale().toString(longestDate, QStringLiteral("yyyy/M/d AP h:mm"))));
+    widen(2, margin + metrics.horizontalAdvance(QStringLiteral("資料夾")));
+    if (files == nullptr) return;
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view, widen] {
+        widen(2, static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(2));
+    });
+}
+
 }  // namespace
 
 QString fileSizeText(qint64 bytes) {
@@ -86,7 +115,9 @@ std::optional<QString> QtFileDialog::choose(FileDialogMode mode, FileDialogState
     // A desktop's own dialog would speak the desktop's language, not the window's.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
 #endif
-    dialog.setProxyModel(new LocalizedFileModel(&dialog));
+    auto* localized = new LocalizedFileModel(&dialog);
+    dialog.setProxyModel(localized);
+    fitDetailColumns(dialog, qobject_cast<const QFileSystemModel*>(localized->sourceModel()));
     dialog.setNameFilters(qtNameFilters(state.filter));
     if (!state.folder.isEmpty()) dialog.setDirectory(state.folder);
     if (!state.fileName.isEmpty()) dialog.selectFile(state.fileName);

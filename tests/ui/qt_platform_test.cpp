@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -175,6 +176,62 @@ class QtPlatformTest : public QObject {
                  QStringLiteral("2008/1/28 下午 7:05"));
         QCOMPARE(rows.value(QStringLiteral("logs")).value(1), QString());
         QCOMPARE(rows.value(QStringLiteral("logs")).value(2), QStringLiteral("資料夾"));
+    }
+
+    // Qt sizes the detail columns for English samples; the Chinese sizes and dates are wider.
+    void detailColumnsShowEveryTextWholeAtTheFirstSize() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(writeBytes(folder.filePath(QStringLiteral("day.csv")), QByteArray(1023, 'x')));
+        QVERIFY(writeBytes(folder.filePath(QStringLiteral("long.csv")), QByteArray(28672, 'x')));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("logs")));
+        for (const char* name : {"day.csv", "long.csv"}) {
+            QFile file(folder.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 28), QTime(12, 59)),
+                                     QFileDevice::FileModificationTime));
+        }
+        FileDialogState state{QStringLiteral("開啟資料來源"), kSourceFilter, QString(),
+                              folder.path()};
+        QStringList cut;
+        int rows = 0;
+        whenShown<QFileDialog>(this, [&](QFileDialog* dialog) {
+            auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            QVERIFY(view);
+            QVERIFY(view->isVisible());
+            const QModelIndex root = view->rootIndex();
+            QTRY_COMPARE(view->model()->rowCount(root), 3);
+            // The sizes and dates come in a moment after the names.
+            QTRY_VERIFY(!view->model()->index(0, 3, root).data().toString().isEmpty());
+            QTest::qWait(100);
+            QHeaderView* header = view->header();
+            for (int column = 0; column < 4; ++column) {
+                if (header->isSectionHidden(column)) continue;
+                const QString title = view->model()->headerData(column, Qt::Horizontal).toString();
+                if (header->sectionSizeHint(column) > header->sectionSize(column)) cut << title;
+                for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                    const QModelIndex index = view->model()->index(row, column, root);
+                    QStyleOptionViewItem option;
+                    option.initFrom(view);
+                    option.features |= QStyleOptionViewItem::HasDisplay;
+                    if (column == 0) option.features |= QStyleOptionViewItem::HasDecoration;
+                    option.decorationSize = view->iconSize();
+                    // The first column's cells are set in by the tree's indentation.
+                    const int room = header->sectionSize(column) -
+                                     (column == 0 && view->rootIsDecorated() ? view->indentation()
+                                                                              : 0);
+                    if (view->itemDelegateForIndex(index)->sizeHint(option, index).width() > room) {
+                        cut << index.data().toString();
+                    }
+                    ++rows;
+                }
+            }
+        });
+        qxgpx::QtFileDialog fileDialog;
+        QVERIFY(!fileDialog.choose(FileDialogMode::Open, state).has_value());
+
+        QVERIFY(rows > 0);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
     }
 
     // The overwrite question is the window's own: Qt's dialog asks nothing and adds nothing.
