@@ -206,8 +206,8 @@ TEST_F(ConvertProgramTest, ConvertsTheGoodFilesWhenOthersFail) {
     placeLog("z.csv");
     writeFile(folder / "empty.csv", "");  // nothing to convert
 
-    const ProgramResult result = convert({"a.csv", "missing.csv", "c.csv", "same.gpx",
-                                          "folder.csv", "dir.csv", "empty.csv", "z.csv"});
+    const ProgramResult result = convert({"a.csv", "missing.csv", "c.csv", "same.gpx", "folder.csv",
+                                          "dir.csv", "empty.csv", "z.csv"});
 
     EXPECT_EQ(result.exitStatus, 1);
     for (const char* name :
@@ -219,7 +219,8 @@ TEST_F(ConvertProgramTest, ConvertsTheGoodFilesWhenOthersFail) {
     EXPECT_EQ(occurrences(result.err, "qxgpx-convert："), 6u) << result.err;
     EXPECT_NE(result.err.find("a.csv → a.gpx："), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("z.csv → z.gpx："), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("共 8 個檔案：2 個完成，6 個失敗\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("共 8 個檔案：2 個完成，6 個失敗\n"), std::string::npos)
+        << result.err;
     EXPECT_EQ(occurrences(result.err, "已存在"), 1u) << "only c.gpx is refused as existing:\n"
                                                      << result.err;
     EXPECT_TRUE(isValidGpxFile(folder / "a.gpx"));

@@ -80,8 +80,8 @@ TEST(ManualPage, HasItsSectionsInChineseInTheUsualOrder) {
 // As man shows it: every line broken where it may be, no warning, and no space that the
 // joining of source lines would put after a full-width mark.
 TEST(ManualPage, ReadsWithoutASpaceAfterFullWidthPunctuation) {
-    const std::string command = "groff -man -Tutf8 -K utf8 -ww -P-cbou -rLL=78n '" +
-                                kPage.string() + "' 2>&1";
+    const std::string command =
+        "groff -man -Tutf8 -K utf8 -ww -P-cbou -rLL=78n '" + kPage.string() + "' 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string shown;
@@ -98,7 +98,7 @@ TEST(ManualPage, ReadsWithoutASpaceAfterFullWidthPunctuation) {
     EXPECT_NE(shown.find("--jobs"), std::string::npos) << shown;
     for (const std::string mark : {"，", "。", "；", "：", "、", "）", "」"}) {
         EXPECT_EQ(shown.find(mark + " "), std::string::npos) << "a space after " << mark << ":\n"
-                                                              << shown;
+                                                             << shown;
     }
 }
 #endif

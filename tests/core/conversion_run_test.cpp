@@ -152,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   kNotALog},
                       FailureCase{"SourceOfText",
                                   [](const TemporaryFolder& f) {
-                                      writeFile(f / "notes.txt", "日期,經度,緯度\r\n今天去爬山\r\n");
+                                      writeFile(f / "notes.txt",
+                                                "日期,經度,緯度\r\n今天去爬山\r\n");
                                       return std::pair{f / "notes.txt", f / "log.gpx"};
                                   },
                                   kNotALog},

@@ -152,7 +152,6 @@ INSTANTIATE_TEST_SUITE_P(
         CoordinateCase{"00025.1234567890123456", true, true, true},
         CoordinateCase{"25.10000000000000000", false, false, false}));
 
-
 struct ReasonCase {
     std::error_code error;
     std::string text;
@@ -172,18 +171,16 @@ std::error_code posix(int code) { return {code, std::generic_category()}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Errno, SystemReason,
-    ::testing::Values(ReasonCase{posix(EACCES), "沒有權限"}, ReasonCase{posix(EPERM), "沒有權限"},
-                      ReasonCase{posix(ENOENT), "找不到資料夾"},
-                      ReasonCase{posix(ENOTDIR), "找不到資料夾"},
-                      ReasonCase{posix(EROFS), "唯讀的檔案系統"},
-                      ReasonCase{posix(ENOSPC), "磁碟已滿"}, ReasonCase{posix(EISDIR), "是資料夾"},
-                      ReasonCase{posix(ENAMETOOLONG), "檔名太長"},
-                      ReasonCase{posix(ELOOP), "連結循環"},
-                      ReasonCase{posix(EPIPE), "讀取端已關閉"},
-                      ReasonCase{posix(ETXTBSY), "檔案正被其他程式使用"},
-                      // A file too large or a failing device is no full disk.
-                      ReasonCase{posix(EFBIG), "系統錯誤 " + std::to_string(EFBIG)},
-                      ReasonCase{posix(EIO), "系統錯誤 " + std::to_string(EIO)}));
+    ::testing::Values(
+        ReasonCase{posix(EACCES), "沒有權限"}, ReasonCase{posix(EPERM), "沒有權限"},
+        ReasonCase{posix(ENOENT), "找不到資料夾"}, ReasonCase{posix(ENOTDIR), "找不到資料夾"},
+        ReasonCase{posix(EROFS), "唯讀的檔案系統"}, ReasonCase{posix(ENOSPC), "磁碟已滿"},
+        ReasonCase{posix(EISDIR), "是資料夾"}, ReasonCase{posix(ENAMETOOLONG), "檔名太長"},
+        ReasonCase{posix(ELOOP), "連結循環"}, ReasonCase{posix(EPIPE), "讀取端已關閉"},
+        ReasonCase{posix(ETXTBSY), "檔案正被其他程式使用"},
+        // A file too large or a failing device is no full disk.
+        ReasonCase{posix(EFBIG), "系統錯誤 " + std::to_string(EFBIG)},
+        ReasonCase{posix(EIO), "系統錯誤 " + std::to_string(EIO)}));
 
 #ifdef _WIN32
 std::error_code windows(DWORD code) { return {static_cast<int>(code), std::system_category()}; }
@@ -222,7 +219,8 @@ TEST(LastLibraryError, TakesTheSystemsCodeBehindTheRuntimesOnce) {
 TEST(FailureText, PutsTheSystemsReasonAfterTheName) {
     EXPECT_EQ(failureText({FailureKind::TargetWriteError, "a.gpx", posix(ENOSPC)}),
               "寫入目的檔「a.gpx」時發生錯誤：磁碟已滿");
-    EXPECT_EQ(failureText({FailureKind::TargetWriteError, "a.gpx"}), "寫入目的檔「a.gpx」時發生錯誤")
+    EXPECT_EQ(failureText({FailureKind::TargetWriteError, "a.gpx"}),
+              "寫入目的檔「a.gpx」時發生錯誤")
         << "never blamed on the disk unless the system said so";
     EXPECT_EQ(failureText({FailureKind::SourceNotOpenable, "a.csv", posix(EACCES)}),
               "無法開啟來源檔「a.csv」：沒有權限");

@@ -312,10 +312,11 @@ TEST(ReadOnlyFileSystem, IsNamedAsTheReason) {
     const std::string convert = QXGPX_CONVERT_PROGRAM;
     const ProgramResult finish = runProgram(
         {.program = "/usr/bin/unshare",
-         .arguments = {"--mount", "/bin/sh", "-c",
-                       "mount -t tmpfs -o ro tmpfs card 2>/dev/null || exit 99; exec setpriv --reuid=nobody "
-                       "--regid=nogroup --clear-groups \"$0\" log.csv -o card/log.gpx",
-                       convert},
+         .arguments =
+             {"--mount", "/bin/sh", "-c",
+              "mount -t tmpfs -o ro tmpfs card 2>/dev/null || exit 99; exec setpriv --reuid=nobody "
+              "--regid=nogroup --clear-groups \"$0\" log.csv -o card/log.gpx",
+              convert},
          .folder = folder.path()});
     const bool unshared = finish.err.rfind("unshare", 0) != 0;
     if (finish.exitStatus == 99 || finish.exitStatus == 127 || !unshared) {

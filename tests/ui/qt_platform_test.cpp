@@ -217,9 +217,9 @@ class QtPlatformTest : public QObject {
                     if (column == 0) option.features |= QStyleOptionViewItem::HasDecoration;
                     option.decorationSize = view->iconSize();
                     // The first column's cells are set in by the tree's indentation.
-                    const int room = header->sectionSize(column) -
-                                     (column == 0 && view->rootIsDecorated() ? view->indentation()
-                                                                              : 0);
+                    const int room =
+                        header->sectionSize(column) -
+                        (column == 0 && view->rootIsDecorated() ? view->indentation() : 0);
                     if (view->itemDelegateForIndex(index)->sizeHint(option, index).width() > room) {
                         cut << index.data().toString();
                     }

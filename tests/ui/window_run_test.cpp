@@ -287,15 +287,14 @@ class WindowRunTest : public QObject {
             << log << QStringLiteral("{dir}/none/track.gpx") << "2"
             << "80" << QStringLiteral("無法建立目的檔「{target}」：找不到資料夾");
         // The system's reason, not a guess: the device is full.
-        QTest::newRow("disk full") << log << QStringLiteral("/dev/full") << "2"
-                                   << "80"
-                                   << QStringLiteral("寫入目的檔「{target}」時發生錯誤：磁碟已滿");
+        QTest::newRow("disk full")
+            << log << QStringLiteral("/dev/full") << "2"
+            << "80" << QStringLiteral("寫入目的檔「{target}」時發生錯誤：磁碟已滿");
         // Nothing to convert is no success: no file, and the reason in place of 轉換完成!!!.
         QTest::newRow("source is no log")
             << QStringLiteral("{dir}/notes.txt") << gpx << "2"
             << "80"
-            << QStringLiteral(
-                   "來源檔「{source}」不是 QX-318K 的軌跡記錄(沒有任何一行是航點資料)");
+            << QStringLiteral("來源檔「{source}」不是 QX-318K 的軌跡記錄(沒有任何一行是航點資料)");
         QTest::newRow("maximum no number") << log << gpx << "2"
                                            << "fast" << QStringLiteral("最高速度「fast」不是數字");
         QTest::newRow("minimum no number") << log << gpx << "2,5"
