@@ -167,6 +167,16 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{"FileToOutput", {"log.csv", "-o", "-"}, false, ""}),
     [](const auto& info) { return info.param.name; });
 
+// Nothing to convert is a failure, never an empty GPX: not even its head reaches the output.
+TEST_F(ConvertProgramTest, NoLogOnStandardInputWritesNothingToStandardOutput) {
+    const ProgramResult result = convert({"-"}, "日期,經度,緯度\r\n這不是記錄\r\n");
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "qxgpx-convert：來源檔「標準輸入」不是 QX-318K 的軌跡記錄(沒有任何一行是航點資料)\n");
+}
+
 class ForceTest : public ConvertProgramTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_F(ConvertProgramTest, RefusesAnExistingTargetAndLeavesItUntouched) {
