@@ -83,8 +83,11 @@ TEST_P(TargetNamingTest, WritesEachTargetWhereItsNameSaysAndNothingElse) {
     EXPECT_EQ(occurrences(result.err, "：2 條軌跡，寫入 4 點，略過 1 行\n"), c.targets.size())
         << result.err;
     EXPECT_EQ(result.err.find('\r'), std::string::npos) << result.err;
+    // A folder of -d is joined with the system's separator.
+    std::string err = result.err;
+    std::replace(err.begin(), err.end(), '\\', '/');
     for (const auto& target : c.targets) {
-        EXPECT_NE(result.err.find(" → " + target + "："), std::string::npos) << result.err;
+        EXPECT_NE(err.find(" → " + target + "："), std::string::npos) << result.err;
     }
     EXPECT_EQ(result.out, "");
     std::vector<std::string> expected = c.logs;

@@ -35,7 +35,10 @@ TEST_P(ChineseFileNames, AreReadAndWrittenUnderTheirOwnNames) {
     const ProgramResult finish = runProgram({kProgram, c.arguments, folder.path()});
 
     EXPECT_EQ(finish.exitStatus, 0) << finish.err;
-    EXPECT_EQ(finish.err, c.source + " → " + c.target + "：2 條軌跡，寫入 3 點，略過 1 行\n");
+    // A folder of -d is joined with the system's separator.
+    std::string err = finish.err;
+    std::replace(err.begin(), err.end(), '\\', '/');
+    EXPECT_EQ(err, c.source + " → " + c.target + "：2 條軌跡，寫入 3 點，略過 1 行\n");
     std::vector<std::string> expected{c.source, c.target};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(filesUnder(folder.path()), expected);
