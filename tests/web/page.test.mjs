@@ -85,13 +85,15 @@ async function expectSameAsCommandLine(downloads, result, log, settings) {
     assert.equal(shown.saveName, null);
     return shown;
   }
-  assert.equal(native.status, 0, native.stderr);
   if (shown.state === 'failed' && /不是 QX-318K 的軌跡記錄/.test(shown.status)) {
-    // No row of the log is a point: the command line writes an empty GPX, the page says so.
+    // No row of the log is a point: the page and the command line fail it alike, saving nothing.
     assert.equal(shown.rows.length, 0);
-    assert.doesNotMatch(native.bytes.toString('latin1'), /<trk>/);
+    assert.equal(native.status, 1, native.stderr);
+    assert.match(native.stderr, /不是 QX-318K 的軌跡記錄\(沒有任何一行是航點資料\)/);
+    assert.equal(native.bytes, null);
     return shown;
   }
+  assert.equal(native.status, 0, native.stderr);
   assert.equal(shown.state, 'done', `${log}: ${shown.status}`);
   const saved = await downloads.save(await result.$('a.save'));
   assert.equal(saved.name, shown.saveName);
