@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "window/window_services.h"
+#include "window/window_view.h"
+
+namespace qxgpx {
+
+// Returns the file name of a path without its folder and its last extension. Both "\" and
+// "/" end a folder: "C:\gps\log.0128.csv" -> "log.0128", "/home/me/gps.logs/track" -> "track".
+std::string fName(const std::string& path);
+
+// Tells whether the UTF-8 path names an existing file that is not a folder, hidden or not;
+// false when it cannot be looked up.
+bool Exist(const std::string& path);
+
+// Fills the source and target boxes through one shared file dialog, and asks before an
+// existing target is kept in the target box.
+class FileChoice {
+  public:
+    // `pathsChanged` applies what follows from a change of a path box.
+    FileChoice(WindowView& view, FileChooser& chooser, YesNoQuestion& question,
+               std::function<void()> pathsChanged);
+
+    // Chooses the source (0) or the target (1); any other index does nothing. A cancelled
+    // dialog empties that box.
+    void browse(int index);
+
+    // Puts a path in the target box; when it names an existing file and the user does not
+    // want it overwritten, empties the box instead.
+    void setTarget(const std::string& path);
+
+    const FileChoiceState& dialogState() const { return state_; }
+
+  private:
+    WindowView& view_;
+    FileChooser& chooser_;
+    YesNoQuestion& question_;
+    std::function<void()> pathsChanged_;
+    FileChoiceState state_;
+
+    void browseSource();
+    void browseTarget();
+    void setBox(int index, const std::string& text);
+    // Shows the dialog with this title and filter; a cancel empties the box of `index`.
+    std::optional<std::string> choose(FileChoiceMode mode, const char* title, const char* filter,
+                                      int index);
+};
+
+}  // namespace qxgpx

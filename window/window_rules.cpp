@@ -1,0 +1,188 @@
+#include "window/window_rules.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/conversion_run.h"
+#include "core/defaults.h"
+#include "core/number_reading.h"
+#include "core/path_text.h"
+#include "window/window_layout.h"
+
+namespace qxgpx {
+namespace {
+
+constexpr auto kEventInterval = std::chrono::milliseconds(30);
+constexpr std::int32_t kPointsPerClockReading = 32;
+
+constexpr const char* kPointSuffix = " 航點";
+constexpr const char* kTrackPrefix = "正在產生航段:";
+constexpr const char* kFinished = "轉換完成!!!";
+
+}  // namespace
+
+WindowRules::WindowRules(WindowView& view, WindowServices services)
+    : view_(view),
+      services_(services),
+      fileChoice_(view, services.fileChooser, services.question, [this] { pathChanged(); }),
+      self_(std::make_shared<WindowRules*>(this)),
+      stepText_(defaults::kStepMinutes),
+      minText_(defaults::kMinSpeed),
+      maxText_(defaults::kMaxSpeed),
+      zoneText_(defaults::kZone),
+      filter_(defaults::kFilterEnabled) {}
+
+WindowRules::~WindowRules() = default;
+
+void WindowRules::start() { applyConvertRule(); }
+
+void WindowRules::pathChanged() { applyConvertRule(); }
+
+void WindowRules::stepChanged(const std::string& text) {
+    // The check replaces a step of 0 or less; the box reports the new text again, which
+    // passes, or does not, and the text kept here is the same either way.
+    if (leadingNumber(text) <= 0) {
+        const std::string replacement(defaults::kStepMinutes);
+        view_.setStepText(replacement);
+        stepText_ = replacement;
+    } else {
+        stepText_ = text;
+    }
+    ++revision_;
+}
+
+void WindowRules::minChanged(const std::string& text) {
+    minText_ = text;
+    ++revision_;
+}
+
+void WindowRules::maxChanged(const std::string& text) {
+    maxText_ = text;
+    ++revision_;
+}
+
+void WindowRules::zoneChanged(const std::string& text) {
+    zoneText_ = text;
+    ++revision_;
+}
+
+void WindowRules::filterChanged(bool checked) {
+    filter_ = checked;
+    ++revision_;
+}
+
+void WindowRules::fileDropped(const std::string& path, bool onTarget) {
+    std::error_code error;
+    if (path.empty() || std::filesystem::is_directory(pathFromUtf8(path), error)) return;
+    if (onTarget) {
+        fileChoice_.setTarget(path);
+    } else {
+        view_.setSourceText(path);
+        pathChanged();
+    }
+}
+
+void WindowRules::convert() {
+    if (running_) return;
+    ConversionRun run(pathFromUtf8(view_.sourceText()), pathFromUtf8(view_.targetText()), *this,
+                      *this);
+    running_ = true;
+    run_ = &run;
+    lastEvents_.reset();
+    pointsSinceClockReading_ = 0;
+    pointCount_ = 0;
+    trackShown_ = true;
+    const RunOutcome outcome = run.run();
+    run_ = nullptr;
+    if (outcome == RunOutcome::Stopped) endRun();
+}
+
+void WindowRules::openLink(int index) {
+    if (index < 0 || index > 2) return;
+    const std::string address(control("labURL_" + std::to_string(index)).text);
+    const std::string failure = "無法開啟網址「" + address + "」";
+    const std::weak_ptr<WindowRules*> rules = self_;
+    const bool handedOver =
+        services_.opener.open(address, [rules, failure](const std::string& reason) {
+            if (const auto alive = rules.lock()) (*alive)->showStatus(failure + "：" + reason);
+        });
+    if (!handedOver) showStatus(failure);
+}
+
+void WindowRules::closing() {
+    // A stopped run handles no more events.
+    if (run_ != nullptr) run_->stop();
+    run_ = nullptr;
+}
+
+void WindowRules::runStarted() {
+    view_.setConvertEnabled(false);
+    statusCentred_ = true;
+    showStatus({});
+    view_.showPoints({});
+}
+
+void WindowRules::trackStarted(const std::string& name) {
+    trackName_ = name;
+    trackShown_ = false;
+    pointCount_ = 0;
+}
+
+void WindowRules::pointWritten(std::int32_t count) {
+    // The clock is read every few points of the run, whatever the tracks: painting the count
+    // and handling events for every point cost 225 ns a point, 1.75x the command line's time.
+    pointCount_ = count;
+    if (lastEvents_ && ++pointsSinceClockReading_ < kPointsPerClockReading) return;
+    pointsSinceClockReading_ = 0;
+    handleEventsWhenDue();
+}
+
+void WindowRules::sourceRead(std::uint64_t bytesRead, std::uint64_t total) {
+    // Keeps the window answering through stretches of lines that write no point.
+    (void)bytesRead;
+    (void)total;
+    handleEventsWhenDue();
+}
+
+void WindowRules::handleEventsWhenDue() {
+    if (run_ == nullptr) return;
+    const Clock::time_point now = Clock::now();
+    if (lastEvents_ && now - *lastEvents_ < kEventInterval) return;
+    // The labels change only here, the only moments they can be painted.
+    if (!trackShown_) {
+        showStatus(kTrackPrefix + trackName_);
+        trackShown_ = true;
+    }
+    view_.showPoints(pointCount_ > 0 ? std::to_string(pointCount_) + kPointSuffix : std::string());
+    // Timed from the start, so that a long handling (a dialog, a slow paint) is not
+    // followed by 30 ms of a dead window.
+    lastEvents_ = now;
+    view_.handlePendingEvents();
+}
+
+void WindowRules::runFinished() {
+    statusCentred_ = true;
+    showStatus(kFinished);
+    view_.showPoints({});
+    endRun();
+}
+
+void WindowRules::runFailed(const std::string& reason) {
+    showStatus(reason);
+    view_.showPoints({});
+    endRun();
+}
+
+void WindowRules::applyConvertRule() {
+    view_.setConvertEnabled(!running_ && !view_.sourceText().empty() &&
+                            !view_.targetText().empty());
+}
+
+void WindowRules::showStatus(const std::string& text) { view_.showStatus(text, statusCentred_); }
+
+void WindowRules::endRun() {
+    running_ = false;
+    applyConvertRule();
+}
+
+}  // namespace qxgpx

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/conversion_settings.h"
+#include "core/progress_sink.h"
+#include "window/file_choice.h"
+#include "window/window_services.h"
+#include "window/window_view.h"
+
+namespace qxgpx {
+
+class ConversionRun;
+
+// What the window decides, whatever draws it: the Convert rule, the step check, the settings
+// as the run asks for them, the file choice, the status and point texts, and the run itself,
+// on the window's thread. A window reports its controls' changes here and shows what it is
+// told through its WindowView; pending events are handled while the run reports a point or a
+// read, about every 30 ms.
+class WindowRules final : public ConversionSettings, public ProgressSink {
+  public:
+    WindowRules(WindowView& view, WindowServices services);
+    ~WindowRules() override;
+
+    // Applies the Convert rule to the window as it opens.
+    void start();
+
+    // Changes of the controls, as the user or the window made them.
+    void pathChanged();
+    void stepChanged(const std::string& text);
+    void minChanged(const std::string& text);
+    void maxChanged(const std::string& text);
+    void zoneChanged(const std::string& text);
+    void filterChanged(bool checked);
+
+    void browse(int index) { fileChoice_.browse(index); }
+    // Takes a file dropped on the window: on the target box it is the target, asked about
+    // when it exists; anywhere else the source. A folder is refused.
+    void fileDropped(const std::string& path, bool onTarget);
+    // Converts the two paths as they stand; does nothing during a run.
+    void convert();
+    // Opens the address of labURL(index), 0 to 2; a failure shows in the status.
+    void openLink(int index);
+    // Stops a run that is going, as Exit and closing the window do: the target is left as it
+    // was and the temporary file removed. The run's convert() returns soon after.
+    void closing();
+
+    bool isRunning() const { return running_; }
+    const FileChoiceState& dialogState() const { return fileChoice_.dialogState(); }
+
+    bool filterEnabled() const override { return filter_; }
+    std::string maxSpeed() const override { return maxText_; }
+    std::string minSpeed() const override { return minText_; }
+    std::string stepMinutes() const override { return stepText_; }
+    std::string zone() const override { return zoneText_; }
+    std::uint64_t revision() const override { return revision_; }
+
+    void runStarted() override;
+    void trackStarted(const std::string& name) override;
+    void pointWritten(std::int32_t count) override;
+    void runFinished() override;
+    void runFailed(const std::string& reason) override;
+    void sourceRead(std::uint64_t bytesRead, std::uint64_t total) override;
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    WindowView& view_;
+    WindowServices services_;
+    FileChoice fileChoice_;
+    // Lets a browser's late failure report find out whether the rules are still there.
+    std::shared_ptr<WindowRules*> self_;
+
+    std::string stepText_;
+    std::string minText_;
+    std::string maxText_;
+    std::string zoneText_;
+    bool filter_;
+    // Grows with every change of a setting's control.
+    std::uint64_t revision_ = 1;
+
+    bool running_ = false;
+    bool statusCentred_ = false;
+    ConversionRun* run_ = nullptr;
+    // Set at the run's first handling of events; track starts leave it alone.
+    std::optional<Clock::time_point> lastEvents_;
+    std::int32_t pointsSinceClockReading_ = 0;
+    std::int32_t pointCount_ = 0;
+    std::string trackName_;
+    bool trackShown_ = true;
+
+    void applyConvertRule();
+    void showStatus(const std::string& text);
+    // Shows the current track and count and handles pending events, when 30 ms have passed
+    // since it last did.
+    void handleEventsWhenDue();
+    void endRun();
+};
+
+}  // namespace qxgpx
