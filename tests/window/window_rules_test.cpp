@@ -1,0 +1,289 @@
+// The window's rules on a window of plain fields: the Convert rule, the step check, the
+// settings, the run and what it shows, failures, leaving during a run, and the links.
+
+#include "window/window_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/path_text.h"
+#include "tests/support/gpx_schema_check.h"
+#include "tests/support/test_data.h"
+#include "tests/window/fake_window.h"
+
+namespace qxgpx::testing {
+namespace {
+
+TEST(ConvertRule, IsEnabledExactlyWhenBothPathsHoldText) {
+    FakeWindow window;
+    EXPECT_FALSE(window.convertEnabled);
+    struct Step {
+        std::string source, target;
+        bool enabled;
+    };
+    // A blank path is text: the rule asks only whether a box is empty.
+    for (const Step& step : std::vector<Step>{{"a", "", false},
+                                              {"a", "b", true},
+                                              {"", "b", false},
+                                              {" ", " ", true},
+                                              {"c", "", false}}) {
+        window.typeSource(step.source);
+        window.typeTarget(step.target);
+        EXPECT_EQ(window.convertEnabled, step.enabled) << step.source << "|" << step.target;
+    }
+}
+
+struct StepCase {
+    std::string typed;
+    std::string kept;
+};
+
+void PrintTo(const StepCase& c, std::ostream* out) { *out << '"' << c.typed << '"'; }
+
+class StepCheck : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(StepCheck, AStepOfZeroOrLessBecomesSixty) {
+    FakeWindow window;
+    window.typeStep(GetParam().typed);
+    EXPECT_EQ(window.step, GetParam().kept);
+    EXPECT_EQ(window.rules.stepMinutes(), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, StepCheck,
+                         ::testing::Values(StepCase{"", "60"}, StepCase{"0", "60"},
+                                           StepCase{"-5", "60"}, StepCase{"-0.1", "60"},
+                                           StepCase{"abc", "60"}, StepCase{"   ", "60"},
+                                           StepCase{"12abc", "12abc"}, StepCase{"0.5", "0.5"},
+                                           StepCase{"  7", "  7"}, StepCase{"90", "90"}));
+
+TEST(WindowSettings, StartAtTheDefaultsAndAnswerTheLatestChangeWithANewRevision) {
+    FakeWindow window;
+    const WindowRules& rules = window.rules;
+    EXPECT_TRUE(rules.filterEnabled());
+    EXPECT_EQ(rules.stepMinutes(), "60");
+    EXPECT_EQ(rules.minSpeed(), "2");
+    EXPECT_EQ(rules.maxSpeed(), "80");
+    EXPECT_EQ(rules.zone(), "+08:00");
+
+    std::uint64_t revision = rules.revision();
+    auto changed = [&] {
+        const bool grew = rules.revision() > revision;
+        revision = rules.revision();
+        return grew;
+    };
+    window.rules.minChanged("3.5");
+    EXPECT_TRUE(changed());
+    window.rules.maxChanged("120");
+    EXPECT_TRUE(changed());
+    window.rules.filterChanged(false);
+    EXPECT_TRUE(changed());
+    window.rules.zoneChanged("-03:30");
+    EXPECT_TRUE(changed());
+    window.typeStep("0");
+    EXPECT_TRUE(changed());
+    EXPECT_EQ(rules.minSpeed(), "3.5");
+    EXPECT_EQ(rules.maxSpeed(), "120");
+    EXPECT_FALSE(rules.filterEnabled());
+    EXPECT_EQ(rules.zone(), "-03:30");
+    EXPECT_EQ(rules.stepMinutes(), "60");
+}
+
+// A folder with the worked example in it under Chinese names, and the window's boxes typed in.
+struct RunSetup {
+    TemporaryFolder folder;
+    std::string source = utf8Text(folder / "測試.csv");
+    std::string target = utf8Text(folder / "輸出.gpx");
+
+    explicit RunSetup(FakeWindow& window, const std::string& log = workedExampleLog()) {
+        writeFile(pathFromUtf8(source), log);
+        window.typeSource(source);
+        window.typeTarget(target);
+    }
+    std::string written() const { return readFile(pathFromUtf8(target)); }
+};
+
+struct Seen {
+    std::string status;
+    std::string points;
+    bool convertEnabled;
+    bool running;
+};
+
+TEST(WindowRun, WritesTheGpxAndShowsEachTrackItsPointsAndTheCompletion) {
+    FakeWindow window;
+    RunSetup run(window);
+    std::vector<Seen> seen;
+    window.duringRun = [&] {
+        seen.push_back(
+            {window.status, window.points, window.convertEnabled, window.rules.isRunning()});
+    };
+    window.rules.convert();
+
+    EXPECT_EQ(run.written(), workedExampleGpx());
+    EXPECT_EQ(window.status, "轉換完成!!!");
+    EXPECT_TRUE(window.statusCentred);
+    EXPECT_EQ(window.points, "");
+    EXPECT_TRUE(window.convertEnabled);
+    EXPECT_FALSE(window.rules.isRunning());
+    // Events are handled at the run's first point, then on a 30 ms clock; a slow machine may
+    // reach it once more, when the whole file has been read.
+    ASSERT_TRUE(seen.size() == 1 || seen.size() == 2) << seen.size();
+    EXPECT_EQ(seen.front().status, "正在產生航段:ZUVLOG_2008012801");
+    EXPECT_EQ(seen.front().points, "1 航點");
+    for (const Seen& moment : seen) {
+        EXPECT_FALSE(moment.convertEnabled);
+        EXPECT_TRUE(moment.running);
+    }
+    EXPECT_EQ(filesUnder(run.folder.path()), (std::vector<std::string>{"測試.csv", "輸出.gpx"}));
+}
+
+// A log of `tracks` tracks of `points` points each, a minute apart, two hours between tracks.
+std::string shortTracks(int tracks, int points) {
+    std::string log;
+    int minute = 0;
+    for (int track = 0; track < tracks; ++track) {
+        for (int point = 0; point < points; ++point, ++minute) {
+            char line[80];
+            std::snprintf(line, sizeof line,
+                          "2008-01-%02d %02d:%02d:00,121.5000,,25.0000,,12.0,35.0\r\n",
+                          1 + minute / 1440, minute / 60 % 24, minute % 60);
+            log += line;
+        }
+        minute += 120;
+    }
+    return log;
+}
+
+TEST(WindowRun, CountsOnAClockThatTrackStartsDoNotReset) {
+    FakeWindow window;
+    RunSetup run(window, shortTracks(60, 50));
+    std::vector<Seen> seen;
+    window.duringRun = [&] {
+        seen.push_back({window.status, window.points, window.convertEnabled, true});
+        // Makes the clock due at its next reading.
+        std::this_thread::sleep_for(std::chrono::milliseconds(35));
+    };
+    window.rules.convert();
+    EXPECT_EQ(window.status, "轉換完成!!!");
+    ASSERT_GE(seen.size(), 20u);
+    std::size_t ones = 0;
+    for (const Seen& moment : seen) {
+        ASSERT_TRUE(moment.points.ends_with(" 航點")) << moment.points;
+        const int count = std::stoi(moment.points);
+        EXPECT_TRUE(count >= 1 && count <= 50) << moment.points;
+        if (count == 1) ++ones;
+        EXPECT_TRUE(moment.status.starts_with("正在產生航段:ZUVLOG_2008")) << moment.status;
+    }
+    EXPECT_LE(ones, seen.size() / 10);
+}
+
+TEST(WindowRun, SettingsChangedDuringARunApplyFromTheNextRowAndPathsAreReadOnce) {
+    FakeWindow window;
+    RunSetup run(window);
+    std::vector<bool> enabled;
+    window.duringRun = [&] {
+        window.rules.filterChanged(false);
+        window.typeSource("");
+        enabled.push_back(window.convertEnabled);
+        window.typeSource("other.csv");
+        window.typeTarget("other.gpx");
+        enabled.push_back(window.convertEnabled);
+    };
+    window.rules.convert();
+    // The slow rows after the first point were let through.
+    const std::string gpx = run.written();
+    std::size_t points = 0;
+    for (std::size_t at = gpx.find("<trkpt "); at != std::string::npos;
+         at = gpx.find("<trkpt ", at + 1))
+        ++points;
+    EXPECT_EQ(points, 4u);
+    for (bool moment : enabled) EXPECT_FALSE(moment);
+    EXPECT_EQ(window.status, "轉換完成!!!");
+    EXPECT_TRUE(window.convertEnabled);
+}
+
+TEST(WindowRun, ConvertDuringARunStartsNoSecondRun) {
+    FakeWindow window;
+    RunSetup run(window);
+    int starts = 0;
+    window.duringRun = [&] {
+        ++starts;
+        window.rules.convert();
+    };
+    window.rules.convert();
+    EXPECT_EQ(window.status, "轉換完成!!!");
+    EXPECT_EQ(run.written(), workedExampleGpx());
+    EXPECT_GE(starts, 1);
+}
+
+TEST(WindowRun, AFailureShowsTheReasonAndLeavesTheFolderAsItWas) {
+    FakeWindow window;
+    TemporaryFolder folder;
+    const std::string source = utf8Text(folder / "缺少.csv");
+    window.typeSource(source);
+    window.typeTarget(utf8Text(folder / "track.gpx"));
+    window.rules.convert();
+    EXPECT_EQ(window.status, "找不到來源檔「" + source + "」");
+    EXPECT_EQ(window.points, "");
+    EXPECT_TRUE(window.convertEnabled);
+    EXPECT_TRUE(filesUnder(folder.path()).empty());
+}
+
+TEST(WindowRun, AnUnreadableSpeedIsNamedInTheStatus) {
+    FakeWindow window;
+    RunSetup run(window);
+    window.rules.maxChanged("fast");
+    window.rules.convert();
+    EXPECT_EQ(window.status, "最高速度「fast」不是數字");
+    EXPECT_EQ(filesUnder(run.folder.path()), (std::vector<std::string>{"測試.csv"}));
+}
+
+TEST(WindowRun, LeavingDuringARunStopsItAndKeepsThePreviousTarget) {
+    FakeWindow window;
+    RunSetup run(window);
+    writeFile(pathFromUtf8(run.target), "previous contents");
+    int calls = 0;
+    window.duringRun = [&] {
+        ++calls;
+        window.rules.closing();
+    };
+    window.rules.convert();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(window.rules.isRunning());
+    EXPECT_NE(window.status, "轉換完成!!!");
+    EXPECT_EQ(run.written(), "previous contents");
+    // The temporary file is gone.
+    EXPECT_EQ(filesUnder(run.folder.path()), (std::vector<std::string>{"測試.csv", "輸出.gpx"}));
+}
+
+TEST(WindowLinks, OpenTheirAddressesAndReportAFailureNowOrLater) {
+    FakeWindow window;
+    for (int i = 0; i < 3; ++i) window.rules.openLink(i);
+    window.rules.openLink(3);
+    EXPECT_EQ(window.opener.opened,
+              (std::vector<std::string>{"wiki.openstreetmap.org/wiki/GPX",
+                                        "en.wikipedia.org/wiki/GPX", "www.gps.gov"}));
+    EXPECT_EQ(window.status, "");
+    window.opener.reportFailure("瀏覽器無法開啟網址");
+    EXPECT_EQ(window.status, "無法開啟網址「www.gps.gov」：瀏覽器無法開啟網址");
+    window.opener.opens = false;
+    window.rules.openLink(1);
+    EXPECT_EQ(window.status, "無法開啟網址「en.wikipedia.org/wiki/GPX」");
+}
+
+TEST(WindowLinks, AFailureReportedAfterTheWindowIsGoneIsDropped) {
+    AddressOpener::Failed late;
+    {
+        FakeWindow window;
+        window.rules.openLink(0);
+        late = window.opener.reportFailure;
+    }
+    late("瀏覽器無法開啟網址");
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace qxgpx::testing
