@@ -63,6 +63,27 @@ int textHeight(HWND control, HFONT font) {
     return metrics.tmHeight;
 }
 
+// Replaces a box's text and puts the caret after it, where typing goes on.
+void setBoxText(HWND box, const std::string& text) {
+    SetWindowTextW(box, wideFromUtf8(text).c_str());
+    const LPARAM end = GetWindowTextLengthW(box);
+    SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(end), end);
+}
+
+// Makes a drop-down list's closed box `height` pixels tall, frame included, through the
+// height of its selection field, which the control adds its frame to.
+void fitClosedHeight(HWND list, int height) {
+    LRESULT field = SendMessageW(list, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    for (int tries = 0; tries < 4; ++tries) {
+        RECT frame{};
+        GetWindowRect(list, &frame);
+        const int missing = height - (frame.bottom - frame.top);
+        if (missing == 0 || field + missing < 1) return;
+        field += missing;
+        SendMessageW(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+    }
+}
+
 bool isPushButton(HWND control) {
     wchar_t kind[16] = {};
     GetClassNameW(control, kind, 16);
@@ -75,9 +96,8 @@ bool isPushButton(HWND control) {
 
 std::wstring mingFace() {
     // 新細明體 and its English name, then the Ming fonts of other systems.
-    for (const wchar_t* face :
-         {L"新細明體", L"PMingLiU", L"細明體", L"MingLiU", L"AR PL UMing TW", L"AR PL New Sung",
-          L"Noto Serif CJK TC"}) {
+    for (const wchar_t* face : {L"新細明體", L"PMingLiU", L"細明體", L"MingLiU", L"AR PL UMing TW",
+                                L"AR PL New Sung", L"Noto Serif CJK TC"}) {
         if (installed(face)) return face;
     }
     return {};
@@ -98,8 +118,8 @@ Win32Window::Win32Window(WindowServices services, std::function<void()> destroye
         return RegisterClassExW(&windowClass);
     }();
     (void)registered;
-    CreateWindowExW(kWindowExStyle, kClassName, wideFromUtf8(windowCaption()).c_str(),
-                    kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr,
+    CreateWindowExW(kWindowExStyle, kClassName, wideFromUtf8(windowCaption()).c_str(), kWindowStyle,
+                    CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr,
                     GetModuleHandleW(nullptr), this);
     if (window_ == nullptr) throw std::runtime_error("the window could not be created");
     dpi_ = static_cast<int>(GetDpiForWindow(window_));
@@ -175,10 +195,10 @@ void Win32Window::createControls() {
         }
         const std::wstring caption =
             place.kind == ControlKind::ZoneList ? std::wstring() : wideFromUtf8(place.text);
-        HWND created = CreateWindowExW(exStyle, kind, caption.c_str(), style, 0, 0, 0, 0, window_,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(
-                                           kFirstControlId + static_cast<int>(i))),
-                                       GetModuleHandleW(nullptr), nullptr);
+        HWND created = CreateWindowExW(
+            exStyle, kind, caption.c_str(), style, 0, 0, 0, 0, window_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + static_cast<int>(i))),
+            GetModuleHandleW(nullptr), nullptr);
         controls_[i] = created;
         if (place.kind == ControlKind::CheckBox) {
             SendMessageW(created, BM_SETCHECK, rules_.filterEnabled() ? BST_CHECKED : BST_UNCHECKED,
@@ -212,21 +232,16 @@ void Win32Window::layout() {
             // A font taller than its label would lose the tops and tails of its letters.
             height = std::max(height, textHeight(control, font));
         } else if (place.kind == ControlKind::ZoneList) {
-            // The closed box is as tall as its selection field and frame; the height given
-            // to the control is that of the opened list.
-            RECT frame{};
-            SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 1);
-            GetWindowRect(control, &frame);
-            const int around = (frame.bottom - frame.top) - 1;
-            SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
-                         std::max(1, height - around));
+            // The height given to the control is that of the opened list; the closed box is
+            // as tall as its selection field and frame, fitted below.
             height += pixels(kZoneListTwips, dpi_);
         }
         SetWindowPos(control, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (place.kind == ControlKind::ZoneList)
+            fitClosedHeight(control, pixels(place.height, dpi_));
     }
     RECT frame{0, 0, pixels(kClientWidthTwips, dpi_), pixels(kClientHeightTwips, dpi_)};
-    AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, kWindowExStyle,
-                             static_cast<UINT>(dpi_));
+    AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, kWindowExStyle, static_cast<UINT>(dpi_));
     SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(window_, nullptr, TRUE);
@@ -234,7 +249,8 @@ void Win32Window::layout() {
 
 LRESULT CALLBACK Win32Window::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto* self = static_cast<Win32Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        auto* self =
+            static_cast<Win32Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         self->window_ = window;
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
@@ -252,7 +268,8 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             const auto from = reinterpret_cast<HWND>(lParam);
             const LRESULT background = DefWindowProcW(window_, message, wParam, lParam);
             for (const char* link : {"labURL_0", "labURL_1", "labURL_2"}) {
-                if (from == named(link)) SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 255));
+                if (from == named(link))
+                    SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 255));
             }
             return background;
         }
@@ -271,8 +288,18 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (LOWORD(wParam) == WA_INACTIVE) {
                 lastFocus_ = GetFocus();
             } else {
-                SetFocus(lastFocus_ != nullptr && IsChild(window_, lastFocus_) ? lastFocus_
-                                                                              : named("txtSource"));
+                SetFocus(lastFocus_ != nullptr && IsChild(window_, lastFocus_)
+                             ? lastFocus_
+                             : named("txtSource"));
+            }
+            return 0;
+        case WM_NEXTDLGCTL:
+            // What a dialog does for an access key of a label: the focus goes to the control
+            // after it.
+            if (LOWORD(lParam) != 0) {
+                SetFocus(reinterpret_cast<HWND>(wParam));
+            } else {
+                SetFocus(GetNextDlgTabItem(window_, GetFocus(), wParam != 0));
             }
             return 0;
         case WM_DROPFILES:
@@ -376,10 +403,10 @@ void Win32Window::close() {
 }
 
 void Win32Window::dispatch(MSG& message) {
-    if (window_ != nullptr && message.message == WM_KEYDOWN &&
-        (message.wParam == VK_RETURN) && IsChild(window_, message.hwnd) &&
-        isPushButton(message.hwnd) && IsWindowEnabled(message.hwnd) &&
-        GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0) {
+    if (window_ != nullptr && message.message == WM_KEYDOWN && (message.wParam == VK_RETURN) &&
+        IsChild(window_, message.hwnd) && isPushButton(message.hwnd) &&
+        IsWindowEnabled(message.hwnd) && GetKeyState(VK_CONTROL) >= 0 &&
+        GetKeyState(VK_SHIFT) >= 0) {
         SendMessageW(message.hwnd, BM_CLICK, 0, 0);
         return;
     }
@@ -404,17 +431,9 @@ std::string Win32Window::text(HWND control) const {
 std::string Win32Window::sourceText() const { return text(named("txtSource")); }
 std::string Win32Window::targetText() const { return text(named("txtTarget")); }
 
-void Win32Window::setSourceText(const std::string& text) {
-    SetWindowTextW(named("txtSource"), wideFromUtf8(text).c_str());
-}
-
-void Win32Window::setTargetText(const std::string& text) {
-    SetWindowTextW(named("txtTarget"), wideFromUtf8(text).c_str());
-}
-
-void Win32Window::setStepText(const std::string& text) {
-    SetWindowTextW(named("txtStep"), wideFromUtf8(text).c_str());
-}
+void Win32Window::setSourceText(const std::string& text) { setBoxText(named("txtSource"), text); }
+void Win32Window::setTargetText(const std::string& text) { setBoxText(named("txtTarget"), text); }
+void Win32Window::setStepText(const std::string& text) { setBoxText(named("txtStep"), text); }
 
 void Win32Window::setConvertEnabled(bool enabled) {
     EnableWindow(named("cmdConvert"), enabled ? TRUE : FALSE);
@@ -434,8 +453,13 @@ void Win32Window::showPoints(const std::string& text) {
 }
 
 void Win32Window::handlePendingEvents() {
+    // For one interval at most, so that messages that keep coming (a timer's) cannot hold
+    // the run: what is left waits for the next time.
+    const ULONGLONG until = GetTickCount64() + 30;
     MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    // Once Exit has stopped the run there is nothing more to answer.
+    while (!closeAfterRun_ && GetTickCount64() < until &&
+           PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             // Left for the loop that waits for it.
             PostQuitMessage(static_cast<int>(message.wParam));
