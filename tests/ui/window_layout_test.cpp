@@ -11,6 +11,7 @@
 #include "core/version.h"
 #include "tests/ui/window_harness.h"
 #include "ui/localization.h"
+#include "window/window_layout.h"
 
 using qxgpx::testing::WindowHarness;
 
@@ -152,6 +153,28 @@ class WindowLayoutTest : public QObject {
         } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
             QCOMPARE(combo->currentText(), text);
         }
+    }
+
+    // The Win32 window's test holds its controls to the same table at the same pixels.
+    void everyControlIsAtThePixelOfTheWindowsTable() {
+        WindowHarness ui;
+        for (const qxgpx::ControlPlace& place : qxgpx::windowControls()) {
+            const QString name = QString::fromUtf8(place.name.data(), qsizetype(place.name.size()));
+            QWidget* widget = ui.window.findChild<QWidget*>(name);
+            QVERIFY2(widget, qPrintable(name));
+            QCOMPARE(widget->pos(),
+                     QPoint(qxgpx::pixels(place.left, 96), qxgpx::pixels(place.top, 96)));
+            QCOMPARE(widget->width(), qxgpx::pixels(place.width, 96));
+            const int height = qxgpx::pixels(place.height, 96);
+            if (qobject_cast<QLabel*>(widget)) {
+                QVERIFY2(widget->height() >= height && widget->height() <= height + 4,
+                         qPrintable(name));
+            } else {
+                QCOMPARE(widget->height(), height);
+            }
+        }
+        QCOMPARE(ui.window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(),
+                 qsizetype(qxgpx::kControlCount));
     }
 
     void startValues() {
