@@ -1,12 +1,15 @@
 #!/bin/sh
-# Runs a Windows program under wine on an X display of its own (Xvfb), in the given wine
-# prefix, made on first use; the prefix's wine processes are ended afterwards.
-#   on_display.sh PREFIX WINE PROGRAM [ARGUMENTS...]
+# Runs a command on an X display of its own (Xvfb, with the openbox window manager) and with
+# a wine prefix of its own, made on first use with 新細明體 stood in for; the prefix's wine
+# processes are ended afterwards.
+#   on_display.sh PREFIX WINE COMMAND [ARGUMENTS...]
+# The command finds the display in DISPLAY, the prefix in WINEPREFIX and wine in WINE.
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 prefix=$1
-wine=$2
+export WINE="$2"
 shift 2
-wineserver="$(dirname "$wine")/wineserver"
+wineserver="$(dirname "$WINE")/wineserver"
 [ -x "$wineserver" ] || wineserver=wineserver
 
 work=$(mktemp -d)
@@ -34,11 +37,24 @@ while [ ! -s "$work/display" ]; do
     sleep 0.1
 done
 export DISPLAY=":$(cat "$work/display")" WINEPREFIX="$prefix" WINEDEBUG=-all
-# A window manager, without which wine waits two seconds for every window it hides.
-if command -v openbox >/dev/null 2>&1; then
-    openbox >"$work/openbox.log" 2>&1 &
-    manager=$!
-fi
+# A window manager, without which wine waits two seconds for every window it hides. Its
+# title bar is the one desktops that honour the window's hints show: icon, title and close.
+cat >"$work/rc.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <theme><titleLayout>NLC</titleLayout></theme>
+</openbox_config>
+XML
+openbox --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
+manager=$!
+
 mkdir -p "$prefix"
-[ -f "$prefix/system.reg" ] || "$wine" wineboot --init >/dev/null 2>&1
-"$wine" "$@"
+if [ ! -f "$prefix/ming-font.reg" ]; then
+    [ -f "$prefix/system.reg" ] || "$WINE" wineboot --init >/dev/null 2>&1
+    # regedit reads Unicode files in UTF-16.
+    iconv -f UTF-8 -t UTF-16 "$here/ming_font.reg" >"$prefix/ming-font.reg.new"
+    "$WINE" regedit /S "Z:$prefix/ming-font.reg.new"
+    "$wineserver" -w
+    mv "$prefix/ming-font.reg.new" "$prefix/ming-font.reg"
+fi
+"$@"
