@@ -27,7 +27,7 @@ cmake --build --preset asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
   ctest --preset asan -j"$jobs"
 
-echo "== Windows build (mingw-w64), tests under wine"
+echo "== Windows build (mingw-w64): qxgpx-convert.exe and qxgpx.exe, tests under wine"
 cmake --preset windows
 cmake --build --preset windows -j"$jobs"
 # A wine prefix of the build's own, made once before the tests share it.
