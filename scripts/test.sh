@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: a normal build, the WebAssembly
 # build with the page in chromium and firefox-esr, a build with address and undefined-behaviour
-# sanitizers, the Windows build of the core and the command line with their tests under wine,
-# the format check and a short fuzzing run.
+# sanitizers, the Windows build of the core, the command line and the window with their tests
+# under wine (the window's on an Xvfb display of its own), the format check and a short fuzzing
+# run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
