@@ -30,7 +30,7 @@ trap 'rm -rf "$work"' EXIT
     log="Z:$work/log.csv"
     seconds() {
         start=$(date +%s.%N)
-        "$@" >"$work/out"
+        "$@" >"$work/out" || { echo "失敗（$?）：$*" >&2; exit 1; }
         end=$(date +%s.%N)
         awk -v start="$start" -v end="$end" "BEGIN { printf \"%.3f\n\", end - start }"
     }
@@ -42,7 +42,7 @@ trap 'rm -rf "$work"' EXIT
         echo "version $(seconds "$WINE" "$build/cli/qxgpx-convert.exe" --version)"
         echo "cli $(seconds "$WINE" "$build/cli/qxgpx-convert.exe" -q -j 1 "$log" -o "Z:$work/cli.gpx")"
         seconds "$WINE" "$build/bench/window/windows/qxgpx-win32-window-bench.exe" \
-            "$build/win32/qxgpx.exe" "$log" "Z:$work/window.gpx" >/dev/null
+            "$build/win32/qxgpx.exe" "$log" "Z:$work/window.gpx" >/dev/null || exit 1
         echo "window $(cat "$work/out")"
         cmp -s "$work/cli.gpx" "$work/window.gpx" || { echo "視窗與 qxgpx-convert 寫出的 GPX 不同" >&2; exit 1; }
         i=$((i + 1))
