@@ -97,7 +97,7 @@ convert_on_windows() {
     fail "qxgpx-convert.exe --version does not give $version"
 }
 # The files of the downloads, by name.
-windows_files=(qxgpx-convert.exe qxgpx.html 讀我.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
+windows_files=(qxgpx.exe qxgpx-convert.exe qxgpx.html 讀我.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
 
 echo "== the Windows zip, in a fresh wine prefix"
 unpacked="$drive_c/users/下載 資料"
@@ -123,7 +123,7 @@ for name in "${windows_files[@]}"; do
   cmp "$installed/$name" "$zip_folder/$name" || fail "installed $name differs from the zip's"
 done
 [ -f "$installed/uninstall.exe" ] || fail "no uninstall.exe"
-for shortcut in "GPS資料轉檔 (網頁版)" "qxgpx-convert 說明"; do
+for shortcut in "GPS資料轉檔 for QX-318K" "GPS資料轉檔 (網頁版)" "qxgpx-convert 說明"; do
   [ -f "$menu/$shortcut.lnk" ] || fail "no Start-menu entry $shortcut"
 done
 "$wine" reg query "$uninstall_key" /v DisplayVersion | tr -d '\r' | grep -q "REG_SZ *$version\$" ||
