@@ -2,7 +2,7 @@
 # Runs a command on an X display of its own (Xvfb, with the openbox window manager) and with
 # a wine prefix of its own, made on first use with 新細明體 stood in for; the prefix's wine
 # processes are ended afterwards.
-#   on_display.sh PREFIX WINE COMMAND [ARGUMENTS...]
+#   [QXGPX_WINE_DPI=144] on_display.sh PREFIX WINE COMMAND [ARGUMENTS...]
 # The command finds the display in DISPLAY, the prefix in WINEPREFIX and wine in WINE.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -56,5 +56,13 @@ if [ ! -f "$prefix/ming-font.reg" ]; then
     "$WINE" regedit /S "Z:$prefix/ming-font.reg.new"
     "$wineserver" -w
     mv "$prefix/ming-font.reg.new" "$prefix/ming-font.reg"
+fi
+# QXGPX_WINE_DPI, when set, is the prefix's screen density (its own prefix, then: wine reads it
+# at start).
+if [ -n "${QXGPX_WINE_DPI:-}" ] && [ ! -f "$prefix/dpi-$QXGPX_WINE_DPI" ]; then
+    "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+        /d "$QXGPX_WINE_DPI" /f >/dev/null
+    "$wineserver" -w
+    touch "$prefix/dpi-$QXGPX_WINE_DPI"
 fi
 "$@"

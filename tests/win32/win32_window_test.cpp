@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -54,9 +56,16 @@ std::size_t count(const std::string& text, const std::string& part) {
     return found;
 }
 
-TEST(Win32Layout, EveryControlIsAtThePixelOfTheTableAt96Dpi) {
+// The screen's density that the wine prefix was given: 96 unless QXGPX_WINE_DPI says.
+int expectedDpi() {
+    const char* dpi = std::getenv("QXGPX_WINE_DPI");
+    return dpi != nullptr ? std::atoi(dpi) : 96;
+}
+
+TEST(Win32Layout, EveryControlIsAtThePixelOfTheTableAtTheScreensDpi) {
     Win32Harness ui;
-    ASSERT_EQ(ui.window.dpi(), 96);
+    const int dpi = expectedDpi();
+    ASSERT_EQ(ui.window.dpi(), dpi);
     for (const ControlPlace& place : windowControls()) {
         SCOPED_TRACE(std::string(place.name));
         HWND control = ui.control(place.name);
@@ -79,29 +88,30 @@ TEST(Win32Layout, EveryControlIsAtThePixelOfTheTableAt96Dpi) {
                 break;
         }
         const RECT at = placeInWindow(control);
-        EXPECT_EQ(at.left, pixels(place.left, 96));
-        EXPECT_EQ(at.top, pixels(place.top, 96));
-        EXPECT_EQ(at.right - at.left, pixels(place.width, 96));
+        EXPECT_EQ(at.left, pixels(place.left, dpi));
+        EXPECT_EQ(at.top, pixels(place.top, dpi));
+        EXPECT_EQ(at.right - at.left, pixels(place.width, dpi));
         const int height = at.bottom - at.top;
         // A label may be a little taller than its place where its font needs it, as in Qt.
         if (place.kind == ControlKind::Label || place.kind == ControlKind::Link) {
-            EXPECT_GE(height, pixels(place.height, 96));
-            EXPECT_LE(height, pixels(place.height, 96) + 4);
+            EXPECT_GE(height, pixels(place.height, dpi));
+            EXPECT_LE(height, pixels(place.height, dpi) + 4);
         } else {
-            EXPECT_EQ(height, pixels(place.height, 96));
+            EXPECT_EQ(height, pixels(place.height, dpi));
         }
         if (place.kind != ControlKind::ZoneList) {
             EXPECT_EQ(ui.text(place.name), place.text);
         }
         const LOGFONTW font = fontOf(control);
-        EXPECT_EQ(font.lfHeight, place.font == ControlFont::Status ? -15 : -12);
+        const double points = place.font == ControlFont::Status ? kStatusPoints : kDialogPoints;
+        EXPECT_EQ(font.lfHeight, -std::lround(points * dpi / 72));
         EXPECT_EQ(font.lfUnderline != 0, place.font == ControlFont::Underlined);
         EXPECT_EQ(std::wstring(font.lfFaceName), mingFace());
     }
     RECT client{};
     GetClientRect(ui.window.handle(), &client);
-    EXPECT_EQ(client.right, 518);
-    EXPECT_EQ(client.bottom, 231);
+    EXPECT_EQ(client.right, pixels(kClientWidthTwips, dpi));
+    EXPECT_EQ(client.bottom, pixels(kClientHeightTwips, dpi));
 }
 
 TEST(Win32Layout, AFixedDialogWithTheCaptionTheZonesAndTheDefaults) {
