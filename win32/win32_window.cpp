@@ -126,6 +126,7 @@ Win32Window::Win32Window(WindowServices services, std::function<void()> destroye
     createFonts();
     createControls();
     layout();
+    createStatusTip();
     DragAcceptFiles(window_, TRUE);
     ready_ = true;
     rules_.start();
@@ -138,6 +139,21 @@ Win32Window::~Win32Window() {
 }
 
 HWND Win32Window::control(std::string_view name) const { return controls_[indexOf(name)]; }
+
+void Win32Window::createStatusTip() {
+    tip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(named("labStatus"));
+    tool.lpszText = statusTip_.data();
+    SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, pixels(kClientWidthTwips, dpi_));
+    SendMessageW(tip_, TTM_ACTIVATE, FALSE, 0);
+}
 
 void Win32Window::createFonts() {
     deleteFonts();
@@ -170,7 +186,9 @@ void Win32Window::createControls() {
                 // Only the labels of the path boxes have an access key; every other text,
                 // a path among them, shows its "&".
                 if (place.text.find('&') == std::string_view::npos) style |= SS_NOPREFIX;
-                if (place.name == "labStatus") style |= SS_PATHELLIPSIS;
+                // The status is shortened in the middle when too long; its tool tip, which
+                // needs the mouse (SS_NOTIFY), then shows it whole.
+                if (place.name == "labStatus") style |= SS_PATHELLIPSIS | SS_NOTIFY;
                 break;
             case ControlKind::Link:
                 style |= alignment | SS_CENTERIMAGE | SS_NOPREFIX | SS_NOTIFY;
@@ -444,9 +462,29 @@ void Win32Window::showStatus(const std::string& text, bool centred) {
     LONG_PTR style = GetWindowLongPtrW(status, GWL_STYLE) & ~static_cast<LONG_PTR>(SS_TYPEMASK);
     style |= centred ? SS_CENTER : SS_LEFT;
     SetWindowLongPtrW(status, GWL_STYLE, style);
-    SetWindowTextW(status, wideFromUtf8(text).c_str());
+    std::wstring wide = wideFromUtf8(text);
+    SetWindowTextW(status, wide.c_str());
     InvalidateRect(status, nullptr, TRUE);
+
+    HDC context = GetDC(status);
+    HGDIOBJ previous = SelectObject(context, statusFont_);
+    SIZE extent{};
+    GetTextExtentPoint32W(context, wide.c_str(), static_cast<int>(wide.size()), &extent);
+    SelectObject(context, previous);
+    ReleaseDC(status, context);
+    RECT box{};
+    GetClientRect(status, &box);
+    statusTip_ = extent.cx > box.right ? wide : std::wstring();
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(status);
+    tool.lpszText = statusTip_.data();
+    SendMessageW(tip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(tip_, TTM_ACTIVATE, statusTip_.empty() ? FALSE : TRUE, 0);
 }
+
+std::string Win32Window::statusToolTip() const { return utf8FromWide(statusTip_); }
 
 void Win32Window::showPoints(const std::string& text) {
     SetWindowTextW(named("labPoint"), wideFromUtf8(text).c_str());

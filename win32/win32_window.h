@@ -39,6 +39,8 @@ class Win32Window final : private WindowView {
     HWND control(std::string_view name) const;
     int dpi() const { return dpi_; }
     bool isRunning() const { return rules_.isRunning(); }
+    // Returns the whole status where labStatus shows it shortened, else an empty text.
+    std::string statusToolTip() const;
     const WindowRules& rules() const { return rules_; }
 
     // Handles one message of the thread's queue: the window's keys first (Enter on a button,
@@ -57,12 +59,15 @@ class Win32Window final : private WindowView {
     HFONT statusFont_ = nullptr;
     HFONT linkFont_ = nullptr;
     HWND lastFocus_ = nullptr;
+    HWND tip_ = nullptr;
+    std::wstring statusTip_;
     bool ready_ = false;
     bool closeAfterRun_ = false;
 
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls();
+    void createStatusTip();
     void createFonts();
     void deleteFonts();
     // Places every control and sizes the window for the current DPI.

@@ -354,6 +354,7 @@ TEST(Win32Links, AClickOpensTheAddressAndAFailureIsShown) {
     SendMessageW(ui.control("labURL_2"), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
     SendMessageW(ui.control("labURL_2"), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
     EXPECT_EQ(ui.text("labStatus"), "無法開啟網址「www.gps.gov」");
+    EXPECT_EQ(ui.window.statusToolTip(), "");
 }
 
 // A folder with the worked example in it under Chinese names, and the window's boxes typed in.
@@ -473,6 +474,20 @@ TEST(Win32Run, AFailureShowsTheReason) {
     EXPECT_EQ(ui.text("labStatus"), "找不到來源檔「" + source + "」");
     EXPECT_TRUE(ui.enabled("cmdConvert"));
     EXPECT_TRUE(filesUnder(folder.path()).empty());
+}
+
+TEST(Win32Run, ALongReasonIsShortenedToFitAndKeptWholeInTheToolTip) {
+    TemporaryFolder folder;
+    Win32Harness ui;
+    const std::string source =
+        utf8Text(folder / "a-very-long-folder-name-for-gps-logs" / "and-a-long-file-name.csv");
+    ui.type("txtSource", source);
+    ui.type("txtTarget", utf8Text(folder / "t.gpx"));
+    ui.click("cmdConvert");
+    const std::string reason = "找不到來源檔「" + source + "」";
+    EXPECT_EQ(ui.text("labStatus"), reason);
+    EXPECT_TRUE(GetWindowLongPtrW(ui.control("labStatus"), GWL_STYLE) & SS_PATHELLIPSIS);
+    EXPECT_EQ(ui.window.statusToolTip(), reason);
 }
 
 }  // namespace
