@@ -29,6 +29,11 @@ fi
 
 scripts/ensure_packages.sh
 scripts/ensure_packages.sh scripts/packages-release.txt
+# The same commit gives the same bytes wherever and whenever it is built: every time stamped
+# into a download is the commit's, and nothing depends on the zone, the locale or the umask.
+SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
+export SOURCE_DATE_EPOCH TZ=UTC
+umask 022
 jobs="$(nproc)"
 # Every download from builds of its own, made afresh.
 builds="$root/build/dist"
