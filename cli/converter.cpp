@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool interrupted(const Console& console) {
-    return console.interrupted != nullptr && *console.interrupted != 0;
+    return console.interrupted != nullptr && console.interrupted->load() != 0;
 }
 
 // Identifies a target however it is spelled, so that two sources cannot write one file.
@@ -36,7 +36,7 @@ fs::path identity(const fs::path& target) {
 // Returns why `run` must not start, or an empty text. A target that is the source itself or
 // a folder is left to the run, which refuses it with its own reason.
 std::string refusal(const PlannedRun& run, bool force, const std::set<fs::path>& written) {
-    if (run.paths.targetIsStandardOutput) return {};
+    if (run.paths.targetIsStandardOutput || namesOwnDescriptor(run.paths.target)) return {};
     if (written.count(identity(run.paths.target)) != 0) {
         return "目的檔" + cornerQuoted(run.targetName) + "已由這次的另一個來源檔寫出，不再覆寫";
     }
@@ -198,7 +198,10 @@ int convertSideBySide(const CommandLine& line, const Console& console,
     for (int i = 0; i < count; ++i) {
         std::unique_lock<std::mutex> held(lock);
         changed.wait(held, [&] { return results[i].done || working == 0; });
-        if (!results[i].done) break;  // never taken: the program was interrupted
+        if (!results[i].done) {  // never taken: the program was interrupted
+            stopped = true;
+            break;
+        }
         const Result& result = results[i];
         if (result.failed) ++failed;
         stopped = stopped || result.stopped || (!result.started && !result.failed);
@@ -207,7 +210,8 @@ int convertSideBySide(const CommandLine& line, const Console& console,
         console.err << result.messages << std::flush;
     }
     for (std::thread& worker : workers) worker.join();
-    if (stopped || interrupted(console)) return kInterrupted;
+    // A signal after every run had ended changed nothing.
+    if (stopped) return kInterrupted;
     if (!line.quiet && count > 1) {
         const std::lock_guard<std::mutex> holdLine(lineLock);
         if (live) console.err << "\r\x1b[K";

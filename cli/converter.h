@@ -1,6 +1,6 @@
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,7 +21,7 @@ struct Console {
     std::ostream& err;
     bool errIsTerminal = false;
     // Set to a signal number by the program's signal handler; may be null.
-    const volatile std::sig_atomic_t* interrupted = nullptr;
+    const std::atomic<int>* interrupted = nullptr;
 };
 
 // Converts every source of the command line in turn; a failed one does not stop the others.

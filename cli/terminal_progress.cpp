@@ -148,7 +148,11 @@ std::string formatSummary(const std::string& sourceName, const std::string& targ
                           const RunTotals& totals) {
     return sourceName + " → " + targetName + "：" + std::to_string(totals.tracks) +
            " 條軌跡，寫入 " + std::to_string(totals.pointsWritten) + " 點，略過 " +
-           std::to_string(totals.linesPassedOver) + " 行\n";
+           std::to_string(totals.linesPassedOver) + " 行" +
+           (totals.longLinesPassedOver == 0
+                ? std::string()
+                : "（其中 " + std::to_string(totals.longLinesPassedOver) + " 行超過 1 MiB）") +
+           "\n";
 }
 
 std::string formatBatchSummary(int files, int failed) {
@@ -178,8 +182,7 @@ TerminalProgress::TerminalProgress(std::ostream& err, std::ostream& line, int fi
     state_.fileCount = fileCount;
 }
 
-void TerminalProgress::stopOnInterruption(ConversionRun& run,
-                                          const volatile std::sig_atomic_t* interrupted) {
+void TerminalProgress::stopOnInterruption(ConversionRun& run, const std::atomic<int>* interrupted) {
     run_ = &run;
     interrupted_ = interrupted;
 }
@@ -220,6 +223,8 @@ void TerminalProgress::sourceRead(std::uint64_t bytesRead, std::uint64_t total) 
     redraw(false);
 }
 
+void TerminalProgress::runEnding() { checkInterruption(); }
+
 void TerminalProgress::redraw(bool now) {
     if (!live_) return;
     const auto time = clock_();
@@ -233,7 +238,7 @@ void TerminalProgress::redraw(bool now) {
 }
 
 void TerminalProgress::checkInterruption() {
-    if (run_ != nullptr && interrupted_ != nullptr && *interrupted_ != 0) run_->stop();
+    if (run_ != nullptr && interrupted_ != nullptr && interrupted_->load() != 0) run_->stop();
 }
 
 }  // namespace qxgpx::cli

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -63,7 +63,7 @@ class TerminalProgress : public ProgressSink {
     TerminalProgress(std::ostream& err, std::ostream& line, int fileNumber, int fileCount);
 
     // Stops `run` at its next notification once `*interrupted` is not 0.
-    void stopOnInterruption(ConversionRun& run, const volatile std::sig_atomic_t* interrupted);
+    void stopOnInterruption(ConversionRun& run, const std::atomic<int>* interrupted);
     // Removes the live line, so that the next text starts at the left margin.
     void clearLine();
 
@@ -73,6 +73,7 @@ class TerminalProgress : public ProgressSink {
     void runFinished() override;
     void runFailed(const std::string& reason) override;
     void sourceRead(std::uint64_t bytesRead, std::uint64_t total) override;
+    void runEnding() override;
 
   private:
     std::ostream& err_;
@@ -84,7 +85,7 @@ class TerminalProgress : public ProgressSink {
     bool lineShown_ = false;
     std::chrono::steady_clock::time_point lastDrawn_{};
     ConversionRun* run_ = nullptr;
-    const volatile std::sig_atomic_t* interrupted_ = nullptr;
+    const std::atomic<int>* interrupted_ = nullptr;
 
     void redraw(bool now);
     void checkInterruption();

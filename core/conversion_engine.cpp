@@ -121,6 +121,7 @@ void ConversionEngine::takeLine(std::string_view line, bool cut) {
     const auto row = readLine(fastRows_, line, cut, scratch_, filter_ ? &speed : nullptr);
     if (!row) {
         ++totals_.linesPassedOver;
+        if (cut) ++totals_.longLinesPassedOver;
         return;
     }
     takeRow(*row, speed.read, speed.value, writer_);
@@ -149,6 +150,7 @@ bool ConversionEngine::takePiece(RowPiece& piece) {
     }
     if (stopped_) return false;
     totals_.linesPassedOver += piece.linesPassedAfter;
+    totals_.longLinesPassedOver += piece.longLinesPassed;
     return true;
 }
 

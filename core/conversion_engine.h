@@ -27,6 +27,9 @@ struct RunTotals {
     std::int64_t tracks = 0;
     std::int64_t pointsWritten = 0;
     std::int64_t linesPassedOver = 0;
+    // Of those, the lines longer than the line limit (LineSplitter::kMaxLineLength), passed
+    // over whatever they hold.
+    std::int64_t longLinesPassedOver = 0;
 };
 
 // The conversion, free of files: takes the log as chunks of bytes and writes the GPX to `out`.

@@ -43,8 +43,14 @@ RunOutcome ConversionRun::run() {
     // A source of which no line is a track row is no log: nothing is written for it. A track
     // is opened even by a row that the speed filter leaves out.
     if (!failure && totals_.tracks == 0) failure = ends.notALog();
-    if (!failure) failure = ends.commit();
+    if (!failure) failure = ends.finishTarget();
+    // The flush to disk may take a while, and a write that failed may have been ended by a
+    // signal: a stop asked for up to here still keeps the earlier target. Once the file is in
+    // place the run has finished.
+    progress_.runEnding();
+    if (stopRequested_) return RunOutcome::Stopped;
     if (failure) return fail(*failure);
+    if (auto placed = ends.placeTarget()) return fail(*placed);
     progress_.runFinished();
     return RunOutcome::Finished;
 }
@@ -53,8 +59,14 @@ std::optional<RunFailure> ConversionRun::pump(RunEndpoints& ends, ConversionEngi
     std::uint64_t bytesRead = 0;
     std::uint64_t flushedAt = 0;
     for (;;) {
+        if (!ends.waitForSource()) {
+            // Told of the wait's end, the front end stops the run.
+            progress_.sourceRead(bytesRead, ends.sourceSize());
+            if (engine.stopped()) return std::nullopt;
+        }
         const std::span<char> room = engine.room();
-        const std::size_t got = std::fread(room.data(), 1, room.size(), ends.source());
+        const SourceRead read = ends.readSource(room);
+        const std::size_t got = read.bytes;
         if (got > 0) {
             bytesRead += got;
             engine.taken(got);
@@ -68,20 +80,15 @@ std::optional<RunFailure> ConversionRun::pump(RunEndpoints& ends, ConversionEngi
         }
         if (engine.stopped()) return std::nullopt;
         if (!engine.outputGood()) return ends.writeError();
-        if (got < room.size()) {
-            if (std::ferror(ends.source())) {
-                // A signal ends a blocked read at once: told of the read, the front end may
-                // stop the run, which is then no read error.
-                const bool interrupted = errno == EINTR;
-                const std::error_code reason = lastLibraryError();
-                std::clearerr(ends.source());
-                progress_.sourceRead(bytesRead, ends.sourceSize());
-                if (engine.stopped()) return std::nullopt;
-                if (interrupted) continue;
-                return ends.readError(reason);
-            }
-            if (std::feof(ends.source())) break;
+        if (read.reason) {
+            // A signal ends a blocked read at once: told of the read, the front end may stop
+            // the run, which is then no read error.
+            progress_.sourceRead(bytesRead, ends.sourceSize());
+            if (engine.stopped()) return std::nullopt;
+            if (read.interrupted) continue;
+            return ends.readError(read.reason);
         }
+        if (read.ended) break;
     }
     engine.finish();
     ends.closeSource();

@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cwctype>
-#include <random>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "core/byte_blocks_p.h"
 #include "core/run_failure.h"
+#include "core/wakeable_io.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -64,9 +65,24 @@ void releaseSpaceAfter(std::FILE*, std::uint64_t) {}
 FileStreamBuffer::FileStreamBuffer(std::FILE* file)
     : file_(file), buffer_(unfilledBytes(kBufferSize)) {
     setp(buffer_.get(), buffer_.get() + kBufferSize);
+#ifndef _WIN32
+    wakeable_ = wakeableCopy(fileno(file));
+    // Whatever the file holds back goes before the bytes written past it.
+    if (wakeable_ >= 0) std::fflush(file);
+#endif
 }
 
-FileStreamBuffer::~FileStreamBuffer() = default;
+FileStreamBuffer::~FileStreamBuffer() { closeWakeable(); }
+
+void FileStreamBuffer::closeWakeable() {
+#ifndef _WIN32
+    if (wakeable_ >= 0 && ::close(wakeable_) != 0) {
+        if (!error_) error_ = lastLibraryError();
+        failed_ = true;
+    }
+#endif
+    wakeable_ = -1;
+}
 
 bool FileStreamBuffer::writeOut(const char* bytes, std::size_t size) {
     if (reserveStep_ != 0 && written_ + size > reserved_) {
@@ -79,7 +95,9 @@ bool FileStreamBuffer::writeOut(const char* bytes, std::size_t size) {
         // usual.
         reserveStep_ = reservedAll ? std::min(2 * reserveStep_, kLargestReservation) : 0;
     }
-    if (std::fwrite(bytes, 1, size, file_) != size) {
+    const bool written = wakeable_ >= 0 ? writeWakeably(wakeable_, bytes, size)
+                                        : std::fwrite(bytes, 1, size, file_) == size;
+    if (!written) {
         if (!error_) error_ = lastLibraryError();
         return false;
     }
@@ -145,6 +163,7 @@ int FileStreamBuffer::sync() {
 bool FileStreamBuffer::close(bool ownsFile) {
     bool ok = sync() == 0;
     releaseReserved();
+    closeWakeable();
     if (ownsFile && file_ != nullptr) {
         if (std::fclose(file_) != 0) {
             if (!error_) error_ = lastLibraryError();
@@ -166,24 +185,13 @@ int createNew(const fs::path& path) {
 
 std::FILE* fileOf(int descriptor) { return _fdopen(descriptor, "wb"); }
 
+std::error_code lastFlushError() { return lastWindowsError(); }
+
 bool flushToDisk(std::FILE* file) {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
     return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
 }
 
-void flushFolder(const fs::path&) {}  // NTFS keeps the rename in its journal
-
-CommitResult moveInPlace(const fs::path& from, const fs::path& to, bool mayReplace,
-                         std::error_code& failure) {
-    const DWORD flags = MOVEFILE_WRITE_THROUGH | (mayReplace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (MoveFileExW(from.c_str(), to.c_str(), flags) != 0) return CommitResult::Committed;
-    failure = lastWindowsError();
-    const int error = failure.value();
-    if (!mayReplace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
-        return CommitResult::TargetExists;
-    }
-    return CommitResult::ReplaceFailed;
-}
 #else
 int createNew(const fs::path& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -193,38 +201,8 @@ std::FILE* fileOf(int descriptor) { return fdopen(descriptor, "wb"); }
 
 bool flushToDisk(std::FILE* file) { return fsync(fileno(file)) == 0; }
 
-// Makes the rename itself durable. A file system that cannot flush a folder is left to do
-// what it does.
-void flushFolder(const fs::path& folder) {
-    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return;
-    fsync(descriptor);
-    ::close(descriptor);
-}
+std::error_code lastFlushError() { return lastLibraryError(); }
 
-CommitResult moveInPlace(const fs::path& from, const fs::path& to, bool mayReplace,
-                         std::error_code& failure) {
-    if (mayReplace) {
-        if (::rename(from.c_str(), to.c_str()) == 0) return CommitResult::Committed;
-        failure = lastLibraryError();
-        return CommitResult::ReplaceFailed;
-    }
-#ifdef RENAME_NOREPLACE
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return CommitResult::Committed;
-    }
-    failure = lastLibraryError();
-    if (errno == EEXIST) return CommitResult::TargetExists;
-    if (errno != EINVAL && errno != ENOSYS) return CommitResult::ReplaceFailed;
-#endif
-    // A link fails when the name is taken, wherever the file system has no exclusive rename.
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        failure = lastLibraryError();
-        return errno == EEXIST ? CommitResult::TargetExists : CommitResult::ReplaceFailed;
-    }
-    ::unlink(from.c_str());
-    return CommitResult::Committed;
-}
 #endif
 
 fs::path folderOf(const fs::path& path) {
@@ -250,7 +228,31 @@ bool isRegularFile(const fs::path& path) {
     return fs::is_regular_file(fs::symlink_status(path, error));
 }
 
+// The descriptor that a name such as /dev/stdout or /dev/fd/3 stands for; none on Windows.
+std::optional<int> ownDescriptorNamedBy([[maybe_unused]] const fs::path& path) {
+#ifndef _WIN32
+    const std::string text = path.string();
+    if (text == "/dev/stdout") return 1;
+    if (text == "/dev/stderr") return 2;
+    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (text.size() <= folder.size() || text.size() > folder.size() + 9 ||
+            text.compare(0, folder.size(), folder) != 0) {
+            continue;
+        }
+        int descriptor = 0;
+        for (std::size_t i = folder.size(); i < text.size(); ++i) {
+            if (text[i] < '0' || text[i] > '9') return std::nullopt;
+            descriptor = descriptor * 10 + (text[i] - '0');
+        }
+        return descriptor;
+    }
+#endif
+    return std::nullopt;
+}
+
 }  // namespace
+
+bool namesOwnDescriptor(const fs::path& path) { return ownDescriptorNamedBy(path).has_value(); }
 
 std::FILE* createNewFile(const fs::path& path) {
     const int descriptor = createNew(path);
@@ -294,40 +296,59 @@ OutputFile::OutputFile(fs::path target, bool mayReplace)
 
 OutputFile::~OutputFile() {
     if (file_ != nullptr) closeFile(false);
-    if (!committed_ && !temporary_.empty()) {
-        std::error_code ignored;
-        fs::remove(temporary_, ignored);
-    }
+    if (!committed_) abandon();
 }
 
 bool OutputFile::open() {
-    destination_ = followLinks(target_);
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(destination_, error);
-    if (fs::is_symlink(status)) {  // a loop of links
-        error_ = std::make_error_code(std::errc::too_many_symbolic_link_levels);
-        return false;
+    if (const auto descriptor = ownDescriptorNamedBy(target_)) {
+        if (!openDescriptor(*descriptor)) return false;
+    } else {
+        destination_ = followLinks(target_);
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(destination_, error);
+        if (fs::is_symlink(status)) {  // a loop of links
+            error_ = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+            return false;
+        }
+        const bool special =
+            isDeviceName(destination_) ||
+            (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status));
+        if (!(special ? openInPlace(destination_) : openTemporary())) return false;
     }
-    const bool special =
-        isDeviceName(destination_) ||
-        (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status));
-    if (!(special ? openInPlace() : openTemporary())) return false;
     buffer_ = std::make_unique<FileStreamBuffer>(file_);
-    if (!temporary_.empty() && growsFasterReserved(file_)) buffer_->reserveAhead();
+    if (temporary_ && growsFasterReserved(file_)) buffer_->reserveAhead();
     stream_ = std::make_unique<std::ostream>(buffer_.get());
     return true;
 }
 
-bool OutputFile::openInPlace() {
+bool OutputFile::openInPlace(const fs::path& path) {
 #ifdef _WIN32
-    const int descriptor = _wopen(destination_.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    const int descriptor = _wopen(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
 #else
-    const int descriptor = ::open(destination_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
 #endif
     if (descriptor < 0) {
         error_ = lastLibraryError();
         return false;
     }
+    return adoptDescriptor(descriptor);
+}
+
+bool OutputFile::openDescriptor([[maybe_unused]] int descriptor) {
+#ifdef _WIN32
+    return false;
+#else
+    // A copy of its own, so that closing the file leaves the program's descriptor open.
+    const int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0) {
+        error_ = lastLibraryError();
+        return false;
+    }
+    return adoptDescriptor(copy);
+#endif
+}
+
+bool OutputFile::adoptDescriptor(int descriptor) {
     file_ = fileOf(descriptor);
     if (file_ == nullptr) {
         error_ = lastLibraryError();
@@ -343,38 +364,17 @@ bool OutputFile::openInPlace() {
 }
 
 bool OutputFile::openTemporary() {
-    const fs::path folder = folderOf(destination_);
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path name = ".";
-        name += destination_.filename();
-        std::string serial = ".";
-        serial += std::to_string(random() % 1000000);
-        serial += ".tmp";
-        name += serial;
-        const fs::path candidate = folder / name;
-        file_ = createNewFile(candidate);
-        if (file_ == nullptr) {
-            error_ = lastLibraryError();
-            if (errno == EEXIST) continue;
-            return false;
-        }
-        temporary_ = candidate;
-        std::setvbuf(file_, nullptr, _IONBF, 0);
-        return true;
-    }
-    return false;
+    if (folder_.open(folderOf(destination_))) file_ = folder_.createTemporary();
+    temporary_ = file_ != nullptr;
+    if (!temporary_) error_ = folder_.error();
+    return temporary_;
 }
 
 bool OutputFile::closeFile(bool toDisk) {
     bool ok = buffer_ ? buffer_->flush() : true;
     if (buffer_) buffer_->releaseReserved();
     if (ok && toDisk && !flushToDisk(file_)) {
-#ifdef _WIN32
-        error_ = lastWindowsError();
-#else
-        error_ = lastLibraryError();
-#endif
+        error_ = lastFlushError();
         ok = false;
     }
     if (std::fclose(file_) != 0) {
@@ -385,29 +385,78 @@ bool OutputFile::closeFile(bool toDisk) {
     return ok;
 }
 
-CommitResult OutputFile::commit() {
+CommitResult OutputFile::finishWriting() {
     if (file_ == nullptr) return CommitResult::WriteFailed;
     const bool good = stream_->good();
-    if (temporary_.empty()) {
-        const bool closed = closeFile(false);
-        committed_ = good && closed;
-        return committed_ ? CommitResult::Committed : CommitResult::WriteFailed;
+    if (!temporary_) {
+        finished_ = closeFile(false) && good;
+        return finished_ ? CommitResult::Committed : CommitResult::WriteFailed;
     }
     // Only a replaced file is worth the flush: a new target can be converted again.
-    const bool replacing = mayReplace_ && isRegularFile(destination_);
-    const bool closed = closeFile(good && replacing);
-    if (!good || !closed) return CommitResult::WriteFailed;
-
-    std::error_code error;
-    if (replacing) {
-        // A replaced target keeps its permissions.
-        fs::permissions(temporary_, fs::status(destination_, error).permissions(), error);
+    replacing_ = mayReplace_ && isRegularFile(destination_);
+    bool ok = good && buffer_->flush();
+    buffer_->releaseReserved();
+    if (ok && replacing_) {
+        folder_.keepAttributesOf(file_, destination_.filename());
+        if (!flushToDisk(file_)) {
+            error_ = lastFlushError();
+            ok = false;
+        }
     }
-    const CommitResult placed = moveInPlace(temporary_, destination_, mayReplace_, error_);
-    if (placed != CommitResult::Committed) return placed;
-    committed_ = true;
-    if (replacing) flushFolder(folderOf(destination_));
-    return CommitResult::Committed;
+    // An anonymous file is named while it is open: closed, it would be gone. A folder that
+    // was removed takes no name.
+    bool moved = false;
+    if (ok && !folder_.nameTemporary(file_)) {
+        error_ = folder_.error();
+        ok = false;
+        moved = folder_.hasMoved();
+    }
+    if (std::fclose(file_) != 0) {
+        if (!error_) error_ = lastLibraryError();
+        ok = false;
+    }
+    file_ = nullptr;
+    finished_ = ok;
+    if (ok) return CommitResult::Committed;
+    abandon();
+    return moved ? CommitResult::FolderMoved : CommitResult::WriteFailed;
+}
+
+CommitResult OutputFile::putInPlace() {
+    if (!finished_) return CommitResult::WriteFailed;
+    if (!temporary_) {
+        committed_ = true;
+        return CommitResult::Committed;
+    }
+    CommitResult result = CommitResult::Committed;
+    switch (folder_.moveTemporaryTo(destination_.filename(), mayReplace_)) {
+        case PlaceResult::Placed:
+            committed_ = true;
+            if (replacing_) folder_.flush();
+            break;
+        case PlaceResult::NameTaken:
+            result = CommitResult::TargetExists;
+            break;
+        case PlaceResult::Refused:
+            result = CommitResult::ReplaceFailed;
+            error_ = folder_.error();
+            break;
+        case PlaceResult::FolderMoved:
+            result = CommitResult::FolderMoved;
+            break;
+    }
+    abandon();
+    return result;
+}
+
+void OutputFile::abandon() {
+    folder_.removeTemporary();
+    folder_.release();
+}
+
+CommitResult OutputFile::commit() {
+    const CommitResult finished = finishWriting();
+    return finished == CommitResult::Committed ? putInPlace() : finished;
 }
 
 std::error_code OutputFile::error() const {

@@ -8,9 +8,13 @@
 #include <streambuf>
 #include <system_error>
 
+#include "core/target_folder_p.h"
+
 namespace qxgpx {
 
-// A stream buffer over a C file that reports every failed write, the close included.
+// A stream buffer over a C file that reports every failed write, the close included. Writes
+// to a pipe, FIFO or device end at once when wakeBlockedWrites() is called (see
+// core/wakeable_io.h).
 class FileStreamBuffer : public std::streambuf {
   public:
     explicit FileStreamBuffer(std::FILE* file);
@@ -43,6 +47,9 @@ class FileStreamBuffer : public std::streambuf {
     std::uint64_t written_ = 0;
     std::uint64_t reserved_ = 0;     // bytes from the file's start that may be reserved
     std::uint64_t reserveStep_ = 0;  // 0: not reserving
+    int wakeable_ = -1;              // the descriptor written through instead, when not -1
+
+    void closeWakeable();
 
     bool flushBuffer();
     bool writeOut(const char* bytes, std::size_t size);
@@ -61,15 +68,18 @@ enum class CommitResult {
     WriteFailed,    // a write, the flush to disk or the close failed
     TargetExists,   // replacing was not allowed and a target has appeared
     ReplaceFailed,  // the finished file could not be put in place of the target
+    FolderMoved,    // the target's folder was renamed or removed during the run
 };
 
 // Writes a GPX file so that a failed or stopped run leaves the target as it was.
 //
-// A regular target, present or not, is written under a temporary name beside it and
+// A regular target, present or not, is written as a temporary file in its folder and
 // renamed over it on commit; a replaced file is first flushed to disk, so that a power cut
-// leaves either the old file or the new one. A target that is a link stands for the file it
-// points to, which is replaced while the link stays. A device or FIFO is written in place,
-// as a shell redirect would, and never replaced; so are the device names of Windows (NUL).
+// leaves either the old file or the new one, and keeps its owner, group and mode. A target
+// that is a link stands for the file it points to, which is replaced while the link stays. A
+// device or FIFO is written in place, as a shell redirect would, and never replaced; so are
+// the device names of Windows (NUL) and the names of the program's own open descriptors
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N), which are written where the descriptor stands.
 // Destroyed uncommitted, it removes the temporary file.
 class OutputFile {
   public:
@@ -82,7 +92,12 @@ class OutputFile {
     // Creates the temporary file, or opens a device or FIFO; false when that fails.
     bool open();
     std::ostream& stream() { return *stream_; }
-    // Closes the file and puts it in place of the target.
+    // Writes out and closes the file, flushed to disk when it will replace one: Committed
+    // when all went well, though the target is untouched until putInPlace().
+    CommitResult finishWriting();
+    // Puts the finished file in place of the target.
+    CommitResult putInPlace();
+    // Both of the above.
     CommitResult commit();
     // Returns the system's error behind a failed open() or commit().
     std::error_code error() const;
@@ -90,18 +105,29 @@ class OutputFile {
   private:
     std::filesystem::path target_;
     std::filesystem::path destination_;  // the target with its links followed
-    std::filesystem::path temporary_;    // empty when writing in place
+    TargetFolder folder_;
+    bool temporary_ = false;  // false when writing in place
     bool mayReplace_;
+    bool replacing_ = false;  // a regular file is there to be replaced
     std::FILE* file_ = nullptr;
     std::unique_ptr<FileStreamBuffer> buffer_;
     std::unique_ptr<std::ostream> stream_;
+    bool finished_ = false;
     bool committed_ = false;
     std::error_code error_;
 
-    bool openInPlace();
+    bool openInPlace(const std::filesystem::path& path);
+    bool openDescriptor(int descriptor);
+    bool adoptDescriptor(int descriptor);
     bool openTemporary();
     bool closeFile(bool toDisk);
+    // Removes the temporary file, if it is still there, and lets go of its folder.
+    void abandon();
 };
+
+// Tells whether a path names one of the program's own open descriptors, such as
+// /dev/stdout, which is written where it stands instead of being replaced.
+bool namesOwnDescriptor(const std::filesystem::path& path);
 
 // Follows links from `path` until it names no link; a link whose end cannot be read is
 // returned as it is.

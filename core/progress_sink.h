@@ -19,6 +19,10 @@ class ProgressSink {
     virtual void runFinished() = 0;
     // Gives a Traditional Chinese reason that names the file. The target is left as it was.
     virtual void runFailed(const std::string& reason) = 0;
+    // Tells that the run is about to end: its GPX written out and about to take the target's
+    // place, or a failure about to be reported. A stop asked for now is taken: the target is
+    // left as it was.
+    virtual void runEnding() {}
     // Tells how far the source has been read; `total` is 0 when its size is unknown.
     virtual void sourceRead(std::uint64_t bytesRead, std::uint64_t total) {
         (void)bytesRead;

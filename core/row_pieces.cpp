@@ -175,6 +175,7 @@ void PiecePipeline::read(RowPiece& piece) {
             keep(*row, speed);
         } else {
             ++passedOver;
+            if (cut) ++piece.longLinesPassed;
         }
     };
     if (piece.cutLine) {
@@ -225,6 +226,7 @@ std::unique_ptr<RowPiece> PiecePipeline::newPiece() {
     piece->extra.clear();
     piece->rows.clear();
     piece->linesPassedAfter = 0;
+    piece->longLinesPassed = 0;
     piece->cutLine = false;
     piece->trackNames.clear();
     piece->gpx.clear();

@@ -91,6 +91,7 @@ struct RowPiece {
     std::string extra;
     std::vector<PieceRow> rows;
     std::int64_t linesPassedAfter = 0;  // after the last row
+    std::int64_t longLinesPassed = 0;   // of all passed over, those past the line limit
     bool cutLine = false;  // the text is the kept start of a line longer than kept, and a byte
     std::vector<std::string> trackNames;  // one for each kOpenTrack, in order
     std::string gpx;

@@ -4,7 +4,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "core/path_text.h"
+#include "core/wakeable_io.h"
 
 namespace qxgpx {
 namespace fs = std::filesystem;
@@ -24,6 +29,7 @@ std::optional<RunFailure> RunEndpoints::open() {
 std::optional<RunFailure> RunEndpoints::openSource() {
     if (paths_.sourceIsStandardInput) {
         source_ = stdin;
+        sourceIsStream_ = true;
         return std::nullopt;
     }
     std::error_code error;
@@ -33,7 +39,12 @@ std::optional<RunFailure> RunEndpoints::openSource() {
     }
     // Any other error, such as a folder the user may not enter, is why it cannot be opened.
     if (error) return RunFailure{FailureKind::SourceNotOpenable, sourceName_, error};
-    if (!fs::is_regular_file(status)) return RunFailure{FailureKind::SourceNotAFile, sourceName_};
+    // A FIFO or a device, such as a process substitution's pipe, is read as standard input
+    // is, its size unknown.
+    const bool stream = fs::is_fifo(status) || fs::is_character_file(status);
+    if (!fs::is_regular_file(status) && !stream) {
+        return RunFailure{FailureKind::SourceNotAFile, sourceName_};
+    }
     source_ = openForReading(paths_.source);
     if (source_ == nullptr) {
         const bool missing = errno == ENOENT;
@@ -44,6 +55,8 @@ std::optional<RunFailure> RunEndpoints::openSource() {
     // The engine's room is the buffer: every read goes straight into it, where it is placed
     // to be copied fastest.
     std::setvbuf(source_, nullptr, _IONBF, 0);
+    sourceIsStream_ = stream;
+    if (stream) return std::nullopt;
     const auto size = fs::file_size(paths_.source, error);
     if (!error) sourceSize_ = size;
     return std::nullopt;
@@ -78,17 +91,64 @@ RunFailure RunEndpoints::writeError() const {
     return {FailureKind::TargetWriteError, targetName_, reason};
 }
 
+bool RunEndpoints::waitForSource() const {
+#ifdef _WIN32
+    return true;
+#else
+    return !sourceIsStream_ || waitUntilReadable(fileno(source_));
+#endif
+}
+
+SourceRead RunEndpoints::readSource(std::span<char> room) {
+    SourceRead result;
+#ifndef _WIN32
+    if (sourceIsStream_) {
+        // One read, which returns what the stream holds: fread would wait for the room to fill.
+        const ssize_t got = ::read(fileno(source_), room.data(), room.size());
+        if (got > 0) {
+            result.bytes = static_cast<std::size_t>(got);
+        } else if (got == 0) {
+            result.ended = room.size() > 0;
+        } else {
+            result.interrupted = errno == EINTR;
+            result.reason = lastLibraryError();
+        }
+        return result;
+    }
+#endif
+    result.bytes = std::fread(room.data(), 1, room.size(), source_);
+    if (result.bytes < room.size()) {
+        if (std::ferror(source_)) {
+            result.interrupted = errno == EINTR;
+            result.reason = lastLibraryError();
+            std::clearerr(source_);
+        } else {
+            result.ended = std::feof(source_) != 0;
+        }
+    }
+    return result;
+}
+
 void RunEndpoints::closeSource() {
     if (source_ != nullptr && !paths_.sourceIsStandardInput) std::fclose(source_);
     source_ = nullptr;
 }
 
-std::optional<RunFailure> RunEndpoints::commit() {
+std::optional<RunFailure> RunEndpoints::finishTarget() {
     if (!file_) {
         if (out_->good() && standardOutput_->close(false)) return std::nullopt;
         return writeError();
     }
-    switch (file_->commit()) {
+    return failureOf(file_->finishWriting());
+}
+
+std::optional<RunFailure> RunEndpoints::placeTarget() {
+    if (!file_) return std::nullopt;
+    return failureOf(file_->putInPlace());
+}
+
+std::optional<RunFailure> RunEndpoints::failureOf(CommitResult result) const {
+    switch (result) {
         case CommitResult::Committed:
             return std::nullopt;
         case CommitResult::WriteFailed:
@@ -97,6 +157,8 @@ std::optional<RunFailure> RunEndpoints::commit() {
             return RunFailure{FailureKind::TargetExists, targetName_};
         case CommitResult::ReplaceFailed:
             return RunFailure{FailureKind::TargetNotReplaceable, targetName_, file_->error()};
+        case CommitResult::FolderMoved:
+            return RunFailure{FailureKind::TargetFolderMoved, targetName_};
     }
     return writeError();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "core/conversion_run.h"
@@ -12,6 +13,14 @@
 #include "core/run_failure.h"
 
 namespace qxgpx {
+
+// What one read of the source came to.
+struct SourceRead {
+    std::size_t bytes = 0;
+    bool ended = false;        // the source has no more
+    std::error_code reason;    // the system's error of a failed read
+    bool interrupted = false;  // it failed for a signal
+};
 
 // The two ends of one run: the source, a file or standard input, and the target, a
 // temporary file beside the target path or standard output.
@@ -26,14 +35,21 @@ class RunEndpoints {
     std::optional<RunFailure> open();
 
     std::FILE* source() const { return source_; }
+    // Waits until a source that is a stream (standard input, a pipe, a FIFO, a device) has
+    // bytes or has ended; false when the program is to end (see core/wakeable_io.h).
+    bool waitForSource() const;
+    // Reads into `room`: a file until it is full or the file ends, a stream what it holds.
+    SourceRead readSource(std::span<char> room);
     // Returns the source's size in bytes, or 0 when it is unknown.
     std::uint64_t sourceSize() const { return sourceSize_; }
     std::ostream& target() { return *out_; }
 
     // Closes the source, so that it is not held while the target is committed.
     void closeSource();
-    // Flushes the target and, for a file, puts it in place of the target path.
-    std::optional<RunFailure> commit();
+    // Writes out the rest of the target and closes it; the target path is untouched yet.
+    std::optional<RunFailure> finishTarget();
+    // Puts a finished file in place of the target path.
+    std::optional<RunFailure> placeTarget();
 
     RunFailure readError(std::error_code reason) const {
         return {FailureKind::SourceReadError, sourceName_, reason};
@@ -48,6 +64,7 @@ class RunEndpoints {
     std::string targetName_;
     std::FILE* source_ = nullptr;
     std::uint64_t sourceSize_ = 0;
+    bool sourceIsStream_ = false;
     std::optional<OutputFile> file_;
     std::unique_ptr<FileStreamBuffer> standardOutput_;
     std::unique_ptr<std::ostream> standardStream_;
@@ -55,6 +72,7 @@ class RunEndpoints {
 
     std::optional<RunFailure> openSource();
     std::optional<RunFailure> openTarget();
+    std::optional<RunFailure> failureOf(CommitResult result) const;
 };
 
 }  // namespace qxgpx

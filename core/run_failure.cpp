@@ -176,6 +176,9 @@ std::string failureText(const RunFailure& failure) {
         case FailureKind::TargetNotReplaceable:
             text = "無法取代目的檔" + subject;
             break;
+        case FailureKind::TargetFolderMoved:
+            text = "目的檔" + subject + "所在的資料夾在轉換中被移動或刪除，未寫出目的檔";
+            break;
         case FailureKind::MinSpeedUnreadable:
             text = "最低速度" + subject + "不是數字";
             break;

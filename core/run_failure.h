@@ -19,6 +19,7 @@ enum class FailureKind {
     TargetExists,
     TargetWriteError,
     TargetNotReplaceable,  // the finished file could not be renamed over it
+    TargetFolderMoved,     // its folder was renamed or removed during the run
     MinSpeedUnreadable,
     MaxSpeedUnreadable,
     ZoneUnreadable,

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: a normal build, the WebAssembly
 # build with the page in chromium and firefox-esr, a build with address and undefined-behaviour
-# sanitizers, the Windows build of the core, the command line and the window with their tests
-# under wine (the window's on an Xvfb display of its own), the format check and a short fuzzing
-# run.
+# sanitizers, one with the thread sanitizer for the engine, the command line and the faults,
+# the Windows build of the core, the command line and the window with their tests under wine
+# (the window's on an Xvfb display of its own), the format check and a short fuzzing run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -27,6 +27,11 @@ cmake --preset asan
 cmake --build --preset asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
   ctest --preset asan -j"$jobs"
+
+echo "== thread sanitizer build: the engine, the command line and the faults"
+cmake --preset tsan
+cmake --build --preset tsan -j"$jobs"
+ctest --preset tsan -j"$jobs"
 
 echo "== Windows build (mingw-w64): qxgpx-convert.exe and qxgpx.exe, tests under wine"
 cmake --preset windows

@@ -488,11 +488,7 @@ TEST_F(ConvertProgramTest, InterruptionLeavesTheTargetAsItWasAndNoTemporaryFile)
     writeFile(folder / "out.gpx", kOldTarget);
     RunningProgram program({kProgram, {"-f", "-", "-o", "out.gpx"}, folder.path(), "", false});
     // The run makes its temporary file before it reads; by then the signal is caught.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (filesUnder(folder.path()).size() < 2) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no temporary file appeared";
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(program.holdsFileIn(folder.path(), 0)) << "no temporary file appeared";
 
     program.sendSignal(SIGINT);
     program.write(readFile(kSmallLog));

@@ -108,6 +108,8 @@ TEST(DisplayWidth, CountsCjkCharactersAsTwoColumns) {
 TEST(Summary, GivesTracksPointsAndLinesPassedOver) {
     EXPECT_EQ(formatSummary("in/log.csv", "in/log.gpx", RunTotals{2, 1234, 5}),
               "in/log.csv → in/log.gpx：2 條軌跡，寫入 1234 點，略過 5 行\n");
+    EXPECT_EQ(formatSummary("log.csv", "log.gpx", RunTotals{1, 3, 5, 2}),
+              "log.csv → log.gpx：1 條軌跡，寫入 3 點，略過 5 行（其中 2 行超過 1 MiB）\n");
 }
 
 // A terminal of no known width, whatever the one the tests run on.
@@ -191,7 +193,7 @@ TEST(TerminalProgressTest, InterruptionStopsTheRunAndLeavesNoFile) {
     FixedSettings settings(line);
     TerminalProgress progress(err, false, 1, 1);
     ConversionRun run(RunPaths{folder / "log.csv", folder / "log.gpx"}, settings, progress);
-    const volatile std::sig_atomic_t interrupted = SIGINT;
+    const std::atomic<int> interrupted{SIGINT};
     progress.stopOnInterruption(run, &interrupted);
     EXPECT_EQ(run.run(), RunOutcome::Stopped);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),

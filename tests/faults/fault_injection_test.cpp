@@ -269,7 +269,7 @@ TEST(StoppedRun, HalfwayLeavesTheTargetAsItWasAndRemovesItsPartlyWrittenFile) {
     writeFile(folder / "out.gpx", kOldTarget);
     const auto before = snapshot(folder.path());
     RunningProgram program(replacingFromInput(folder.path()));
-    ASSERT_TRUE(temporaryFileHasData(folder.path(), "out.gpx"));
+    ASSERT_TRUE(program.holdsFileIn(folder.path()));
 
     // The stop is taken at the next point, once more of the log arrives.
     program.sendSignal(SIGTERM);

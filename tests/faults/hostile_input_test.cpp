@@ -194,5 +194,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {"   <trkpt lat=\"3\" lon=\"3\" >"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A line past the 1 MiB limit is passed over even when it would be a row once its ",,," runs
+// are removed; the summary says how many such lines there were.
+TEST(LineLimit, IsSaidInTheCountOfLinesPassedOver) {
+    std::string padded = "2008-01-28 07:01:00";
+    for (int i = 0; i < 400000; ++i) padded += ",,,";
+    padded += ",121.5,,25.0,,12.0,35.0\r\n";
+    const std::string log =
+        kRow + "\r\n" + padded + "2008-01-28 07:02:00,121.5,,25.0,,12.0,35.0\r\n";
+    for (const char* jobs : {"1", "4"}) {
+        TemporaryFolder folder;
+        writeFile(folder / "log.csv", log);
+        const ProgramResult finish = runConvert({.arguments = {"-j", jobs, "log.csv"},
+                                                 .folder = folder.path(),
+                                                 .errorOnTerminal = true});
+        EXPECT_EQ(finish.exitStatus, 0) << finish.err;
+        EXPECT_NE(finish.err.find(
+                      "log.csv → log.gpx：1 條軌跡，寫入 2 點，略過 1 行（其中 1 行超過 1 MiB）"),
+                  std::string::npos)
+            << "-j " << jobs << ": " << finish.err;
+        EXPECT_EQ(occurrences(readFile(folder / "log.gpx"), "<trkpt "), 2u);
+    }
+}
+
 }  // namespace
 }  // namespace qxgpx::testing

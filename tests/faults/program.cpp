@@ -19,18 +19,6 @@ std::string longLog(int rows) {
     return log;
 }
 
-bool temporaryFileHasData(const fs::path& folder, const std::string& target) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("." + target + ".", 0) == 0 && entry.file_size() > 0) return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
 ProgramStart convertStart(ProgramStart start) {
     start.program = QXGPX_CONVERT_PROGRAM;
     return start;

@@ -14,10 +14,6 @@ std::string longLog(int rows);
 // What a target holds before a run that must leave it as it was.
 inline const std::string kOldTarget = "the user's earlier file\n";
 
-// Waits up to 30 seconds until the temporary file of a run writing `target` in `folder`
-// holds data; false when it never does.
-bool temporaryFileHasData(const std::filesystem::path& folder, const std::string& target);
-
 // Returns the start with qxgpx-convert as its program.
 ProgramStart convertStart(ProgramStart start);
 

@@ -172,7 +172,7 @@ TEST(TargetAppearingDuringTheRun, IsKeptWithoutForce) {
     TemporaryFolder folder;
     RunningProgram program(convertStart(
         {.arguments = {"-", "-o", "out.gpx"}, .folder = folder.path(), .input = longLog(40000)}));
-    ASSERT_TRUE(temporaryFileHasData(folder.path(), "out.gpx"));
+    ASSERT_TRUE(program.holdsFileIn(folder.path()));
     writeFile(folder / "out.gpx", kOldTarget);
     program.write(longLog(1000));
     const ProgramResult finish = program.wait();
@@ -189,7 +189,7 @@ TEST(TargetAppearingDuringTheRun, IsReplacedWithForceKeepingItsMode) {
     RunningProgram program(convertStart({.arguments = {"-f", "-", "-o", "out.gpx"},
                                          .folder = folder.path(),
                                          .input = longLog(40000)}));
-    ASSERT_TRUE(temporaryFileHasData(folder.path(), "out.gpx"));
+    ASSERT_TRUE(program.holdsFileIn(folder.path()));
     writeFile(folder / "out.gpx", kOldTarget);
     fs::permissions(folder / "out.gpx", fs::perms(0640));
     const ProgramResult finish = program.wait();

@@ -51,7 +51,7 @@ bool dropPrivileges() {
 // Starts the program with `in` as its standard input (-1: the file "in" of `streams`),
 // its output in the file "out" and its errors in "err" or on `terminal`.
 pid_t startChild(const ProgramStart& start, const std::filesystem::path& streams, int in,
-                 const std::string& terminal) {
+                 const std::string& terminal, int out = -1) {
     const pid_t child = fork();
     if (child < 0) fail("fork");
     if (child > 0) return child;
@@ -59,8 +59,9 @@ pid_t startChild(const ProgramStart& start, const std::filesystem::path& streams
     if (in < 0) {
         in = open((start.inputFrom.empty() ? streams / "in" : start.inputFrom).c_str(), O_RDONLY);
     }
-    int out = -1;
-    if (start.outputToClosedPipe) {
+    if (out >= 0) {
+        // Given by the caller.
+    } else if (start.outputToClosedPipe) {
         int ends[2];
         if (pipe(ends) == 0) {
             close(ends[0]);
@@ -79,8 +80,17 @@ pid_t startChild(const ProgramStart& start, const std::filesystem::path& streams
     if (start.unprivileged && !dropPrivileges()) _exit(126);
     // The program meets these signals as a shell would start it: it must deal with them itself
     // (an ignored signal would stay ignored across exec).
-    for (int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM}) {
+    for (int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+                       SIGALRM, SIGXCPU, SIGPROF, SIGVTALRM, SIGPWR}) {
         std::signal(signal, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (const std::string& setting : start.environment) {
+        const auto equals = setting.find('=');
+        if (equals == std::string::npos) _exit(125);
+        setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
     }
     if (start.fileSizeLimit > 0) {
         const rlimit limit{start.fileSizeLimit, start.fileSizeLimit};
@@ -95,8 +105,8 @@ pid_t startChild(const ProgramStart& start, const std::filesystem::path& streams
     _exit(127);
 }
 
-int waitFor(pid_t child) {
-    const auto deadline = std::chrono::steady_clock::now() + kLongestRun;
+int waitFor(pid_t child, std::chrono::milliseconds limit = kLongestRun) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
     for (;;) {
         const pid_t ended = waitpid(child, &status, WNOHANG);
@@ -143,14 +153,19 @@ RunningProgram::RunningProgram(const ProgramStart& start)
     ProgramStart fromPipe = start;
     fromPipe.inputFrom.clear();
     fromPipe.errorOnTerminal = false;
-    child_ = startChild(fromPipe, streams_->path(), pipeEnds[0], "");
+    int outputEnds[2] = {-1, -1};
+    if (start.outputToStalledPipe && pipe2(outputEnds, O_CLOEXEC) != 0) fail("pipe");
+    child_ = startChild(fromPipe, streams_->path(), pipeEnds[0], "", outputEnds[1]);
     close(pipeEnds[0]);
+    if (outputEnds[1] >= 0) close(outputEnds[1]);
+    stalledOutput_ = outputEnds[0];
     input_ = pipeEnds[1];
     write(start.input);
 }
 
 RunningProgram::~RunningProgram() {
     closeInput();
+    if (stalledOutput_ >= 0) close(stalledOutput_);
     if (child_ > 0) {
         kill(child_, SIGKILL);
         waitFor(child_);
@@ -177,14 +192,35 @@ void RunningProgram::closeInput() {
 
 void RunningProgram::sendSignal(int signal) { kill(child_, signal); }
 
+bool RunningProgram::holdsFileIn(const std::filesystem::path& folder, std::uintmax_t bytes) {
+    namespace fs = std::filesystem;
+    const fs::path wanted = fs::canonical(folder);
+    const fs::path descriptors = "/proc/" + std::to_string(child_) + "/fd";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+            // An anonymous file shows as "folder/#inode (deleted)".
+            const fs::path name = fs::read_symlink(entry.path(), error);
+            if (error || name.parent_path() != wanted) continue;
+            const auto size = fs::file_size(entry.path(), error);
+            if (!error && size >= bytes) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 ProgramResult RunningProgram::wait() {
     closeInput();
     return waitKeepingInputOpen();
 }
 
-ProgramResult RunningProgram::waitKeepingInputOpen() {
+ProgramResult RunningProgram::waitKeepingInputOpen() { return waitAtMost(kLongestRun); }
+
+ProgramResult RunningProgram::waitAtMost(std::chrono::milliseconds limit) {
     ProgramResult result;
-    result.exitStatus = waitFor(child_);
+    result.exitStatus = waitFor(child_, limit);
     child_ = -1;
     result.out = readFile(streams_->path() / "out");
     result.err = readFile(streams_->path() / "err");

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -29,6 +30,11 @@ struct ProgramStart {
     std::size_t fileSizeLimit = 0;
     // Standard output a pipe whose reader has gone: a write raises SIGPIPE and fails.
     bool outputToClosedPipe = false;
+    // Standard output a pipe that the test holds and never reads (RunningProgram only): once
+    // it is full, every write waits.
+    bool outputToStalledPipe = false;
+    // Settings added to the program's environment, as "NAME=value".
+    std::vector<std::string> environment = {};
 };
 
 struct ProgramResult {
@@ -53,15 +59,24 @@ class RunningProgram {
     void write(std::string_view bytes);
     void closeInput();
     void sendSignal(int signal);
+    // Waits up to 30 seconds until the program holds a file open in `folder`, named or not,
+    // of at least `bytes` bytes; false when it never does.
+    bool holdsFileIn(const std::filesystem::path& folder, std::uintmax_t bytes = 1);
     // Closes standard input and waits for the end.
     ProgramResult wait();
     // Waits for the end with standard input still open, so that a read would block.
     ProgramResult waitKeepingInputOpen();
+    // Like waitKeepingInputOpen(), but ends the program with SIGKILL after `limit`.
+    ProgramResult waitAtMost(std::chrono::milliseconds limit);
+    // The read end of the stalled pipe of its standard output, or -1.
+    int stalledOutput() const { return stalledOutput_; }
+    pid_t pid() const { return child_; }
 
   private:
     std::unique_ptr<TemporaryFolder> streams_;
     pid_t child_ = -1;
     int input_ = -1;
+    int stalledOutput_ = -1;  // the read end of a stalled standard output
 };
 
 }  // namespace qxgpx::testing

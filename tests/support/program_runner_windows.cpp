@@ -108,7 +108,9 @@ RunningProgram::~RunningProgram() = default;
 void RunningProgram::write(std::string_view) {}
 void RunningProgram::closeInput() {}
 void RunningProgram::sendSignal(int) {}
+bool RunningProgram::holdsFileIn(const std::filesystem::path&, std::uintmax_t) { return false; }
 ProgramResult RunningProgram::wait() { return {}; }
 ProgramResult RunningProgram::waitKeepingInputOpen() { return {}; }
+ProgramResult RunningProgram::waitAtMost(std::chrono::milliseconds) { return {}; }
 
 }  // namespace qxgpx::testing

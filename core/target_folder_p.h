@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace qxgpx {
+
+// What putting a finished file in place of a name came to.
+enum class PlaceResult {
+    Placed,
+    NameTaken,    // replacing was not allowed and a file of that name is there
+    Refused,      // the system refused the rename
+    FolderMoved,  // the folder is no longer where its path leads
+};
+
+// The folder a target is written in, held from the start of a run to its end: on POSIX
+// systems by descriptor, so that the temporary file is found and removed even when the
+// folder is renamed or removed meanwhile; on Windows by path.
+//
+// The temporary file is anonymous where the file system allows it (O_TMPFILE): nothing is
+// left of it whatever ends the program until it is given its short fixed name just before it
+// is put in place. Elsewhere it has that name from the start.
+class TargetFolder {
+  public:
+    TargetFolder() = default;
+    ~TargetFolder();
+    TargetFolder(const TargetFolder&) = delete;
+    TargetFolder& operator=(const TargetFolder&) = delete;
+
+    // Takes hold of the folder; false when it cannot be opened.
+    bool open(const std::filesystem::path& folder);
+    // Creates the temporary file, open for writing, unbuffered; null when that fails.
+    std::FILE* createTemporary();
+    // Gives the owner, group and mode of `name` in the folder to the temporary file, as
+    // far as the process may.
+    void keepAttributesOf(std::FILE* file, const std::filesystem::path& name);
+    // Gives an anonymous temporary file its name, so that it outlives `file`'s closing;
+    // true at once for one named from the start.
+    bool nameTemporary(std::FILE* file);
+    // Renames the named temporary file over `name`; with `mayReplace` false only when no
+    // file of that name exists.
+    PlaceResult moveTemporaryTo(const std::filesystem::path& name, bool mayReplace);
+    // Tells whether the folder's path no longer leads to it: renamed, removed or replaced.
+    bool hasMoved() const;
+    // Removes the temporary file's name, if it has one.
+    void removeTemporary();
+    // Makes the last rename durable.
+    void flush();
+    // Lets go of the folder, once the temporary file is in place or removed.
+    void release();
+    // Returns the system's error of the last call here that failed.
+    std::error_code error() const { return error_; }
+
+  private:
+    std::filesystem::path path_;
+    std::filesystem::path temporaryName_;  // empty while the file has no name
+    bool temporaryAnonymous_ = false;
+    std::error_code error_;
+#ifndef _WIN32
+    int descriptor_ = -1;
+    unsigned long long device_ = 0;  // which folder the path led to at the start
+    unsigned long long inode_ = 0;
+    PlaceResult placed();
+    // Tells why the rename just made failed.
+    PlaceResult refused();
+#endif
+};
+
+// Returns the short name of a temporary file: a serial that tells it from others in the same
+// folder, and a fixed frame that fits wherever a name fits.
+std::filesystem::path temporaryFileName(unsigned serial);
+
+}  // namespace qxgpx
