@@ -58,6 +58,11 @@ ConversionEngine::ConversionEngine(ConversionSettings& settings, ProgressSink& p
 
 ConversionEngine::~ConversionEngine() = default;
 
+void ConversionEngine::setListener(RunListener* listener) {
+    listener_ = listener;
+    if (pipeline_) pipeline_->noteRejections(listener != nullptr);
+}
+
 std::optional<RunFailure> ConversionEngine::settingsProblem(const ConversionSettings& settings) {
     if (settings.filterEnabled()) {
         std::string minimum = settings.minSpeed();
@@ -122,9 +127,17 @@ void ConversionEngine::takeLine(std::string_view line, bool cut) {
     if (!row) {
         ++totals_.linesPassedOver;
         if (cut) ++totals_.longLinesPassedOver;
+        if (listener_ != nullptr) tellRejected(line, cut);
         return;
     }
     takeRow(*row, speed.read, speed.value, writer_);
+}
+
+void ConversionEngine::tellRejected(std::string_view line, bool cut) {
+    const auto reason = rejectionOf(line, scratch_, cut);
+    listener_->lineRejected(rowsAccepted_ + totals_.linesPassedOver,
+                            reason.value_or(LineRejection::TooFewFields),
+                            line.substr(0, RunListener::kShownBytes));
 }
 
 int ConversionEngine::takeLineAt(const char* start) {
@@ -138,6 +151,18 @@ int ConversionEngine::takeLineAt(const char* start) {
 
 bool ConversionEngine::takePiece(RowPiece& piece) {
     PieceMarks marks{piece};
+    // The piece's lines are numbered on from those before it; its rejected lines are told
+    // in their place among its rows.
+    const std::int64_t linesBefore = rowsAccepted_ + totals_.linesPassedOver;
+    std::size_t rejected = 0;
+    auto tellRejectedBefore = [&](std::int64_t line) {
+        for (; rejected < piece.rejections.size() && piece.rejections[rejected].line < line;
+             ++rejected) {
+            const PieceRejection& rejection = piece.rejections[rejected];
+            listener_->lineRejected(linesBefore + rejection.line + 1, rejection.reason,
+                                    rejection.start);
+        }
+    };
     for (PieceRow& kept : piece.rows) {
         if (stopped_) return false;
         totals_.linesPassedOver += kept.linesPassedBefore;
@@ -145,12 +170,18 @@ bool ConversionEngine::takePiece(RowPiece& piece) {
         SourceRow row;
         row.time = LocalDateTime(std::chrono::seconds(kept.time));
         row.speed = piece.field(kept.speedText);
+        if (listener_ != nullptr) {
+            tellRejectedBefore(rowsAccepted_ + totals_.linesPassedOver - linesBefore);
+            row.latitude = piece.field(kept.latitude);
+            row.longitude = piece.field(kept.longitude);
+        }
         takeRow(row, kept.speedRead,
                 kept.speedNumber ? std::optional<float>(kept.speed) : std::nullopt, marks);
     }
     if (stopped_) return false;
     totals_.linesPassedOver += piece.linesPassedAfter;
     totals_.longLinesPassedOver += piece.longLinesPassed;
+    if (listener_ != nullptr) tellRejectedBefore(std::numeric_limits<std::int64_t>::max());
     return true;
 }
 
@@ -158,8 +189,12 @@ template <typename Output>
 void ConversionEngine::takeRow(const SourceRow& row, bool speedRead, std::optional<float> speed,
                                Output& output) {
     if (!settingsFixed()) readSettings();
-    const bool include =
-        filter_ ? includeBySpeed(speedRead ? speed : parseDecimalFloat(row.speed)) : true;
+    ++rowsAccepted_;
+    if (filter_ && !speedRead) {
+        speed = parseDecimalFloat(row.speed);
+        speedRead = true;
+    }
+    const bool include = filter_ ? includeBySpeed(speed) : true;
 
     const LocalDateTime time = row.time;
     if (firstRow_) {
@@ -184,6 +219,7 @@ void ConversionEngine::takeRow(const SourceRow& row, bool speedRead, std::option
         newTrack_ = false;
         ++totals_.tracks;
         progress_.trackStarted(name);
+        if (listener_ != nullptr) listener_->trackStarted(name);
         pointCount_ = 0;
     }
 
@@ -198,7 +234,12 @@ void ConversionEngine::takeRow(const SourceRow& row, bool speedRead, std::option
                 update(zone_, settings_.zone(), zoneOffset);
             }
         }
-        output.writePoint(row.latitude, row.longitude, row.elevation, toUtc(time, *zone_.value));
+        const UtcDateTime utc = toUtc(time, *zone_.value);
+        output.writePoint(row.latitude, row.longitude, row.elevation, utc);
+        if (listener_ != nullptr) {
+            listener_->pointWritten({row.latitude, row.longitude, time, utc,
+                                     speedRead ? speed : parseDecimalFloat(row.speed)});
+        }
     }
     previousTime_ = time;
 }
@@ -256,12 +297,20 @@ void ConversionEngine::finish() {
 bool ConversionEngine::includeBySpeed(std::optional<float> speed) {
     // A row whose speed cannot be read cannot be shown to be under the maximum.
     const auto& maximum = maxSpeed_.value;
-    if (!speed || !maximum || *maximum <= *speed) return false;
+    if (!speed || !maximum) {
+        ++totals_.pointsSpeedUnreadable;
+        return false;
+    }
+    if (*maximum <= *speed) {
+        ++totals_.pointsTooFast;
+        return false;
+    }
 
     const auto& minimum = minSpeed_.value;
     if (minimum && *minimum >= *speed) {
         const bool include = moving_;
         moving_ = false;
+        if (!include) ++totals_.pointsStoppedRepeats;
         return include;
     }
     moving_ = true;

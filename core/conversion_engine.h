@@ -16,6 +16,7 @@
 #include "core/line_splitter.h"
 #include "core/progress_sink.h"
 #include "core/run_failure.h"
+#include "core/run_listener.h"
 
 namespace qxgpx {
 
@@ -30,6 +31,10 @@ struct RunTotals {
     // Of those, the lines longer than the line limit (LineSplitter::kMaxLineLength), passed
     // over whatever they hold.
     std::int64_t longLinesPassedOver = 0;
+    // The points of accepted rows that the speed filter left out, by why.
+    std::int64_t pointsTooFast = 0;          // at or above the maximum
+    std::int64_t pointsStoppedRepeats = 0;   // after the first of a run at or below the minimum
+    std::int64_t pointsSpeedUnreadable = 0;  // a speed that is no number
 };
 
 // The conversion, free of files: takes the log as chunks of bytes and writes the GPX to `out`.
@@ -50,6 +55,10 @@ class ConversionEngine {
     // Returns why the settings cannot start a run (a speed limit or zone that cannot be
     // read), or nothing when they can.
     static std::optional<RunFailure> settingsProblem(const ConversionSettings& settings);
+
+    // Tells `listener` of every line passed over and every track and point written, from
+    // start() on; null, the default, tells no one.
+    void setListener(RunListener* listener);
 
     // Writes the head.
     void start();
@@ -93,6 +102,8 @@ class ConversionEngine {
     std::string lastName_;
     std::int32_t pointCount_ = 0;
     RunTotals totals_;
+    std::int64_t rowsAccepted_ = 0;  // with totals_.linesPassedOver, the lines read
+    RunListener* listener_ = nullptr;
 
     // A setting's text and its last readable value, which stays when the text stops being
     // readable; the text is read again only when it changes.
@@ -121,6 +132,7 @@ class ConversionEngine {
     std::uint64_t bytesTaken_ = 0;  // through room()
 
     void takeLine(std::string_view line, bool cut);
+    void tellRejected(std::string_view line, bool cut);
     // Takes the usual row that starts at `start` whole, as the splitter offers it, or -1.
     int takeLineAt(const char* start);
     // Takes an accepted row; `speed` is its speed field as already read (`speedRead`), or

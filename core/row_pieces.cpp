@@ -12,6 +12,7 @@
 #include "core/line_splitter.h"
 #include "core/number_reading.h"
 #include "core/read_alignment_p.h"
+#include "core/run_listener.h"
 #include "core/source_row.h"
 
 namespace qxgpx {
@@ -176,6 +177,13 @@ void PiecePipeline::read(RowPiece& piece) {
         } else {
             ++passedOver;
             if (cut) ++piece.longLinesPassed;
+            if (noteRejections_) {
+                const auto reason = rejectionOf(line, scratch, cut);
+                const auto at =
+                    static_cast<std::int64_t>(piece.rows.size() + piece.rejections.size());
+                piece.rejections.push_back({at, reason.value_or(LineRejection::TooFewFields),
+                                            std::string(line.substr(0, RunListener::kShownBytes))});
+            }
         }
     };
     if (piece.cutLine) {
@@ -225,6 +233,7 @@ std::unique_ptr<RowPiece> PiecePipeline::newPiece() {
     piece->text.reserveMore(kPieceSize);
     piece->extra.clear();
     piece->rows.clear();
+    piece->rejections.clear();
     piece->linesPassedAfter = 0;
     piece->longLinesPassed = 0;
     piece->cutLine = false;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/date_time.h"
+#include "core/line_rejection.h"
 
 namespace qxgpx {
 
@@ -84,14 +85,22 @@ struct PieceRow {
     FieldSpan speedText;
 };
 
+// A line of a piece that the row reader passed over, noted when someone listens.
+struct PieceRejection {
+    std::int64_t line = 0;  // of the piece, from 0
+    LineRejection reason = LineRejection::TooFewFields;
+    std::string start;  // its first bytes, as RunListener shows them
+};
+
 // A run of whole lines of the log, read into rows on a worker, passed in order through the
 // conversion, then written out as GPX text on a worker.
 struct RowPiece {
     ByteBuffer text;
     std::string extra;
     std::vector<PieceRow> rows;
-    std::int64_t linesPassedAfter = 0;  // after the last row
-    std::int64_t longLinesPassed = 0;   // of all passed over, those past the line limit
+    std::vector<PieceRejection> rejections;  // in line order, when noted
+    std::int64_t linesPassedAfter = 0;       // after the last row
+    std::int64_t longLinesPassed = 0;        // of all passed over, those past the line limit
     bool cutLine = false;  // the text is the kept start of a line longer than kept, and a byte
     std::vector<std::string> trackNames;  // one for each kOpenTrack, in order
     std::string gpx;
@@ -130,6 +139,9 @@ class PiecePipeline {
     PiecePipeline(const PiecePipeline&) = delete;
     PiecePipeline& operator=(const PiecePipeline&) = delete;
 
+    // Has the workers note why each line is passed over, from the next piece on.
+    void noteRejections(bool note) { noteRejections_ = note; }
+
     // Takes the next bytes; writes what is ready.
     void feed(std::string_view bytes);
     // Returns room to read the next bytes into, then takes the first `size` of them as feed()
@@ -148,6 +160,7 @@ class PiecePipeline {
     std::ostream& out_;
     std::function<bool(RowPiece&)> pass_;
     bool readSpeeds_;
+    bool noteRejections_ = false;
     std::size_t maxPieces_;
 
     std::unique_ptr<RowPiece> current_;  // filling

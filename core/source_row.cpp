@@ -76,7 +76,12 @@ void splitCleaned(std::string_view cleaned, Fields& fields, std::size_t& count) 
 
 }  // namespace
 
-std::optional<SourceRow> readRow(std::string_view line, std::string& scratch, bool cut) {
+namespace {
+
+// Reads the line as readRow does; a rejected line leaves its reason in `why`.
+std::optional<SourceRow> readRowOr(std::string_view line, std::string& scratch, bool cut,
+                                   LineRejection& why) {
+    why = LineRejection::TooFewFields;
     if (line.empty()) return std::nullopt;
     Fields fields;
     std::size_t count = 0;
@@ -84,7 +89,10 @@ std::optional<SourceRow> readRow(std::string_view line, std::string& scratch, bo
         std::string_view cleaned;
         if (cut) {
             const auto whole = wholeFieldsOfCutLine(line, scratch);
-            if (!whole) return std::nullopt;
+            if (!whole) {
+                why = LineRejection::LineTooLong;
+                return std::nullopt;
+            }
             cleaned = *whole;
         } else {
             cleaned = removeTripleCommas(line, scratch);
@@ -95,7 +103,18 @@ std::optional<SourceRow> readRow(std::string_view line, std::string& scratch, bo
     if (count < kFieldsNeeded) return std::nullopt;
 
     const auto time = parseLogDateTime(fields[0]);
-    if (!time || !isLongitude(fields[1]) || !isLatitude(fields[3])) return std::nullopt;
+    if (!time) {
+        why = LineRejection::FirstFieldNotDate;
+        return std::nullopt;
+    }
+    if (!isLongitude(fields[1])) {
+        why = LineRejection::LongitudeNotDecimal;
+        return std::nullopt;
+    }
+    if (!isLatitude(fields[3])) {
+        why = LineRejection::LatitudeNotDecimal;
+        return std::nullopt;
+    }
 
     SourceRow row;
     row.time = *time;
@@ -104,6 +123,19 @@ std::optional<SourceRow> readRow(std::string_view line, std::string& scratch, bo
     row.elevation = isXsdDecimal(fields[5]) ? fields[5] : std::string_view();
     row.speed = fields[6];
     return row;
+}
+
+}  // namespace
+
+std::optional<SourceRow> readRow(std::string_view line, std::string& scratch, bool cut) {
+    LineRejection why;
+    return readRowOr(line, scratch, cut, why);
+}
+
+std::optional<LineRejection> rejectionOf(std::string_view line, std::string& scratch, bool cut) {
+    LineRejection why;
+    if (readRowOr(line, scratch, cut, why)) return std::nullopt;
+    return why;
 }
 
 }  // namespace qxgpx

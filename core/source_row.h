@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/date_time.h"
+#include "core/line_rejection.h"
 
 namespace qxgpx {
 
@@ -22,5 +23,10 @@ struct SourceRow {
 // rejects it. `scratch` holds the cleaned line when ",,," had to be removed. A line the
 // reader cut short (`cut`) is read only when its first seven fields lie whole in what it kept.
 std::optional<SourceRow> readRow(std::string_view line, std::string& scratch, bool cut = false);
+
+// Returns why readRow passes the line over, or nothing when it accepts it. Asked only of lines
+// already passed over, so that a run pays for the reasons only when someone listens.
+std::optional<LineRejection> rejectionOf(std::string_view line, std::string& scratch,
+                                         bool cut = false);
 
 }  // namespace qxgpx

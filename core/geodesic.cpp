@@ -1,0 +1,142 @@
+#include "core/geodesic.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <optional>
+
+namespace qxgpx {
+namespace {
+
+constexpr double kA = 6378137.0;                // semi-major axis, metres
+constexpr double kF = 1 / 298.257223563;        // flattening
+constexpr double kB = kA * (1 - kF);            // semi-minor axis
+constexpr double kE2 = kF * (2 - kF);           // first eccentricity squared
+constexpr double kDegree = std::numbers::pi / 180;
+// Steps shorter than this in both latitude and longitude (radians, about 1 km) are measured
+// on the local plane, whose error is of the order of the step squared: below 1e-7 of it.
+constexpr double kShortStep = 1.5e-4;
+
+// Wraps a longitude difference in radians to [-pi, pi].
+double wrapped(double longitude) {
+    longitude = std::remainder(longitude, 2 * std::numbers::pi);
+    return longitude;
+}
+
+// The local plane at the mean latitude: radii of curvature along the meridian and the
+// parallel.
+double shortStep(double phi1, double phi2, double lambda) {
+    const double mean = (phi1 + phi2) / 2;
+    const double sine = std::sin(mean);
+    const double w2 = 1 - kE2 * sine * sine;
+    const double w = std::sqrt(w2);
+    const double alongParallel = kA / w * std::cos(mean) * lambda;
+    const double alongMeridian = kA * (1 - kE2) / (w2 * w) * (phi2 - phi1);
+    return std::hypot(alongParallel, alongMeridian);
+}
+
+// Vincenty's inverse method; nothing when its iteration does not settle (near-antipodal).
+std::optional<double> vincenty(double phi1, double phi2, double longitudeDifference) {
+    const double tanU1 = (1 - kF) * std::tan(phi1);
+    const double tanU2 = (1 - kF) * std::tan(phi2);
+    const double cosU1 = 1 / std::sqrt(1 + tanU1 * tanU1), sinU1 = tanU1 * cosU1;
+    const double cosU2 = 1 / std::sqrt(1 + tanU2 * tanU2), sinU2 = tanU2 * cosU2;
+
+    double lambda = longitudeDifference;
+    double sinSigma = 0, cosSigma = 0, sigma = 0, cos2Alpha = 0, cos2SigmaM = 0;
+    for (int iteration = 0;; ++iteration) {
+        if (iteration == 200) return std::nullopt;
+        const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
+        const double across = cosU2 * sinLambda;
+        const double along = cosU1 * sinU2 - sinU1 * cosU2 * cosLambda;
+        sinSigma = std::sqrt(across * across + along * along);
+        if (sinSigma == 0) return 0.0;  // the same point
+        cosSigma = sinU1 * sinU2 + cosU1 * cosU2 * cosLambda;
+        sigma = std::atan2(sinSigma, cosSigma);
+        const double sinAlpha = cosU1 * cosU2 * sinLambda / sinSigma;
+        cos2Alpha = 1 - sinAlpha * sinAlpha;
+        // On the equator cos2Alpha is 0 and the term drops out.
+        cos2SigmaM = cos2Alpha != 0 ? cosSigma - 2 * sinU1 * sinU2 / cos2Alpha : 0;
+        const double c = kF / 16 * cos2Alpha * (4 + kF * (4 - 3 * cos2Alpha));
+        const double previous = lambda;
+        lambda = longitudeDifference +
+                 (1 - c) * kF * sinAlpha *
+                     (sigma + c * sinSigma *
+                                  (cos2SigmaM + c * cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)));
+        if (std::fabs(lambda) > std::numbers::pi) return std::nullopt;
+        if (std::fabs(lambda - previous) < 1e-13) break;
+    }
+    const double u2 = cos2Alpha * (kA * kA - kB * kB) / (kB * kB);
+    const double a = 1 + u2 / 16384 * (4096 + u2 * (-768 + u2 * (320 - 175 * u2)));
+    const double b = u2 / 1024 * (256 + u2 * (-128 + u2 * (74 - 47 * u2)));
+    const double deltaSigma =
+        b * sinSigma *
+        (cos2SigmaM + b / 4 *
+                          (cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM) -
+                           b / 6 * cos2SigmaM * (-3 + 4 * sinSigma * sinSigma) *
+                               (-3 + 4 * cos2SigmaM * cos2SigmaM)));
+    return kB * a * (sigma - deltaSigma);
+}
+
+// Near-antipodal points: their geodesic crosses the meridian halfway between them in
+// longitude (or passes a pole, which lies on it), and no path through that meridian is
+// shorter, so the least sum of the two halves, each well within Vincenty's reach, is the
+// distance.
+double throughMidMeridian(double phi1, double phi2, double longitudeDifference) {
+    const double half = longitudeDifference / 2;
+    auto through = [&](double phi) {
+        const auto first = vincenty(phi1, phi, half);
+        const auto second = vincenty(phi, phi2, half);
+        if (!first || !second) return std::numeric_limits<double>::infinity();
+        return *first + *second;
+    };
+    constexpr int kSamples = 360;
+    const double step = std::numbers::pi / kSamples;
+    double best = -std::numbers::pi / 2;
+    double bestLength = through(best);
+    for (int i = 1; i <= kSamples; ++i) {
+        const double phi = -std::numbers::pi / 2 + i * step;
+        if (const double length = through(phi); length < bestLength) {
+            best = phi;
+            bestLength = length;
+        }
+    }
+    // Golden-section search around the best sample.
+    double low = std::fmax(best - step, -std::numbers::pi / 2);
+    double high = std::fmin(best + step, std::numbers::pi / 2);
+    const double ratio = (std::sqrt(5.0) - 1) / 2;
+    double x1 = high - ratio * (high - low), x2 = low + ratio * (high - low);
+    double f1 = through(x1), f2 = through(x2);
+    for (int i = 0; i < 80; ++i) {
+        if (f1 < f2) {
+            high = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = high - ratio * (high - low);
+            f1 = through(x1);
+        } else {
+            low = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = low + ratio * (high - low);
+            f2 = through(x2);
+        }
+    }
+    return std::fmin(bestLength, std::fmin(f1, f2));
+}
+
+}  // namespace
+
+double geodesicDistance(double latitude1, double longitude1, double latitude2,
+                        double longitude2) {
+    const double phi1 = latitude1 * kDegree;
+    const double phi2 = latitude2 * kDegree;
+    const double lambda = wrapped((longitude2 - longitude1) * kDegree);
+    if (std::fabs(phi2 - phi1) < kShortStep && std::fabs(lambda) < kShortStep) {
+        return shortStep(phi1, phi2, lambda);
+    }
+    if (const auto length = vincenty(phi1, phi2, lambda)) return *length;
+    return throughMidMeridian(phi1, phi2, lambda);
+}
+
+}  // namespace qxgpx

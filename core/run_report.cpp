@@ -1,0 +1,120 @@
+#include "core/run_report.h"
+
+#include <array>
+
+namespace qxgpx {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+// Returns the length of the well-formed UTF-8 sequence at the start of `bytes`, or 0.
+std::size_t sequenceLength(std::string_view bytes) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string shownText(std::string_view bytes) {
+    static constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                                  '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+    std::string text;
+    text.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const auto byte = static_cast<unsigned char>(bytes.front());
+        std::size_t length = sequenceLength(bytes);
+        if (length == 1 && (byte == 0x7F || (byte < 0x20 && byte != '\t'))) length = 0;
+        if (length == 0) {
+            text += "\\x";
+            text += kHex[byte >> 4];
+            text += kHex[byte & 15];
+            length = 1;
+        } else {
+            text.append(bytes.substr(0, length));
+        }
+        bytes.remove_prefix(length);
+    }
+    return text;
+}
+
+std::string csvQuoted(std::string_view text) {
+    std::string field = "\"";
+    if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' ||
+                          text[0] == '\t')) {
+        field += '\'';
+    }
+    for (const char c : text) {
+        if (c == '"') field += '"';
+        field += c;
+    }
+    field += '"';
+    return field;
+}
+
+RunReport::RunReport(std::ostream* csv, std::size_t linesKept) : csv_(csv), linesKept_(linesKept) {
+    if (csv_ != nullptr) *csv_ << "\xEF\xBB\xBF行號,原因,內容" << kLineEnd;
+}
+
+void RunReport::lineRejected(std::int64_t number, LineRejection reason, std::string_view start) {
+    if (csv_ == nullptr && kept_.size() >= linesKept_) return;
+    std::string text = shownText(start);
+    if (csv_ != nullptr) {
+        *csv_ << number << ',' << rejectionText(reason) << ',' << csvQuoted(text) << kLineEnd;
+    }
+    if (kept_.size() < linesKept_) kept_.push_back({number, reason, std::move(text)});
+}
+
+void RunReport::trackStarted(std::string_view name) { figures_.trackStarted(name); }
+
+void RunReport::pointWritten(const WrittenPoint& point) { figures_.pointWritten(point); }
+
+void RunReport::finish(const RunTotals& totals) {
+    if (csv_ == nullptr) return;
+    std::ostream& out = *csv_;
+    out << kLineEnd;
+    out << "軌跡," << totals.tracks << kLineEnd;
+    out << "寫入點數," << totals.pointsWritten << kLineEnd;
+    out << "略過行數," << totals.linesPassedOver << kLineEnd;
+    out << "篩掉的點：太快," << totals.pointsTooFast << kLineEnd;
+    out << "篩掉的點：停下時的重複點," << totals.pointsStoppedRepeats << kLineEnd;
+    out << "篩掉的點：速度不是數字," << totals.pointsSpeedUnreadable << kLineEnd;
+    out << "距離（公里）," << kilometresText(figures_.metres(), 3) << kLineEnd;
+    out << "時間," << clockDurationText(figures_.seconds()) << kLineEnd;
+    out << kLineEnd;
+    out << "軌跡名稱,第一點,最後一點,點數,距離（公里）,時間,最高速度（公里每小時）" << kLineEnd;
+    for (const TrackFigures& track : figures_.tracks()) {
+        out << track.name << ',';
+        if (track.points > 0) {
+            out << localTimeText(track.first) << ',' << localTimeText(track.last);
+        } else {
+            out << ',';
+        }
+        out << ',' << track.points << ',' << kilometresText(track.metres, 3) << ','
+            << clockDurationText(track.seconds()) << ','
+            << (track.highestSpeed ? speedText(*track.highestSpeed) : std::string()) << kLineEnd;
+    }
+    out.flush();
+}
+
+}  // namespace qxgpx

@@ -1,0 +1,104 @@
+#include "core/track_figures.h"
+
+#include <cmath>
+
+#include "core/geodesic.h"
+#include "core/number_reading.h"
+
+namespace qxgpx {
+namespace {
+
+std::string twoDigits(std::int64_t value) {
+    return (value < 10 ? "0" : "") + std::to_string(value);
+}
+
+// Returns `value` / 10^decimals as text, `value` already rounded.
+std::string scaledText(std::int64_t value, int decimals) {
+    const bool negative = value < 0;
+    std::string digits = std::to_string(negative ? -value : value);
+    if (decimals > 0) {
+        if (digits.size() <= static_cast<std::size_t>(decimals)) {
+            digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+        }
+        digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+    }
+    return (negative ? "-" : "") + digits;
+}
+
+}  // namespace
+
+void TripFigures::trackStarted(std::string_view name) {
+    TrackFigures& track = tracks_.emplace_back();
+    track.name = name;
+}
+
+void TripFigures::pointWritten(const WrittenPoint& point) {
+    TrackFigures& track = tracks_.back();
+    const double latitude = leadingNumber(point.latitude);
+    const double longitude = leadingNumber(point.longitude);
+    if (track.points == 0) {
+        track.first = point.local;
+    } else {
+        track.metres += geodesicDistance(latitude_, longitude_, latitude, longitude);
+    }
+    ++track.points;
+    track.last = point.local;
+    latitude_ = latitude;
+    longitude_ = longitude;
+    if (point.speed && std::isfinite(*point.speed) &&
+        (!track.highestSpeed || *track.highestSpeed < *point.speed)) {
+        track.highestSpeed = point.speed;
+    }
+}
+
+double TripFigures::metres() const {
+    double sum = 0;
+    for (const TrackFigures& track : tracks_) sum += track.metres;
+    return sum;
+}
+
+std::int64_t TripFigures::seconds() const {
+    std::int64_t sum = 0;
+    for (const TrackFigures& track : tracks_) sum += track.seconds();
+    return sum;
+}
+
+std::string kilometresText(double metres, int decimals) {
+    const double scale = std::pow(10.0, decimals) / 1000;
+    return scaledText(static_cast<std::int64_t>(std::llround(metres * scale)), decimals);
+}
+
+// A log's times may go back within a track, so that its duration is negative.
+std::string hoursMinutesText(std::int64_t seconds) {
+    const std::string sign = seconds < 0 ? "-" : "";
+    const std::int64_t minutes = ((seconds < 0 ? -seconds : seconds) + 30) / 60;
+    return sign + std::to_string(minutes / 60) + " 小時 " + twoDigits(minutes % 60) + " 分";
+}
+
+std::string clockDurationText(std::int64_t seconds) {
+    const std::string sign = seconds < 0 ? "-" : "";
+    if (seconds < 0) seconds = -seconds;
+    return sign + std::to_string(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60) + ":" +
+           twoDigits(seconds % 60);
+}
+
+std::string localTimeText(LocalDateTime time) {
+    const auto day = std::chrono::floor<std::chrono::days>(time);
+    const std::chrono::year_month_day date{day};
+    const std::chrono::hh_mm_ss clock{time - day};
+    const int year = static_cast<int>(date.year());
+    std::string text = std::to_string(year);
+    if (year >= 0 && year < 1000) text.insert(0, 4 - text.size(), '0');
+    return text + "-" + twoDigits(static_cast<unsigned>(date.month())) + "-" +
+           twoDigits(static_cast<unsigned>(date.day())) + " " + twoDigits(clock.hours().count()) +
+           ":" + twoDigits(clock.minutes().count()) + ":" + twoDigits(clock.seconds().count());
+}
+
+std::string speedText(float kilometresPerHour) {
+    // Beyond any device's reach, and within the rounding's.
+    constexpr double kLargest = 1e15;
+    const double speed = std::fmax(-kLargest, std::fmin(kLargest, double(kilometresPerHour)));
+    return scaledText(static_cast<std::int64_t>(std::llround(speed * 10)), 1);
+}
+
+}  // namespace qxgpx
