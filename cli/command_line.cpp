@@ -47,6 +47,21 @@ std::optional<UsageError> checkValues(const CommandLine& line) {
     if (!line.output.empty() && !line.directory.empty()) {
         return usageError("-o 與 -d 不能同時使用");
     }
+    if (!line.report.empty() && line.reports) {
+        return usageError("--report 與 --reports 不能同時使用");
+    }
+    if (!line.report.empty() && line.sources.size() > 1) {
+        return usageError(
+            "--report 只能配合一個來源檔；多個來源檔請用 --reports，報告寫在各目的檔旁");
+    }
+    const bool gpxToStandardOutput =
+        line.output == "-" || (line.output.empty() && line.sources.front() == "-");
+    if (line.report == "-" && gpxToStandardOutput) {
+        return usageError("GPX 寫到標準輸出時，報告不能也寫到標準輸出（--report -）");
+    }
+    if (line.reports && gpxToStandardOutput) {
+        return usageError("目的檔是標準輸出時沒有地方放報告檔，請改用 --report 檔名");
+    }
     if (std::count(line.sources.begin(), line.sources.end(), "-") > 1) {
         return usageError("標準輸入（-）只能當一次來源檔");
     }
@@ -153,6 +168,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                                         app.add_option("-z,--zone", line.zone),
                                         app.add_option("--min", line.minSpeed),
                                         app.add_option("--max", line.maxSpeed),
+                                        app.add_option("--report", line.report),
                                         app.add_option("-j,--jobs", jobs)};
     const CLI::Option* jobsOption = valued.back();
     for (CLI::Option* option : valued)
@@ -160,6 +176,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     app.add_flag("--no-filter", noFilter);
     app.add_flag("-f,--force", line.force);
     app.add_flag("-q,--quiet", line.quiet);
+    app.add_flag("--reports", line.reports);
     app.add_flag("-h,--help", help);
     app.add_flag("--version", version);
 
@@ -231,11 +248,15 @@ const std::string& helpText() {
         "  -q, --quiet             不顯示進度與摘要（錯誤訊息照常顯示）\n"
         "  -j, --jobs 數目         同時使用的執行緒數（預設為核心數，最多 4）：多個來源檔\n"
         "                          同時轉換，單一來源檔則分段平行處理；-j 1 只用一個\n"
+        "      --report 報告檔     把略過的行（行號、原因、內容）與每條軌跡的距離、\n"
+        "                          時間寫成 CSV 報告檔，只能配合一個來源檔；- 表示\n"
+        "                          標準輸出\n"
+        "      --reports           每個來源檔的報告寫在它的目的檔旁（log.report.csv）\n"
         "  -h, --help              顯示這段說明\n"
         "      --version           顯示版本\n"
         "\n"
         "標準錯誤輸出是終端機時，轉換中顯示目前的軌跡、點數與已讀比例；\n"
-        "結束時列出每個檔案的軌跡數、寫入點數與略過行數（-q 時不列出）。\n"
+        "結束時列出每個檔案的軌跡數、寫入點數、總距離、總時間與略過行數（-q 時不列出）。\n"
         "\n"
         "超過 1 MiB 的一行一律略過（即使去掉「,,,」後是有效的資料），\n"
         "略過行數會註明其中有幾行超過 1 MiB。\n"

@@ -26,6 +26,8 @@ struct CommandLine {
     bool force = false;
     bool quiet = false;
     int jobs = defaultJobs();  // threads: several sources convert side by side
+    std::string report;        // --report; empty when not given, "-" is standard output
+    bool reports = false;      // --reports: one report beside each target
 
     bool operator==(const CommandLine&) const = default;
 };

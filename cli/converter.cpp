@@ -12,6 +12,7 @@
 
 #include "cli/fixed_settings.h"
 #include "cli/run_plan.h"
+#include "cli/run_witness.h"
 #include "cli/terminal_progress.h"
 #include "core/conversion_run.h"
 #include "core/output_file.h"
@@ -141,6 +142,7 @@ int convertSideBySide(const CommandLine& line, const Console& console,
             changed.wait(held, [&] { return waitsFor[i] < 0 || results[waitsFor[i]].done; });
             Result& result = results[i];
             std::ostringstream messages;
+            RunWitness witness(planned, line.force, console.out);
             const std::string reason =
                 interrupted(console) ? std::string() : refusal(planned, line.force, written);
             held.unlock();
@@ -149,6 +151,9 @@ int convertSideBySide(const CommandLine& line, const Console& console,
                 // Never started, as in a run one file after another.
             } else if (!reason.empty()) {
                 reportError(messages, reason);
+                result.failed = true;
+            } else if (const std::string why = witness.open(); !why.empty()) {
+                reportError(messages, why);
                 result.failed = true;
             } else {
                 result.started = true;
@@ -159,12 +164,19 @@ int convertSideBySide(const CommandLine& line, const Console& console,
                     progress.emplace(messages, false, i + 1, count);
                 }
                 ConversionRun run(planned.paths, settings, *progress);
+                if (!line.quiet || planned.reported) run.listenWith(&witness.listener());
                 progress->stopOnInterruption(run, console.interrupted);
-                switch (run.run()) {
+                const RunOutcome outcome = run.run();
+                switch (outcome) {
                     case RunOutcome::Finished:
+                        if (const std::string failure = witness.finish(run.totals());
+                            !failure.empty()) {
+                            reportError(messages, failure);
+                            result.failed = true;
+                        }
                         if (!line.quiet) {
                             messages << formatSummary(planned.sourceName, planned.targetName,
-                                                      run.totals());
+                                                      run.totals(), witness.figures());
                         }
                         break;
                     case RunOutcome::Failed:
@@ -176,7 +188,7 @@ int convertSideBySide(const CommandLine& line, const Console& console,
                         result.stopped = true;
                         break;
                 }
-                if (!result.failed && !result.stopped && !planned.paths.targetIsStandardOutput) {
+                if (outcome == RunOutcome::Finished && !planned.paths.targetIsStandardOutput) {
                     held.lock();
                     written.insert(identities[i]);
                     held.unlock();
@@ -239,20 +251,31 @@ int convertAll(const CommandLine& line, const Console& console) {
             ++failed;
             continue;
         }
+        RunWitness witness(planned, line.force, console.out);
+        if (const std::string why = witness.open(); !why.empty()) {
+            reportError(console.err, why);
+            ++failed;
+            continue;
+        }
         TerminalProgress progress(console.err, live, i + 1, count);
         ConversionRun run(planned.paths, settings, progress);
         // One file at a time: its rows on every thread allowed.
         run.useThreads(line.jobs);
+        if (!line.quiet || planned.reported) run.listenWith(&witness.listener());
         progress.stopOnInterruption(run, console.interrupted);
         switch (run.run()) {
             case RunOutcome::Finished:
                 if (!planned.paths.targetIsStandardOutput) {
                     written.insert(identity(planned.paths.target));
                 }
+                if (const std::string failure = witness.finish(run.totals()); !failure.empty()) {
+                    reportError(console.err, failure);
+                    ++failed;
+                }
                 // Only the live line needs a terminal: the summary goes to a file or a pipe too.
                 if (!line.quiet) {
                     console.err << formatSummary(planned.sourceName, planned.targetName,
-                                                 run.totals());
+                                                 run.totals(), witness.figures());
                 }
                 break;
             case RunOutcome::Failed:

@@ -12,6 +12,12 @@ std::filesystem::path defaultTarget(const std::filesystem::path& source,
     return target;
 }
 
+std::filesystem::path reportBeside(const std::filesystem::path& target) {
+    std::filesystem::path report = target;
+    report.replace_extension(".report.csv");
+    return report;
+}
+
 std::vector<PlannedRun> planRuns(const CommandLine& line) {
     std::vector<PlannedRun> runs;
     for (const std::string& source : line.sources) {
@@ -29,6 +35,17 @@ std::vector<PlannedRun> planRuns(const CommandLine& line) {
         }
         run.sourceName = run.paths.sourceIsStandardInput ? "標準輸入" : source;
         run.targetName = run.paths.targetIsStandardOutput ? "標準輸出" : utf8Text(run.paths.target);
+        if (!line.report.empty()) {
+            run.reported = true;
+            run.reportIsStandardOutput = line.report == "-";
+            run.report = pathFromUtf8(line.report);
+        } else if (line.reports && !run.paths.targetIsStandardOutput) {
+            run.reported = true;
+            run.report = reportBeside(run.paths.target);
+        }
+        if (run.reported) {
+            run.reportName = run.reportIsStandardOutput ? "標準輸出" : utf8Text(run.report);
+        }
         runs.push_back(std::move(run));
     }
     return runs;

@@ -14,7 +14,15 @@ struct PlannedRun {
     RunPaths paths;
     std::string sourceName;  // the path as given, or 標準輸入
     std::string targetName;  // the path written to, or 標準輸出
+    // Where the run's report goes, with --report or --reports.
+    bool reported = false;
+    bool reportIsStandardOutput = false;
+    std::filesystem::path report;
+    std::string reportName;  // the path written to, or 標準輸出
 };
+
+// Returns the report beside a target: "log.gpx" -> "log.report.csv".
+std::filesystem::path reportBeside(const std::filesystem::path& target);
 
 // Returns the target of a source converted without -o: beside it, or in `directory` when
 // that is not empty, with the last extension replaced by ".gpx".

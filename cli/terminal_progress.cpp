@@ -145,14 +145,16 @@ int terminalColumns() {
 }
 
 std::string formatSummary(const std::string& sourceName, const std::string& targetName,
-                          const RunTotals& totals) {
+                          const RunTotals& totals, const TripFigures& figures) {
     return sourceName + " → " + targetName + "：" + std::to_string(totals.tracks) +
-           " 條軌跡，寫入 " + std::to_string(totals.pointsWritten) + " 點，略過 " +
-           std::to_string(totals.linesPassedOver) + " 行" +
+           " 條軌跡，寫入 " + std::to_string(totals.pointsWritten) + " 點，共 " +
+           kilometresText(figures.metres(), 1) + " 公里，" + hoursMinutesText(figures.seconds()) +
+           "，略過 " + std::to_string(totals.linesPassedOver) + " 行" +
            (totals.longLinesPassedOver == 0
                 ? std::string()
                 : "（其中 " + std::to_string(totals.longLinesPassedOver) + " 行超過 1 MiB）") +
-           "\n";
+           "
+";
 }
 
 std::string formatBatchSummary(int files, int failed) {

@@ -10,6 +10,7 @@
 
 #include "core/conversion_run.h"
 #include "core/progress_sink.h"
+#include "core/track_figures.h"
 
 namespace qxgpx::cli {
 
@@ -38,9 +39,10 @@ int displayWidth(std::string_view text);
 // Returns the width of the terminal that standard error writes to, or 0 when unknown.
 int terminalColumns();
 
-// Returns the closing line of one converted file, ended by a line end.
+// Returns the closing line of one converted file, ended by a line end: its totals, and the
+// distance and time of its tracks together.
 std::string formatSummary(const std::string& sourceName, const std::string& targetName,
-                          const RunTotals& totals);
+                          const RunTotals& totals, const TripFigures& figures);
 // Returns the closing line of a run of several files, ended by a line end.
 std::string formatBatchSummary(int files, int failed);
 

@@ -34,6 +34,7 @@ RunOutcome ConversionRun::run() {
 
     ConversionEngine engine(settings_, progress_, ends.target(), threads_);
     engine_ = &engine;
+    engine.setListener(listener_);
     if (stopRequested_) engine.stop();
     engine.start();
     auto failure = pump(ends, engine);

@@ -40,6 +40,9 @@ class ConversionRun {
     // Reads and writes out rows on `threads` threads besides the caller's (see
     // ConversionEngine), for settings that never change during the run.
     void useThreads(int threads) { threads_ = threads; }
+    // Tells `listener` of the lines passed over and the tracks and points written (see
+    // ConversionEngine::setListener).
+    void listenWith(RunListener* listener) { listener_ = listener; }
 
     RunOutcome run();
     // Ends the run at the next row; meant to be called from inside a notification.
@@ -54,6 +57,7 @@ class ConversionRun {
     ConversionEngine* engine_ = nullptr;  // while the source is pumped
     bool stopRequested_ = false;
     int threads_ = 1;
+    RunListener* listener_ = nullptr;
     RunTotals totals_;
 
     RunOutcome fail(const RunFailure& failure);

@@ -459,9 +459,9 @@ TEST_F(ConvertProgramTest, OnATerminalShowsTheLiveLineAndASummaryPerFile) {
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.err.find("\r[1/2] "), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("\r[2/2] "), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("a.csv → a.gpx：2 條軌跡，寫入 4 點，略過 1 行"), std::string::npos)
+    EXPECT_NE(result.err.find("a.csv → a.gpx：2 條軌跡，寫入 4 點，共 0.4 公里，0 小時 03 分，略過 1 行"), std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("b.csv → b.gpx：2 條軌跡，寫入 4 點，略過 1 行"), std::string::npos)
+    EXPECT_NE(result.err.find("b.csv → b.gpx：2 條軌跡，寫入 4 點，共 0.4 公里，0 小時 03 分，略過 1 行"), std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find("共 2 個檔案：2 個完成，0 個失敗"), std::string::npos) << result.err;
 }

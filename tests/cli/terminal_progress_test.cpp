@@ -105,11 +105,24 @@ TEST(DisplayWidth, CountsCjkCharactersAsTwoColumns) {
     EXPECT_EQ(displayWidth("已讀 25%"), 8);
 }
 
-TEST(Summary, GivesTracksPointsAndLinesPassedOver) {
-    EXPECT_EQ(formatSummary("in/log.csv", "in/log.gpx", RunTotals{2, 1234, 5}),
-              "in/log.csv → in/log.gpx：2 條軌跡，寫入 1234 點，略過 5 行\n");
-    EXPECT_EQ(formatSummary("log.csv", "log.gpx", RunTotals{1, 3, 5, 2}),
-              "log.csv → log.gpx：1 條軌跡，寫入 3 點，略過 5 行（其中 2 行超過 1 MiB）\n");
+TEST(Summary, GivesTracksPointsDistanceTimeAndLinesPassedOver) {
+    // Two tracks: 0.1 degree of the meridian from the equator (11.057 km) in 65 minutes, and
+    // one lone point, which adds neither.
+    TripFigures figures;
+    const LocalDateTime start = std::chrono::local_days{} + std::chrono::hours(7);
+    figures.trackStarted("ZUVLOG_1970010101");
+    figures.pointWritten({"0.0", "121.5", start, {}, 10.0f});
+    figures.pointWritten({"0.1", "121.5", start + std::chrono::minutes(65), {}, 12.0f});
+    figures.trackStarted("ZUVLOG_1970010102");
+    figures.pointWritten({"25", "121", start + std::chrono::hours(3), {}, std::nullopt});
+    EXPECT_EQ(formatSummary("in/log.csv", "in/log.gpx", RunTotals{2, 1234, 5}, figures),
+              "in/log.csv → in/log.gpx：2 條軌跡，寫入 1234 點，共 11.1 公里，1 小時 05 分，"
+              "略過 5 行\n");
+    EXPECT_EQ(formatSummary("-", "-", RunTotals{}, TripFigures()),
+              "- → -：0 條軌跡，寫入 0 點，共 0.0 公里，0 小時 00 分，略過 0 行\n");
+    EXPECT_EQ(formatSummary("log.csv", "log.gpx", RunTotals{1, 3, 5, 2}, TripFigures()),
+              "log.csv → log.gpx：1 條軌跡，寫入 3 點，共 0.0 公里，0 小時 00 分，略過 5 行"
+              "（其中 2 行超過 1 MiB）\n");
 }
 
 // A terminal of no known width, whatever the one the tests run on.

@@ -1,0 +1,60 @@
+#include "cli/run_witness.h"
+
+#include <filesystem>
+
+#include "core/run_failure.h"
+
+namespace qxgpx::cli {
+namespace fs = std::filesystem;
+
+RunWitness::RunWitness(const PlannedRun& run, bool force, std::ostream& standardOutput)
+    : run_(run), force_(force), standardOutput_(standardOutput) {}
+
+std::string RunWitness::open() {
+    if (!run_.reported) {
+        report_ = std::make_unique<RunReport>(nullptr);
+        return {};
+    }
+    if (run_.reportIsStandardOutput) {
+        report_ = std::make_unique<RunReport>(&standardOutput_);
+        return {};
+    }
+    const std::string name = cornerQuoted(run_.reportName);
+    const fs::path& path = run_.report;
+    if ((!run_.paths.sourceIsStandardInput && isSameFile(path, run_.paths.source)) ||
+        (!run_.paths.targetIsStandardOutput &&
+         (isSameFile(path, run_.paths.target) ||
+          fs::absolute(path).lexically_normal() ==
+              fs::absolute(run_.paths.target).lexically_normal()))) {
+        return "報告檔" + name + "與來源檔或目的檔是同一個檔案";
+    }
+    std::error_code error;
+    const auto status = fs::status(path, error);
+    if (fs::is_directory(status)) return "報告檔" + name + "是資料夾";
+    if (!force_ && fs::is_regular_file(status)) {
+        return "報告檔" + name + "已存在，未覆寫（要覆寫請加上 -f）";
+    }
+    file_.emplace(path, force_);
+    if (!file_->open()) return "無法建立報告檔" + name;
+    report_ = std::make_unique<RunReport>(&file_->stream());
+    return {};
+}
+
+std::string RunWitness::finish(const RunTotals& totals) {
+    report_->finish(totals);
+    if (!file_) return {};
+    const std::string name = cornerQuoted(run_.reportName);
+    switch (file_->commit()) {
+        case CommitResult::Committed:
+            return {};
+        case CommitResult::WriteFailed:
+            return "寫入報告檔" + name + "時發生錯誤(磁碟可能已滿)";
+        case CommitResult::TargetExists:
+            return "報告檔" + name + "已存在，未覆寫（要覆寫請加上 -f）";
+        case CommitResult::ReplaceFailed:
+            return "無法取代報告檔" + name + "：檔案可能正被其他程式使用";
+    }
+    return {};
+}
+
+}  // namespace qxgpx::cli
