@@ -1,0 +1,287 @@
+#include "core/run_report.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <span>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/conversion_engine.h"
+#include "core/line_splitter.h"
+#include "tests/core/fakes.h"
+
+namespace qxgpx::testing {
+namespace {
+
+struct Told {
+    std::int64_t number;
+    LineRejection reason;
+    std::string start;
+    bool operator==(const Told&) const = default;
+};
+
+void PrintTo(const Told& told, std::ostream* out) {
+    *out << told.number << " " << rejectionText(told.reason) << " [" << told.start << "]";
+}
+
+// Records the lines passed over, and tracks and points in their order.
+struct RecordingListener : RunListener {
+    std::vector<Told> lines;
+    std::vector<std::string> events;
+
+    void lineRejected(std::int64_t number, LineRejection reason, std::string_view start) override {
+        lines.push_back({number, reason, std::string(start)});
+        events.push_back("line " + std::to_string(number));
+    }
+    void trackStarted(std::string_view name) override {
+        events.push_back("track " + std::string(name));
+    }
+    void pointWritten(const WrittenPoint& point) override {
+        events.push_back("point " + std::string(point.latitude) + " " +
+                         std::string(point.longitude) +
+                         (point.speed ? " " + std::to_string(*point.speed) : std::string()));
+    }
+};
+
+struct Listened {
+    std::string gpx;
+    RunTotals totals;
+    std::vector<Told> lines;
+    std::vector<std::string> events;
+};
+
+// Converts `log` on `threads` threads, reading it into the engine's room `chunk` bytes at a
+// time (0: as much as the room takes), and listens.
+Listened listen(const std::string& log, int threads, std::size_t chunk,
+                FakeSettings settings = {}) {
+    settings.revisionNumber = ConversionSettings::kFixedRevision;
+    std::ostringstream out;
+    RecordingSink sink;
+    RecordingListener listener;
+    ConversionEngine engine(settings, sink, out, threads);
+    engine.setListener(&listener);
+    engine.start();
+    for (std::size_t at = 0; at < log.size();) {
+        const std::span<char> room = engine.room();
+        const std::size_t size =
+            std::min({log.size() - at, room.size(), chunk == 0 ? log.size() : chunk});
+        std::memcpy(room.data(), log.data() + at, size);
+        engine.taken(size);
+        at += size;
+    }
+    engine.finish();
+    return {out.str(), engine.totals(), listener.lines, listener.events};
+}
+
+const std::string kLongLine(LineSplitter::kMaxLineLength + 10, 'x');
+
+// Every reason once, every line end, an empty line, a line longer than kept and a last line
+// without its end.
+const std::string kMalformedLog =
+    "Date Time,Longitude,,Latitude,,Altitude,Speed\r\n"     // 1
+    "2008-01-28 07:00:00,121.5000,,25.0000,,12.0,35.0\n"    // 2
+    "2008-01-28 07:01:00,121.5\r"                           // 3
+    "\r"                                                    // 4
+    "2008-01-28 07:02:00,181.0,,25.0,,1,1\r\n"              // 5
+    "2008-01-28 07:03:00,121.5,,91,,1,1\n"                  // 6
+    ",,,,,,\r" +                                            // 7
+    kLongLine + "\r\n" +                                    // 8
+    "2008-01-28 07:04:00,121.5040,,25.0040,,13.0,30.0\r" +  // 9
+    "bad,line,without,an,end,at,all";                       // 10
+
+const std::vector<Told> kMalformedTold = {
+    {1, LineRejection::FirstFieldNotDate, "Date Time,Longitude,,Latitude,,Altitude,Speed"},
+    {3, LineRejection::TooFewFields, "2008-01-28 07:01:00,121.5"},
+    {4, LineRejection::TooFewFields, ""},
+    {5, LineRejection::LongitudeNotDecimal, "2008-01-28 07:02:00,181.0,,25.0,,1,1"},
+    {6, LineRejection::LatitudeNotDecimal, "2008-01-28 07:03:00,121.5,,91,,1,1"},
+    {7, LineRejection::TooFewFields, ",,,,,,"},
+    {8, LineRejection::LineTooLong, std::string(RunListener::kShownBytes, 'x')},
+    {10, LineRejection::FirstFieldNotDate, "bad,line,without,an,end,at,all"},
+};
+
+TEST(RejectedLines, AreNumberedAsTheSplitterCountsWithTheirReasonAtEveryThreadCount) {
+    for (const int threads : {1, 2, 4}) {
+        for (const std::size_t chunk : {std::size_t{0}, std::size_t{7}, std::size_t{4096}}) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + ", chunk " + std::to_string(chunk));
+            const Listened listened = listen(kMalformedLog, threads, chunk);
+            EXPECT_EQ(listened.lines, kMalformedTold);
+            EXPECT_EQ(listened.totals.linesPassedOver, 8);
+            EXPECT_EQ(listened.totals.pointsWritten, 2);
+        }
+    }
+}
+
+// Many pieces: every 37th line malformed, its place the same on one thread and four, and the
+// lines and points told in the log's order.
+TEST(RejectedLines, KeepTheirPlaceAmongThePointsAcrossPieces) {
+    std::string log;
+    std::vector<std::int64_t> expected;
+    for (int i = 1; i <= 30000; ++i) {
+        if (i % 37 == 0) {
+            log += "not a row " + std::to_string(i) + "\n";
+            expected.push_back(i);
+        } else {
+            log += "2008-01-28 07:" + std::to_string(10 + i % 50) + ":00,121.5" +
+                   std::to_string(i % 10) + ",,25.0,,1.0,30.0\r\n";
+        }
+    }
+    const Listened one = listen(log, 1, 0);
+    const Listened four = listen(log, 4, 0);
+    std::vector<std::int64_t> numbers;
+    for (const Told& told : four.lines) numbers.push_back(told.number);
+    EXPECT_EQ(numbers, expected);
+    EXPECT_EQ(four.lines, one.lines);
+    EXPECT_EQ(four.events, one.events);
+    EXPECT_EQ(four.gpx, one.gpx);
+}
+
+TEST(Listening, LeavesTheGpxAndTotalsAsTheyAre) {
+    std::ostringstream plain;
+    FakeSettings settings;
+    RecordingSink sink;
+    ConversionEngine engine(settings, sink, plain);
+    engine.start();
+    engine.feed(kMalformedLog);
+    engine.finish();
+    const Listened listened = listen(kMalformedLog, 1, 0);
+    EXPECT_EQ(listened.gpx, plain.str());
+    EXPECT_EQ(listened.totals.pointsWritten, engine.totals().pointsWritten);
+    EXPECT_EQ(listened.totals.linesPassedOver, engine.totals().linesPassedOver);
+}
+
+TEST(Listening, TellsEachPointAsWrittenWithItsSpeedWhetherOrNotFiltered) {
+    const std::string log =
+        "2008-01-28 07:00:00,121.5000,,25.0000,,12.0,35.0\n"
+        "2008-01-28 07:01:00,121.5010,,25.0010,,12.0,95.0\n"
+        "2008-01-28 09:00:00,121.6000,,25.1000,,12.0,fast\n";
+    FakeSettings unfiltered;
+    unfiltered.filter = false;
+    for (const int threads : {1, 3}) {
+        EXPECT_EQ(listen(log, threads, 0).events,
+                  (std::vector<std::string>{"track ZUVLOG_2008012801",
+                                            "point 25.0000 121.5000 35.000000",
+                                            "track ZUVLOG_2008012802"}));
+        EXPECT_EQ(listen(log, threads, 0, unfiltered).events,
+                  (std::vector<std::string>{
+                      "track ZUVLOG_2008012801", "point 25.0000 121.5000 35.000000",
+                      "point 25.0010 121.5010 95.000000", "track ZUVLOG_2008012802",
+                      "point 25.1000 121.6000"}));
+    }
+}
+
+TEST(FilterTotals, CountThePointsLeftOutByKind) {
+    const std::string log =
+        "2008-01-28 07:00:00,121.5,,25.0,,1,1.0\n"   // stopped: the first is kept
+        "2008-01-28 07:01:00,121.5,,25.0,,1,0.5\n"   // a repeat
+        "2008-01-28 07:02:00,121.5,,25.0,,1,2.0\n"   // a repeat: at the minimum
+        "2008-01-28 07:03:00,121.5,,25.0,,1,80\n"    // too fast: at the maximum
+        "2008-01-28 07:04:00,121.5,,25.0,,1,abc\n"   // no number
+        "2008-01-28 07:05:00,121.5,,25.0,,1,30\n";
+    for (const int threads : {1, 2}) {
+        const RunTotals totals = listen(log, threads, 0).totals;
+        EXPECT_EQ(totals.pointsWritten, 2);
+        EXPECT_EQ(totals.pointsStoppedRepeats, 2);
+        EXPECT_EQ(totals.pointsTooFast, 1);
+        EXPECT_EQ(totals.pointsSpeedUnreadable, 1);
+    }
+}
+
+// Converts `log` with a report, as qxgpx-convert --report does.
+std::string reportOf(const std::string& log, int threads) {
+    FakeSettings settings;
+    settings.revisionNumber = ConversionSettings::kFixedRevision;
+    std::ostringstream out, csv;
+    RecordingSink sink;
+    RunReport report(&csv);
+    ConversionEngine engine(settings, sink, out, threads);
+    engine.setListener(&report);
+    engine.start();
+    engine.feed(log);
+    engine.finish();
+    report.finish(engine.totals());
+    return csv.str();
+}
+
+TEST(Report, IsACsvOfTheLinesPassedOverTheTotalsAndTheTracks) {
+    const std::string log = std::string("Date,Lon\n") +
+                            "2008-01-28 07:00:00,121.5000,,25.0000,,12.0,35.0\n"
+                            "2008-01-28 07:01:00,121.5010,,25.0010,,12.5,1.0\n"
+                            "2008-01-28 07:02:00,121.5020,,25.0020,,12.5,0.0\n"
+                            "2008-01-28 07:03:00,121.5030,,25.0030,,13.0,90.0\n"
+                            "say \"hi\",=cmd|\xE9,\xE6\xB8\xAC\xE8\xA9\xA6,\x01\n"
+                            "=HYPERLINK(\"x\")\r\n"
+                            "2008-01-28 09:30:00,121.6000,,25.1000,,20.0,40.0\n"
+                            "2008-01-28 09:31:00," +
+                            std::string(70, 'a') + "\n";
+    const std::string expected =
+        "\xEF\xBB\xBF行號,原因,內容\r\n"
+        "1,欄位不到七個,\"Date,Lon\"\r\n"
+        "6,欄位不到七個,\"say \"\"hi\"\",=cmd|\\xE9,測試,\\x01\"\r\n"
+        "7,欄位不到七個,\"'=HYPERLINK(\"\"x\"\")\"\r\n"
+        "9,欄位不到七個,\"2008-01-28 09:31:00," +
+        std::string(60, 'a') +
+        "\"\r\n"
+        "\r\n"
+        "軌跡,2\r\n"
+        "寫入點數,3\r\n"
+        "略過行數,4\r\n"
+        "篩掉的點：太快,1\r\n"
+        "篩掉的點：停下時的重複點,1\r\n"
+        "篩掉的點：速度不是數字,0\r\n"
+        "距離（公里）,0.150\r\n"
+        "時間,0:01:00\r\n"
+        "\r\n"
+        "軌跡名稱,第一點,最後一點,點數,距離（公里）,時間,最高速度（公里每小時）\r\n"
+        "ZUVLOG_2008012801,2008-01-28 07:00:00,2008-01-28 07:01:00,2,0.150,0:01:00,35.0\r\n"
+        "ZUVLOG_2008012802,2008-01-28 09:30:00,2008-01-28 09:30:00,1,0.000,0:00:00,40.0\r\n";
+    EXPECT_EQ(reportOf(log, 1), expected);
+    EXPECT_EQ(reportOf(log, 4), expected);
+}
+
+TEST(ShownText, KeepsValidUtf8AndShowsEveryOtherByteAsHex) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain, text\tand tab", "plain, text\tand tab"},
+        {"\xE6\xB8\xAC\xE8\xA9\xA6", "測試"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\xE6\xB8", "\\xE6\\xB8"},                // cut short
+        {"\xC0\xAF", "\\xC0\\xAF"},                // overlong
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},       // a surrogate
+        {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // beyond U+10FFFF
+        {std::string("a\0b\x7F", 4), "a\\x00b\\x7F"},
+    };
+    for (const auto& [bytes, shown] : cases) EXPECT_EQ(shownText(bytes), shown) << shown;
+}
+
+TEST(CsvQuoted, DoublesQuotesAndKeepsFormulasText) {
+    EXPECT_EQ(csvQuoted(""), "\"\"");
+    EXPECT_EQ(csvQuoted("a,\"b\""), "\"a,\"\"b\"\"\"");
+    for (const std::string lead : {"=", "+", "-", "@", "\t"}) {
+        EXPECT_EQ(csvQuoted(lead + "1"), "\"'" + lead + "1\"");
+    }
+}
+
+TEST(FigureTexts, RoundAndSignAsShown) {
+    EXPECT_EQ(kilometresText(12345.6, 1), "12.3");
+    EXPECT_EQ(kilometresText(12350, 1), "12.4");
+    EXPECT_EQ(kilometresText(49.9, 3), "0.050");
+    EXPECT_EQ(kilometresText(0, 1), "0.0");
+    EXPECT_EQ(hoursMinutesText(3900), "1 小時 05 分");
+    EXPECT_EQ(hoursMinutesText(29), "0 小時 00 分");
+    EXPECT_EQ(hoursMinutesText(30), "0 小時 01 分");
+    EXPECT_EQ(hoursMinutesText(-3900), "-1 小時 05 分");
+    EXPECT_EQ(clockDurationText(90061), "25:01:01");
+    EXPECT_EQ(clockDurationText(-61), "-0:01:01");
+    EXPECT_EQ(speedText(45.25f), "45.3");
+    EXPECT_EQ(speedText(0.04f), "0.0");
+    EXPECT_EQ(speedText(-3.5f), "-3.5");
+    EXPECT_EQ(localTimeText(std::chrono::local_days{std::chrono::year(2008) / 1 / 28} +
+                            std::chrono::seconds(7 * 3600 + 5)),
+              "2008-01-28 07:00:05");
+}
+
+}  // namespace
+}  // namespace qxgpx::testing
