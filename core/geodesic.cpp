@@ -8,10 +8,10 @@
 namespace qxgpx {
 namespace {
 
-constexpr double kA = 6378137.0;                // semi-major axis, metres
-constexpr double kF = 1 / 298.257223563;        // flattening
-constexpr double kB = kA * (1 - kF);            // semi-minor axis
-constexpr double kE2 = kF * (2 - kF);           // first eccentricity squared
+constexpr double kA = 6378137.0;          // semi-major axis, metres
+constexpr double kF = 1 / 298.257223563;  // flattening
+constexpr double kB = kA * (1 - kF);      // semi-minor axis
+constexpr double kE2 = kF * (2 - kF);     // first eccentricity squared
 constexpr double kDegree = std::numbers::pi / 180;
 // Steps shorter than this in both latitude and longitude (radians, about 1 km) are measured
 // on the local plane, whose error is of the order of the step squared: below 1e-7 of it.
@@ -127,8 +127,7 @@ double throughMidMeridian(double phi1, double phi2, double longitudeDifference) 
 
 }  // namespace
 
-double geodesicDistance(double latitude1, double longitude1, double latitude2,
-                        double longitude2) {
+double geodesicDistance(double latitude1, double longitude1, double latitude2, double longitude2) {
     const double phi1 = latitude1 * kDegree;
     const double phi2 = latitude2 * kDegree;
     const double lambda = wrapped((longitude2 - longitude1) * kDegree);

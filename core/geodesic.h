@@ -7,7 +7,6 @@ namespace qxgpx {
 // method, to a fraction of a millimetre; near-antipodal points, where its iteration does not
 // settle, are joined through the meridian halfway between them, which their geodesic crosses.
 // Short steps, the usual ones of a track, are measured on the ellipsoid's local plane.
-double geodesicDistance(double latitude1, double longitude1, double latitude2,
-                        double longitude2);
+double geodesicDistance(double latitude1, double longitude1, double latitude2, double longitude2);
 
 }  // namespace qxgpx

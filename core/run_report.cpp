@@ -60,8 +60,8 @@ std::string shownText(std::string_view bytes) {
 
 std::string csvQuoted(std::string_view text) {
     std::string field = "\"";
-    if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' ||
-                          text[0] == '\t')) {
+    if (!text.empty() &&
+        (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' || text[0] == '\t')) {
         field += '\'';
     }
     for (const char c : text) {

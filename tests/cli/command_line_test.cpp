@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HelpText, NamesEveryOption) {
     for (const char* option :
          {"--output", "--directory", "--step", "--zone", "--no-filter", "--min", "--max", "--force",
-          "--quiet", "--jobs", "--help", "--version"}) {
+          "--quiet", "--jobs", "--report", "--reports", "--help", "--version"}) {
         EXPECT_NE(helpText().find(option), std::string::npos) << option;
     }
 }

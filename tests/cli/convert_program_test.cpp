@@ -375,7 +375,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"JobsZero", {"-j", "0", "log.csv"}, "同時執行數「0」"},
         UsageCase{"JobsBeyondLimit", {"--jobs=65", "log.csv"}, "同時執行數「65」"},
         UsageCase{"JobsNotAWholeNumber", {"-j", "2.5", "log.csv"}, "同時執行數「2.5」"},
-        UsageCase{"JobsTwice", {"-j", "2", "-j", "3", "log.csv"}, "選項 --jobs 只能給一次"}),
+        UsageCase{"JobsTwice", {"-j", "2", "-j", "3", "log.csv"}, "選項 --jobs 只能給一次"},
+        UsageCase{"ReportWithTwoSources", {"--report", "r.csv", "log.csv", "b.csv"}, "--reports"},
+        UsageCase{"ReportAndReports", {"--report", "r.csv", "--reports", "log.csv"}, "不能同時"},
+        UsageCase{"ReportToTheGpxsOutput", {"--report", "-", "log.csv", "-o", "-"}, "標準輸出"},
+        UsageCase{"ReportsBesideStandardOutput", {"--reports", "-"}, "標準輸出"},
+        UsageCase{"EmptyReport", {"--report=", "log.csv"}, "選項 --report 的值是空的"}),
     [](const auto& info) { return info.param.name; });
 
 struct SettingsCase {
@@ -459,9 +464,13 @@ TEST_F(ConvertProgramTest, OnATerminalShowsTheLiveLineAndASummaryPerFile) {
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.err.find("\r[1/2] "), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("\r[2/2] "), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("a.csv → a.gpx：2 條軌跡，寫入 4 點，共 0.4 公里，0 小時 03 分，略過 1 行"), std::string::npos)
+    EXPECT_NE(
+        result.err.find("a.csv → a.gpx：2 條軌跡，寫入 4 點，共 0.4 公里，0 小時 03 分，略過 1 行"),
+        std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("b.csv → b.gpx：2 條軌跡，寫入 4 點，共 0.4 公里，0 小時 03 分，略過 1 行"), std::string::npos)
+    EXPECT_NE(
+        result.err.find("b.csv → b.gpx：2 條軌跡，寫入 4 點，共 0.4 公里，0 小時 03 分，略過 1 行"),
+        std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find("共 2 個檔案：2 個完成，0 個失敗"), std::string::npos) << result.err;
 }
@@ -499,6 +508,89 @@ TEST_F(ConvertProgramTest, InterruptionLeavesTheTargetAsItWasAndNoTemporaryFile)
         << result.err;
     EXPECT_EQ(readFile(folder / "out.gpx"), kOldTarget);
     EXPECT_EQ(filesUnder(folder.path()), std::vector<std::string>{"out.gpx"});
+}
+
+// The report of the fixture log: its header line, the line passed over, the totals and a row
+// for each track.
+const std::string kSmallReport =
+    "\xEF\xBB\xBF行號,原因,內容\r\n"
+    "1,第一欄不是日期,\"Date Time,Longitude,,Latitude,,Altitude,Speed\"\r\n"
+    "\r\n"
+    "軌跡,2\r\n"
+    "寫入點數,4\r\n"
+    "略過行數,1\r\n"
+    "篩掉的點：太快,0\r\n"
+    "篩掉的點：停下時的重複點,1\r\n"
+    "篩掉的點：速度不是數字,0\r\n"
+    "距離（公里）,0.450\r\n"
+    "時間,0:03:00\r\n"
+    "\r\n"
+    "軌跡名稱,第一點,最後一點,點數,距離（公里）,時間,最高速度（公里每小時）\r\n"
+    "ZUVLOG_2008012801,2008-01-28 07:00:00,2008-01-28 07:03:00,3,0.450,0:03:00,35.0\r\n"
+    "ZUVLOG_2008012802,2008-01-28 09:30:00,2008-01-28 09:30:00,1,0.000,0:00:00,40.0\r\n";
+
+TEST_F(ConvertProgramTest, ReportGoesToItsFileOrStandardOutputBesideAnUnchangedGpx) {
+    placeLog("log.csv");
+    for (const std::string jobs : {"1", "4"}) {
+        const ProgramResult toFile = convert({"-f", "-j", jobs, "--report", "r.csv", "log.csv"});
+        ASSERT_EQ(toFile.exitStatus, 0) << toFile.err;
+        EXPECT_EQ(readFile(folder / "r.csv"), kSmallReport);
+        EXPECT_EQ(readFile(folder / "log.gpx"), referenceGpx());
+
+        const ProgramResult toOutput = convert({"-f", "-j", jobs, "--report", "-", "log.csv"});
+        ASSERT_EQ(toOutput.exitStatus, 0) << toOutput.err;
+        EXPECT_EQ(toOutput.out, kSmallReport);
+    }
+    // From standard input to a file, the report on standard output.
+    const ProgramResult piped =
+        convert({"-f", "--report", "-", "-", "-o", "piped.gpx"}, readFile(kSmallLog));
+    ASSERT_EQ(piped.exitStatus, 0) << piped.err;
+    EXPECT_EQ(piped.out, kSmallReport);
+    EXPECT_EQ(readFile(folder / "piped.gpx"), referenceGpx());
+}
+
+TEST_F(ConvertProgramTest, ReportsGoBesideEachTargetOrIntoTheFolder) {
+    placeLog("a.csv");
+    placeLog("in/b.csv");
+    fs::create_directories(folder / "out");
+    for (const std::string jobs : {"1", "2"}) {
+        const ProgramResult beside = convert({"-f", "-j", jobs, "--reports", "a.csv", "in/b.csv"});
+        ASSERT_EQ(beside.exitStatus, 0) << beside.err;
+        EXPECT_EQ(readFile(folder / "a.report.csv"), kSmallReport);
+        EXPECT_EQ(readFile(folder / "in/b.report.csv"), kSmallReport);
+
+        const ProgramResult inFolder =
+            convert({"-f", "-j", jobs, "--reports", "-d", "out", "a.csv", "in/b.csv"});
+        ASSERT_EQ(inFolder.exitStatus, 0) << inFolder.err;
+        EXPECT_EQ(readFile(folder / "out/a.report.csv"), kSmallReport);
+        EXPECT_EQ(readFile(folder / "out/b.report.csv"), kSmallReport);
+    }
+    EXPECT_EQ(filesUnder(folder.path()),
+              sorted({"a.csv", "a.gpx", "a.report.csv", "in/b.csv", "in/b.gpx", "in/b.report.csv",
+                      "out/a.gpx", "out/a.report.csv", "out/b.gpx", "out/b.report.csv"}));
+}
+
+TEST_F(ConvertProgramTest, AReportThatCannotBeWrittenFailsTheFileAndLeavesEveryFileAsItWas) {
+    placeLog("log.csv");
+    writeFile(folder / "r.csv", kOldTarget);
+
+    const ProgramResult existing = convert({"--report", "r.csv", "log.csv"});
+    EXPECT_EQ(existing.exitStatus, 1);
+    EXPECT_NE(existing.err.find("報告檔「r.csv」已存在"), std::string::npos) << existing.err;
+    EXPECT_EQ(readFile(folder / "r.csv"), kOldTarget);
+
+    const ProgramResult source = convert({"-f", "--report", "log.csv", "log.csv"});
+    EXPECT_EQ(source.exitStatus, 1);
+    EXPECT_NE(source.err.find("報告檔「log.csv」與來源檔或目的檔是同一個檔案"), std::string::npos)
+        << source.err;
+    const ProgramResult target = convert({"-f", "--report", "log.gpx", "log.csv"});
+    EXPECT_EQ(target.exitStatus, 1);
+    EXPECT_EQ(readFile(folder / "log.csv"), readFile(kSmallLog));
+    EXPECT_EQ(filesUnder(folder.path()), sorted({"log.csv", "r.csv"}));
+
+    const ProgramResult forced = convert({"-f", "--report", "r.csv", "log.csv"});
+    EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+    EXPECT_EQ(readFile(folder / "r.csv"), kSmallReport);
 }
 
 }  // namespace

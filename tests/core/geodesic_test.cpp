@@ -35,8 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         GeodesicCase{"near the north pole, a short step", 89.99995, 10, 89.9999, 100, 12.487767},
         GeodesicCase{"the south pole itself", -90, 0, -89.5, 45, 55846.975448},
         GeodesicCase{"across the antimeridian", 25.0, 179.9995, 25.0004, -179.9998, 83.407651},
-        GeodesicCase{"across the antimeridian, far", -33.9, 151.2, -17.7, -149.5,
-                     6125986.495494},
+        GeodesicCase{"across the antimeridian, far", -33.9, 151.2, -17.7, -149.5, 6125986.495494},
         GeodesicCase{"at the equator, a step", 0, 10, 0, 10.0001, 11.131949},
         GeodesicCase{"along the equator, far", 0, 0, 0, 120, 13358338.895193},
         GeodesicCase{"over the equator", -0.0003, 36.8, 0.0004, 36.8002, 80.540361},
@@ -49,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         GeodesicCase{"the same point", 25.5, 121.5, 25.5, 121.5, 0}),
     [](const auto& info) {
         std::string name;
-        for (const char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        for (const char c : info.param.name)
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });
 

@@ -81,14 +81,15 @@ const std::string kLongLine(LineSplitter::kMaxLineLength + 10, 'x');
 // Every reason once, every line end, an empty line, a line longer than kept and a last line
 // without its end.
 const std::string kMalformedLog =
-    "Date Time,Longitude,,Latitude,,Altitude,Speed\r\n"     // 1
-    "2008-01-28 07:00:00,121.5000,,25.0000,,12.0,35.0\n"    // 2
-    "2008-01-28 07:01:00,121.5\r"                           // 3
-    "\r"                                                    // 4
-    "2008-01-28 07:02:00,181.0,,25.0,,1,1\r\n"              // 5
-    "2008-01-28 07:03:00,121.5,,91,,1,1\n"                  // 6
-    ",,,,,,\r" +                                            // 7
-    kLongLine + "\r\n" +                                    // 8
+    "Date Time,Longitude,,Latitude,,Altitude,Speed\r\n"   // 1
+    "2008-01-28 07:00:00,121.5000,,25.0000,,12.0,35.0\n"  // 2
+    "2008-01-28 07:01:00,121.5\r"                         // 3
+    "\r"                                                  // 4
+    "2008-01-28 07:02:00,181.0,,25.0,,1,1\r\n"            // 5
+    "2008-01-28 07:03:00,121.5,,91,,1,1\n"                // 6
+    ",,,,,,\r" +                                          // 7
+    kLongLine +
+    "\r\n" +                                                // 8
     "2008-01-28 07:04:00,121.5040,,25.0040,,13.0,30.0\r" +  // 9
     "bad,line,without,an,end,at,all";                       // 10
 
@@ -161,25 +162,25 @@ TEST(Listening, TellsEachPointAsWrittenWithItsSpeedWhetherOrNotFiltered) {
     FakeSettings unfiltered;
     unfiltered.filter = false;
     for (const int threads : {1, 3}) {
-        EXPECT_EQ(listen(log, threads, 0).events,
-                  (std::vector<std::string>{"track ZUVLOG_2008012801",
-                                            "point 25.0000 121.5000 35.000000",
-                                            "track ZUVLOG_2008012802"}));
-        EXPECT_EQ(listen(log, threads, 0, unfiltered).events,
-                  (std::vector<std::string>{
-                      "track ZUVLOG_2008012801", "point 25.0000 121.5000 35.000000",
-                      "point 25.0010 121.5010 95.000000", "track ZUVLOG_2008012802",
-                      "point 25.1000 121.6000"}));
+        EXPECT_EQ(
+            listen(log, threads, 0).events,
+            (std::vector<std::string>{"track ZUVLOG_2008012801", "point 25.0000 121.5000 35.000000",
+                                      "track ZUVLOG_2008012802"}));
+        EXPECT_EQ(
+            listen(log, threads, 0, unfiltered).events,
+            (std::vector<std::string>{"track ZUVLOG_2008012801", "point 25.0000 121.5000 35.000000",
+                                      "point 25.0010 121.5010 95.000000", "track ZUVLOG_2008012802",
+                                      "point 25.1000 121.6000"}));
     }
 }
 
 TEST(FilterTotals, CountThePointsLeftOutByKind) {
     const std::string log =
-        "2008-01-28 07:00:00,121.5,,25.0,,1,1.0\n"   // stopped: the first is kept
-        "2008-01-28 07:01:00,121.5,,25.0,,1,0.5\n"   // a repeat
-        "2008-01-28 07:02:00,121.5,,25.0,,1,2.0\n"   // a repeat: at the minimum
-        "2008-01-28 07:03:00,121.5,,25.0,,1,80\n"    // too fast: at the maximum
-        "2008-01-28 07:04:00,121.5,,25.0,,1,abc\n"   // no number
+        "2008-01-28 07:00:00,121.5,,25.0,,1,1.0\n"  // stopped: the first is kept
+        "2008-01-28 07:01:00,121.5,,25.0,,1,0.5\n"  // a repeat
+        "2008-01-28 07:02:00,121.5,,25.0,,1,2.0\n"  // a repeat: at the minimum
+        "2008-01-28 07:03:00,121.5,,25.0,,1,80\n"   // too fast: at the maximum
+        "2008-01-28 07:04:00,121.5,,25.0,,1,abc\n"  // no number
         "2008-01-28 07:05:00,121.5,,25.0,,1,30\n";
     for (const int threads : {1, 2}) {
         const RunTotals totals = listen(log, threads, 0).totals;
@@ -247,9 +248,9 @@ TEST(ShownText, KeepsValidUtf8AndShowsEveryOtherByteAsHex) {
         {"plain, text\tand tab", "plain, text\tand tab"},
         {"\xE6\xB8\xAC\xE8\xA9\xA6", "測試"},
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {"\xE6\xB8", "\\xE6\\xB8"},                // cut short
-        {"\xC0\xAF", "\\xC0\\xAF"},                // overlong
-        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},       // a surrogate
+        {"\xE6\xB8", "\\xE6\\xB8"},                    // cut short
+        {"\xC0\xAF", "\\xC0\\xAF"},                    // overlong
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},           // a surrogate
         {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // beyond U+10FFFF
         {std::string("a\0b\x7F", 4), "a\\x00b\\x7F"},
     };
