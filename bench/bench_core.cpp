@@ -16,6 +16,7 @@
 #include "core/conversion_run.h"
 #include "core/conversion_settings.h"
 #include "core/progress_sink.h"
+#include "core/run_report.h"
 
 namespace {
 
@@ -152,6 +153,41 @@ void BM_EngineInMemory(benchmark::State& state) {
     state.counters["points"] = static_cast<double>(totals.pointsWritten);
 }
 
+// A log of 1 % malformed lines, as a report lists them.
+const std::string& malformedLog() {
+    static const std::string text =
+        qxgpx::bench::makeLog({.rows = kRows, .seed = kSeed, .malformedShare = 0.01});
+    return text;
+}
+
+// Arguments: the engine's threads, and whether a report listens (1) as --report does, its CSV
+// written to a discarding stream, or no one (0).
+void BM_EngineReporting(benchmark::State& state) {
+    const std::string_view text = malformedLog();
+    FixedSettings settings;
+    const int threads = static_cast<int>(state.range(0));
+    const bool listening = state.range(1) != 0;
+    NoProgress progress;
+    qxgpx::RunTotals totals;
+    for (auto _ : state) {
+        DiscardBuffer discard, csvDiscard;
+        std::ostream out(&discard), csv(&csvDiscard);
+        qxgpx::RunReport report(&csv);
+        qxgpx::ConversionEngine engine(settings, progress, out, threads);
+        if (listening) engine.setListener(&report);
+        engine.start();
+        for (std::size_t at = 0; at < text.size(); at += kChunk) {
+            engine.feed(text.substr(at, kChunk));
+        }
+        engine.finish();
+        report.finish(engine.totals());
+        totals = engine.totals();
+        benchmark::DoNotOptimize(csvDiscard.written());
+    }
+    report(state, text.size());
+    state.counters["passed_over"] = static_cast<double>(totals.linesPassedOver);
+}
+
 // Argument: the run's threads.
 void BM_ConversionRunFileToFile(benchmark::State& state) {
     const SourceLog& log = sourceLog();
@@ -175,6 +211,11 @@ void BM_ConversionRunFileToFile(benchmark::State& state) {
 BENCHMARK(BM_EngineInMemory)
     ->ArgsProduct({{1, 4}, {1, 0}})
     ->ArgNames({"threads", "filter"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_EngineReporting)
+    ->ArgsProduct({{1, 4}, {0, 1}})
+    ->ArgNames({"threads", "report"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK(BM_ConversionRunFileToFile)

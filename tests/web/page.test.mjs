@@ -8,7 +8,7 @@ import {after, before, describe as suite, test} from 'node:test';
 
 import {
   accessibilityViolations, browserKinds, convert, convertNatively, describe, distFileUrl, dropFiles,
-  generateLog, launchBrowser, openPage, root, serveDist, setSettings, sha256, singleFileUrl,
+  generateLog, launchBrowser, openPage, parseReport, root, serveDist, setSettings, sha256, singleFileUrl,
   temporaryFolder, waitUntilIdle,
 } from './support.mjs';
 
@@ -58,6 +58,29 @@ function manyTracksLog(count) {
   return path;
 }
 
+// A log of 1,500 lines passed over among 3,000 points, each reason and what the report must
+// show with care: quotes, commas, a tab, a formula, bytes that are no UTF-8, Chinese, a CR alone
+// and a line longer than 80 bytes.
+function passedOverLog() {
+  const path = join(work, 'passed_over.csv');
+  const parts = [Buffer.from('Date Time,Longitude,E/W,Latitude,N/S,Altitude,Speed\r\n')];
+  const bad = [
+    'say "hi",to,me', '=HYPERLINK("x")', 'tab\there', '2026-03-01 00:00:00,200.0,E,25.0,N,1,1',
+    '2026-03-01 00:00:00,121.5,E,95.0,N,1,1', '測試,資料', `2026-03-01 00:00:00,${'9'.repeat(90)}`,
+  ];
+  for (let i = 0; i < 3000; ++i) {
+    const minute = String(i % 60).padStart(2, '0');
+    const hour = String(Math.floor(i / 60) % 24).padStart(2, '0');
+    parts.push(Buffer.from(`2026-03-01 ${hour}:${minute}:00,${(121.5 + i * 1e-4).toFixed(6)},E,25.000000,N,12.0,20.0\r\n`));
+    if (i % 2 === 0) {
+      parts.push(i % 14 === 6 ? Buffer.from([0x62, 0x61, 0x64, 0xff, 0xfe, 0x2c, 0xe6, 0xb8, 0x0d])
+                              : Buffer.from(bad[(i / 2) % bad.length] + (i % 4 === 0 ? '\r' : '\n')));
+    }
+  }
+  writeFileSync(path, Buffer.concat(parts));
+  return path;
+}
+
 // A log of the run corpus: its first line holds the settings, "filter|min|max|step|zone|...";
 // only the first group is used, since the page's form is locked during a run.
 function corpusCase(name) {
@@ -98,7 +121,27 @@ async function expectSameAsCommandLine(downloads, result, log, settings) {
   const saved = await downloads.save(await result.$('a.save'));
   assert.equal(saved.name, shown.saveName);
   assert.ok(readFileSync(saved.path).equals(native.bytes), `${log}: the saved GPX differs`);
+  expectSameAsReport(shown, native.report, log);
+  const savedReport = await downloads.save(await result.$('a.save-report'));
+  assert.equal(savedReport.name, shown.reportName);
+  assert.ok(readFileSync(savedReport.path).equals(native.report), `${log}: the saved report differs`);
   return shown;
+}
+
+// Checks the table's rows and totals and the list of lines passed over against qxgpx-convert's
+// report of the same log.
+function expectSameAsReport(shown, reportBytes, log) {
+  const report = parseReport(reportBytes);
+  const rows = report.tracks.slice(0, shown.rows.length).map(
+      ([name, first, last, points, distance, duration]) =>
+        [name, first, last, Number(points).toLocaleString('en'), distance, duration]);
+  assert.deepEqual(shown.rows, rows, `${log}: the table`);
+  assert.deepEqual(shown.totals.slice(3), [report.totals['距離（公里）'], report.totals['時間']]);
+  assert.equal(shown.passedSummary, `略過的行(${Number(report.totals['略過行數']).toLocaleString('en')} 行)`);
+  // The report keeps a formula's text from a spreadsheet with a leading apostrophe.
+  const asInReport = (text) => (/^[=+\-@\t]/.test(text) ? `'${text}` : text);
+  assert.deepEqual(shown.passedOver.map(([line, reason, text]) => [line, reason, asInReport(text)]),
+                   report.passedOver.slice(0, 1000), `${log}: the lines passed over`);
 }
 
 for (const kind of browserKinds()) suite(kind, () => {
@@ -197,10 +240,12 @@ for (const kind of browserKinds()) suite(kind, () => {
       assert.equal(shown.status, '轉換完成!!!');
       assert.equal(shown.saveName, 'worked_example.gpx');
       assert.deepEqual(shown.rows, [
-        ['ZUVLOG_2008012801', '2008-01-28 07:00:00', '2008-01-28 07:01:00', '2'],
-        ['ZUVLOG_2008012802', '2008-01-28 09:30:00', '2008-01-28 09:30:00', '1'],
+        ['ZUVLOG_2008012801', '2008-01-28 07:00:00', '2008-01-28 07:01:00', '2', '0.150', '0:01:00'],
+        ['ZUVLOG_2008012802', '2008-01-28 09:30:00', '2008-01-28 09:30:00', '1', '0.000', '0:00:00'],
       ]);
-      assert.deepEqual(shown.totals, ['共 2 條軌跡', '略過 1 行', '3']);
+      assert.deepEqual(shown.totals, ['共 2 條軌跡', '略過 1 行', '3', '0.150', '0:01:00']);
+      assert.equal(shown.passedSummary, '略過的行(1 行)');
+      assert.deepEqual(shown.passedOver, [['1', '第一欄不是日期', 'Date Time,Longitude,E/W,Latitude,N/S,Altitude,Speed']]);
       assert.deepEqual([shown.lines, shown.starts, shown.ends], [2, 2, 2]);
       assert.equal(await page.$eval('#status', (e) => e.textContent), '轉換完成!!!');
       assert.deepEqual(page.problems, []);
@@ -265,10 +310,34 @@ for (const kind of browserKinds()) suite(kind, () => {
       await showAllTracks(result);
       const shown = await describe(result);
       assert.ok(expected.some((row) => Number(row[3].replace(/,/g, '')) > 256), 'a track longer than its samples');
-      assert.deepEqual(shown.rows, expected);
+      assert.deepEqual(shown.rows.map((row) => row.slice(0, 4)), expected);
+      expectSameAsReport(shown, convertNatively(log, settings).report, log);
       const drawn = await result.$$eval('svg polyline', (lines) => lines.map((line) => line.points.numberOfItems));
       assert.equal(drawn.length, expected.filter((row) => row[3] !== '0').length);
       assert.ok(drawn.every((count) => count >= 1 && count <= 257), drawn.join(' '));
+    });
+
+    test('the lines passed over: the first 1,000 listed with their reasons, the whole report saved', async () => {
+      const log = passedOverLog();
+      const {page, downloads} = await open();
+      await dropFiles(page, [log]);
+      const [result] = await convert(page, 1);
+      const shown = await expectSameAsCommandLine(downloads, result, log, {});
+      assert.equal(shown.passedSummary, '略過的行(1,501 行)');
+      assert.equal(shown.passedOver.length, 1000);
+      assert.deepEqual(shown.passedOver.slice(0, 4), [
+        ['1', '第一欄不是日期', 'Date Time,Longitude,E/W,Latitude,N/S,Altitude,Speed'],
+        ['3', '欄位不到七個', 'say "hi",to,me'],
+        ['6', '欄位不到七個', '=HYPERLINK("x")'],
+        ['9', '欄位不到七個', 'tab\there'],
+      ]);
+      assert.ok(shown.passedOver.some(([, , text]) => text === 'bad\\xFF\\xFE,\\xE6\\xB8'));
+      assert.ok(shown.passedOver.some(([, , text]) => text.length === 80 && text.endsWith('9')));
+      const summary = await result.$('.passed-over summary');
+      await summary.click();
+      assert.equal(await result.$eval('.passed-over', (details) => details.open), true);
+      assert.match(await result.$eval('.passed-note', (note) => note.textContent), /只列出前 1,000 行/);
+      assert.deepEqual(await accessibilityViolations(page), []);
     });
 
     test('results are listed in the order the files were chosen, the latest conversion first', async () => {

@@ -232,8 +232,11 @@ export function describe(result) {
     state: item.dataset.state,
     status: item.querySelector('.result-status').textContent,
     saveName: item.querySelector('a.save')?.download ?? null,
-    rows: [...item.querySelectorAll('tbody tr')].map((row) => [...row.cells].map((c) => c.textContent)),
-    totals: [...item.querySelectorAll('tfoot td')].map((c) => c.textContent),
+    rows: [...item.querySelectorAll('.tracks tbody tr')].map((row) => [...row.cells].map((c) => c.textContent)),
+    totals: [...item.querySelectorAll('.tracks tfoot td')].map((c) => c.textContent),
+    passedOver: [...item.querySelectorAll('.passed tbody tr')].map((row) => [...row.cells].map((c) => c.textContent)),
+    passedSummary: item.querySelector('.passed-over summary')?.textContent ?? null,
+    reportName: item.querySelector('a.save-report')?.download ?? null,
     more: item.querySelector('.more:not([hidden])')?.textContent ?? null,
     note: item.querySelector('.save-note')?.textContent ?? null,
     lines: item.querySelectorAll('svg polyline').length,
@@ -243,11 +246,13 @@ export function describe(result) {
   }));
 }
 
-// Runs qxgpx-convert on one log with the page's settings; returns {status, bytes, stderr}.
+// Runs qxgpx-convert on one log with the page's settings and --report; returns {status, bytes,
+// report, stderr}.
 export function convertNatively(source, settings = {}) {
   const folder = temporaryFolder();
   const target = join(folder, 'out.gpx');
-  const args = ['-q', '-f', '-o', target];
+  const reportFile = join(folder, 'out.report.csv');
+  const args = ['-q', '-f', '-o', target, '--report', reportFile];
   // The command line takes a number; the window and the page read the number a text begins with.
   if (settings.step !== undefined) args.push(`--step=${leadingNumberText(settings.step)}`);
   if (settings.zone !== undefined) args.push(`--zone=${settings.zone}`);
@@ -257,8 +262,9 @@ export function convertNatively(source, settings = {}) {
   args.push('--', source);
   const run = spawnSync(convertProgram, args, {encoding: 'buffer'});
   const bytes = existsSync(target) ? readFileSync(target) : null;
+  const report = existsSync(reportFile) ? readFileSync(reportFile) : null;
   rmSync(folder, {recursive: true, force: true});
-  return {status: run.status, bytes, stderr: run.stderr.toString('utf8')};
+  return {status: run.status, bytes, report, stderr: run.stderr.toString('utf8')};
 }
 
 function leadingNumberText(text) {
@@ -283,4 +289,28 @@ export function generateLog(folder, rows, seed = 1) {
 
 export function filesIn(folder) {
   return readdirSync(folder).sort().map((name) => join(folder, name));
+}
+
+// Reads qxgpx-convert's report: the lines passed over as [number, reason, text] and the tracks
+// as [name, first, last, points, distance, duration, highest speed], each field as the CSV
+// gives it, and the totals by label.
+export function parseReport(bytes) {
+  const text = bytes.toString('utf8').replace(/^\uFEFF/, '');
+  const lines = text.split('\r\n');
+  const field = (value) => value.startsWith('"') ? value.slice(1, -1).replace(/""/g, '"') : value;
+  const passedOver = [];
+  let i = 1;
+  for (; lines[i] !== ''; ++i) {
+    const first = lines[i].indexOf(',');
+    const second = lines[i].indexOf(',', first + 1);
+    passedOver.push([lines[i].slice(0, first), lines[i].slice(first + 1, second), field(lines[i].slice(second + 1))]);
+  }
+  const totals = {};
+  for (++i; lines[i] !== ''; ++i) {
+    const comma = lines[i].lastIndexOf(',');
+    totals[lines[i].slice(0, comma)] = lines[i].slice(comma + 1);
+  }
+  const tracks = [];
+  for (i += 2; i < lines.length && lines[i] !== ''; ++i) tracks.push(lines[i].split(','));
+  return {passedOver, totals, tracks};
 }

@@ -16,6 +16,7 @@
 #include "core/defaults.h"
 #include "core/progress_sink.h"
 #include "core/run_failure.h"
+#include "core/run_report.h"
 #include "core/version.h"
 #include "core/zone_label.h"
 #include "web/engine/gpx_summary.h"
@@ -81,15 +82,68 @@ class PageProgress : public ProgressSink {
     GpxSummary& summary_;
 };
 
+// The lines passed over that the page lists; the saved report holds them all.
+constexpr std::size_t kLinesListed = 1000;
+
 struct PageRun {
     PageSettings settings;
     OutputBuffer buffer;
     std::ostream out{&buffer};
     GpxSummary summary;
     PageProgress progress{summary};
+    // The report's CSV as qxgpx-convert --report writes it, taken by the worker as it grows.
+    OutputBuffer reportBuffer;
+    std::ostream reportOut{&reportBuffer};
+    RunReport report{&reportOut, kLinesListed};
     std::unique_ptr<ConversionEngine> engine;
     std::chrono::seconds zoneOffset{0};
 };
+
+// Appends a JSON string.
+void appendJson(std::string& out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (static_cast<unsigned char>(c) >= 0x20) {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// Returns the distance and time of each track and of all, and the lines passed over that the
+// page lists, as JSON members.
+std::string tripJson(const RunReport& report) {
+    const TripFigures& figures = report.figures();
+    std::string out = "\"distance\":";
+    appendJson(out, kilometresText(figures.metres(), 3));
+    out += ",\"duration\":";
+    appendJson(out, clockDurationText(figures.seconds()));
+    out += ",\"measured\":[";
+    for (const TrackFigures& track : figures.tracks()) {
+        if (out.back() != '[') out += ',';
+        out += "{\"distance\":";
+        appendJson(out, kilometresText(track.metres, 3));
+        out += ",\"duration\":";
+        appendJson(out, clockDurationText(track.seconds()));
+        out += '}';
+    }
+    out += "],\"passedOver\":[";
+    for (const RejectedLine& line : report.keptLines()) {
+        if (out.back() != '[') out += ',';
+        out += "{\"line\":" + std::to_string(line.number) + ",\"reason\":";
+        appendJson(out, rejectionText(line.reason));
+        out += ",\"text\":";
+        appendJson(out, line.text);
+        out += '}';
+    }
+    out += ']';
+    return out;
+}
 
 std::unique_ptr<PageRun> current;
 std::vector<char> slice;
@@ -153,6 +207,7 @@ EMSCRIPTEN_KEEPALIVE const char* qx_begin(int filter, const char* minimum, const
     }
     run->zoneOffset = zoneOffset(zone).value_or(std::chrono::seconds(0));
     run->engine = std::make_unique<ConversionEngine>(run->settings, run->progress, run->out);
+    run->engine->setListener(&run->report);
     current = std::move(run);
     current->engine->start();
     return give("");
@@ -169,8 +224,11 @@ EMSCRIPTEN_KEEPALIVE void qx_feed(std::size_t size) {
     current->engine->feed(std::string_view(slice.data(), size));
 }
 
-// Takes the last line and writes the tail.
-EMSCRIPTEN_KEEPALIVE void qx_finish() { current->engine->finish(); }
+// Takes the last line and writes the tail, and the report's totals and tracks.
+EMSCRIPTEN_KEEPALIVE void qx_finish() {
+    current->engine->finish();
+    current->report.finish(current->engine->totals());
+}
 
 // Ends the run where it is and drops what it wrote.
 EMSCRIPTEN_KEEPALIVE void qx_stop() {
@@ -187,6 +245,11 @@ EMSCRIPTEN_KEEPALIVE void qx_output_taken() {
     current->buffer.text.clear();
 }
 
+// The report's text written since the last qx_report_taken, in the same way.
+EMSCRIPTEN_KEEPALIVE const char* qx_report() { return current->reportBuffer.text.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t qx_report_size() { return current->reportBuffer.text.size(); }
+EMSCRIPTEN_KEEPALIVE void qx_report_taken() { current->reportBuffer.text.clear(); }
+
 // The live line: the track being written and its points so far.
 EMSCRIPTEN_KEEPALIVE const char* qx_track() { return current->progress.track.c_str(); }
 EMSCRIPTEN_KEEPALIVE int qx_points() { return current->progress.points; }
@@ -197,7 +260,8 @@ EMSCRIPTEN_KEEPALIVE const char* qx_result() {
     std::string text = "{\"tracks\":" + std::to_string(totals.tracks) +
                        ",\"pointsWritten\":" + std::to_string(totals.pointsWritten) +
                        ",\"linesPassedOver\":" + std::to_string(totals.linesPassedOver) +
-                       ",\"table\":" + current->summary.json(current->zoneOffset) + "}";
+                       ",\"table\":" + current->summary.json(current->zoneOffset) + "," +
+                       tripJson(current->report) + "}";
     current.reset();
     return give(std::move(text));
 }

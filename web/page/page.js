@@ -108,10 +108,11 @@
       points.textContent = track ? `${count} 航點` : '';
       progress.value = total > 0 ? read / total : 1;
     },
-    done({id, blob, result, wasmMemory}) {
+    done({id, blob, report, result, wasmMemory}) {
       const run = finishRun(id);
       run.view.root.dataset.wasmMemory = String(wasmMemory);
       showDone(run, blob, result);
+      showPassedOver(run, report, result);
       status.textContent = '轉換完成!!!';
       next();
     },
@@ -156,8 +157,9 @@
       status: root.querySelector('.result-status'),
       save: root.querySelector('.result-save'),
       body: root.querySelector('.result-body'),
-      tbody: root.querySelector('tbody'),
-      tfoot: root.querySelector('tfoot'),
+      tbody: root.querySelector('.tracks tbody'),
+      tfoot: root.querySelector('.tracks tfoot'),
+      passedOver: root.querySelector('.passed-over'),
       more: root.querySelector('.more'),
       picture: root.querySelector('.picture'),
     };
@@ -222,6 +224,8 @@
         timeCell(row, track.first);
         timeCell(row, track.last);
         cell(row, track.points.toLocaleString('zh-TW'), 'count');
+        cell(row, result.measured[i].distance, 'count');
+        cell(row, result.measured[i].duration, 'count');
       }
     };
     // A log of many tracks lists its first ones and the totals; the rest wait for 顯示全部.
@@ -247,8 +251,44 @@
     cell(total, `共 ${result.tracks.toLocaleString('zh-TW')} 條軌跡`);
     cell(total, `略過 ${result.linesPassedOver.toLocaleString('zh-TW')} 行`).colSpan = 2;
     cell(total, result.pointsWritten.toLocaleString('zh-TW'), 'count');
+    cell(total, result.distance, 'count');
+    cell(total, result.duration, 'count');
     drawTracks(view.picture, result.table, colours, tracksListed);
     view.body.hidden = false;
+  }
+
+  // The report's name beside the GPX's: "log.0128.csv" -> "log.0128.report.csv".
+  function reportName(path) {
+    return gpxName(path).replace(/\.gpx$/, '') + '.report.csv';
+  }
+
+  // Under the table, "略過的行" opens the first lines passed over, each with its number and
+  // reason, and a link saves the whole report, as qxgpx-convert --report writes it.
+  function showPassedOver(run, report, result) {
+    const {view} = run;
+    const listed = result.passedOver;
+    const count = result.linesPassedOver;
+    view.passedOver.querySelector('summary').textContent =
+        `略過的行(${count.toLocaleString('zh-TW')} 行)`;
+    const note = view.passedOver.querySelector('.passed-note');
+    if (count > listed.length) {
+      note.append(`只列出前 ${listed.length.toLocaleString('zh-TW')} 行，全部的行在報告裡：`);
+    }
+    const name = reportName(run.file.name);
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(report);
+    link.download = name;
+    link.className = 'save-report';
+    link.textContent = `儲存報告 ${name} (${formatSize(report.size)})`;
+    note.append(link);
+    const tbody = view.passedOver.querySelector('tbody');
+    for (const line of listed) {
+      const row = tbody.insertRow();
+      cell(row, String(line.line), 'count');
+      cell(row, line.reason);
+      cell(row, line.text, 'text');
+    }
+    view.passedOver.querySelector('table').hidden = listed.length === 0;
   }
 
   function formatSize(bytes) {

@@ -8,7 +8,9 @@
 // Messages to the page:
 //   {type: 'ready', defaults, zones}
 //   {type: 'progress', id, track, points, read, total}
-//   {type: 'done', id, blob?, result, wasmMemory}    blob is absent when written to `handle`
+//   {type: 'done', id, blob?, report, result, wasmMemory}
+//                                                   blob is absent when written to `handle`;
+//                                                   report: the CSV of qxgpx-convert --report
 //   {type: 'failed', id, reason}                    reason: Traditional Chinese, names the file
 //   {type: 'stopped', id}
 'use strict';
@@ -51,6 +53,16 @@ async function takeOutput(give) {
   call('qx_output_taken', null, [], []);
 }
 
+// Keeps the report written so far as a Blob, which holds a copy.
+function takeReport(parts) {
+  const size = call('qx_report_size', 'number', [], []);
+  if (size > 0) {
+    const address = call('qx_report', 'number', [], []);
+    parts.push(new Blob([engine.HEAPU8.subarray(address, address + size)]));
+  }
+  call('qx_report_taken', null, [], []);
+}
+
 async function convert(message) {
   const {id, file, settings, handle} = message;
   const sliceBytes = message.sliceBytes || 4 << 20;
@@ -63,6 +75,7 @@ async function convert(message) {
   }
   // Parts become Blobs at once, so that the browser, not this worker, holds the output.
   const parts = [];
+  const reportParts = [];
   let writable = null;
   const targetName = handle ? handle.name : '';
   // A Blob copies the bytes at once; a file writes later, so it gets a copy of its own.
@@ -119,6 +132,7 @@ async function convert(message) {
       engine.HEAPU8.set(new Uint8Array(buffer), address);
       call('qx_feed', null, ['number'], [buffer.byteLength]);
       await takeOutput(give);
+      takeReport(reportParts);
       postMessage({
         type: 'progress', id, read, total,
         track: call('qx_track', 'string', [], []),
@@ -127,6 +141,7 @@ async function convert(message) {
     }
     call('qx_finish', null, [], []);
     await takeOutput(give);
+    takeReport(reportParts);
     const result = JSON.parse(call('qx_result', 'string', [], []));
     if (result.tracks === 0) {
       await abandon();
@@ -144,7 +159,8 @@ async function convert(message) {
     } else {
       blob = new Blob(parts, {type: 'application/gpx+xml'});
     }
-    postMessage({type: 'done', id, blob, result, wasmMemory: engine.HEAPU8.length});
+    const report = new Blob(reportParts, {type: 'text/csv'});
+    postMessage({type: 'done', id, blob, report, result, wasmMemory: engine.HEAPU8.length});
   } catch (error) {
     call('qx_stop', null, [], []);
     await abandon();
