@@ -160,21 +160,21 @@ const std::string& malformedLog() {
     return text;
 }
 
-// Arguments: the engine's threads, and whether a report listens (1) as --report does, its CSV
-// written to a discarding stream, or no one (0).
+// Arguments: the engine's threads, and who listens: no one (0), the figures of the summary line
+// alone (1), or a report as --report writes it (2), its CSV to a discarding stream.
 void BM_EngineReporting(benchmark::State& state) {
     const std::string_view text = malformedLog();
     FixedSettings settings;
     const int threads = static_cast<int>(state.range(0));
-    const bool listening = state.range(1) != 0;
+    const auto listening = state.range(1);
     NoProgress progress;
     qxgpx::RunTotals totals;
     for (auto _ : state) {
         DiscardBuffer discard, csvDiscard;
         std::ostream out(&discard), csv(&csvDiscard);
-        qxgpx::RunReport report(&csv);
+        qxgpx::RunReport report(listening == 2 ? &csv : nullptr);
         qxgpx::ConversionEngine engine(settings, progress, out, threads);
-        if (listening) engine.setListener(&report);
+        if (listening != 0) engine.setListener(&report);
         engine.start();
         for (std::size_t at = 0; at < text.size(); at += kChunk) {
             engine.feed(text.substr(at, kChunk));
@@ -214,7 +214,7 @@ BENCHMARK(BM_EngineInMemory)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK(BM_EngineReporting)
-    ->ArgsProduct({{1, 4}, {0, 1}})
+    ->ArgsProduct({{1, 4}, {0, 1, 2}})
     ->ArgNames({"threads", "report"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);

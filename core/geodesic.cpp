@@ -17,10 +17,12 @@ constexpr double kDegree = std::numbers::pi / 180;
 // on the local plane, whose error is of the order of the step squared: below 1e-7 of it.
 constexpr double kShortStep = 1.5e-4;
 
-// Wraps a longitude difference in radians to [-pi, pi].
-double wrapped(double longitude) {
-    longitude = std::remainder(longitude, 2 * std::numbers::pi);
-    return longitude;
+// Wraps a longitude difference in degrees to [-180, 180]; a log's longitudes lie within
+// [-180, 180), so that one turn is the most to take away.
+double wrapped(double degrees) {
+    if (degrees > 180) return degrees <= 540 ? degrees - 360 : std::remainder(degrees, 360.0);
+    if (degrees < -180) return degrees >= -540 ? degrees + 360 : std::remainder(degrees, 360.0);
+    return degrees;
 }
 
 // The local plane at the mean latitude: radii of curvature along the meridian and the
@@ -32,7 +34,8 @@ double shortStep(double phi1, double phi2, double lambda) {
     const double w = std::sqrt(w2);
     const double alongParallel = kA / w * std::cos(mean) * lambda;
     const double alongMeridian = kA * (1 - kE2) / (w2 * w) * (phi2 - phi1);
-    return std::hypot(alongParallel, alongMeridian);
+    // Both are below a few kilometres: the plain root neither overflows nor loses digits.
+    return std::sqrt(alongParallel * alongParallel + alongMeridian * alongMeridian);
 }
 
 // Vincenty's inverse method; nothing when its iteration does not settle (near-antipodal).
@@ -130,7 +133,7 @@ double throughMidMeridian(double phi1, double phi2, double longitudeDifference) 
 double geodesicDistance(double latitude1, double longitude1, double latitude2, double longitude2) {
     const double phi1 = latitude1 * kDegree;
     const double phi2 = latitude2 * kDegree;
-    const double lambda = wrapped((longitude2 - longitude1) * kDegree);
+    const double lambda = wrapped(longitude2 - longitude1) * kDegree;
     if (std::fabs(phi2 - phi1) < kShortStep && std::fabs(lambda) < kShortStep) {
         return shortStep(phi1, phi2, lambda);
     }

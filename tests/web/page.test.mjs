@@ -122,6 +122,10 @@ async function expectSameAsCommandLine(downloads, result, log, settings) {
   assert.equal(saved.name, shown.saveName);
   assert.ok(readFileSync(saved.path).equals(native.bytes), `${log}: the saved GPX differs`);
   expectSameAsReport(shown, native.report, log);
+  // The report's link is among the lines passed over, which 略過的行 opens.
+  if (!(await result.$eval('.passed-over', (details) => details.open))) {
+    await (await result.$('.passed-over summary')).click();
+  }
   const savedReport = await downloads.save(await result.$('a.save-report'));
   assert.equal(savedReport.name, shown.reportName);
   assert.ok(readFileSync(savedReport.path).equals(native.report), `${log}: the saved report differs`);
@@ -333,11 +337,12 @@ for (const kind of browserKinds()) suite(kind, () => {
       ]);
       assert.ok(shown.passedOver.some(([, , text]) => text === 'bad\\xFF\\xFE,\\xE6\\xB8'));
       assert.ok(shown.passedOver.some(([, , text]) => text.length === 80 && text.endsWith('9')));
-      const summary = await result.$('.passed-over summary');
-      await summary.click();
+      // Opened to save the report, and closed again by its summary.
       assert.equal(await result.$eval('.passed-over', (details) => details.open), true);
       assert.match(await result.$eval('.passed-note', (note) => note.textContent), /只列出前 1,000 行/);
       assert.deepEqual(await accessibilityViolations(page), []);
+      await (await result.$('.passed-over summary')).click();
+      assert.equal(await result.$eval('.passed-over', (details) => details.open), false);
     });
 
     test('results are listed in the order the files were chosen, the latest conversion first', async () => {
