@@ -80,7 +80,9 @@ TEST_P(TargetNamingTest, WritesEachTargetWhereItsNameSaysAndNothingElse) {
 
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     // Standard error is a file here: a summary per file all the same, and no live line.
-    EXPECT_EQ(occurrences(result.err, "：2 條軌跡，寫入 4 點，略過 1 行\n"), c.targets.size())
+    EXPECT_EQ(
+        occurrences(result.err, "：2 條軌跡，寫入 4 點，共 0.4 公里，0 小時 03 分，略過 1 行\n"),
+        c.targets.size())
         << result.err;
     EXPECT_EQ(result.err.find('\r'), std::string::npos) << result.err;
     // A folder of -d is joined with the system's separator.
@@ -148,7 +150,7 @@ TEST_P(StandardStreamTest, GivesTheSameGpxAsFileToFile) {
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.err, std::string(c.fromStandardInput ? "標準輸入" : "log.csv") + " → " +
                               (c.target.empty() ? "標準輸出" : c.target) +
-                              "：2 條軌跡，寫入 4 點，略過 1 行\n");
+                              "：2 條軌跡，寫入 4 點，共 0.4 公里，0 小時 03 分，略過 1 行\n");
     if (c.target.empty()) {
         EXPECT_EQ(result.out, expected);
         EXPECT_TRUE(isValidGpxText(result.out));

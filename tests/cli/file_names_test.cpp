@@ -38,7 +38,8 @@ TEST_P(ChineseFileNames, AreReadAndWrittenUnderTheirOwnNames) {
     // A folder of -d is joined with the system's separator.
     std::string err = finish.err;
     std::replace(err.begin(), err.end(), '\\', '/');
-    EXPECT_EQ(err, c.source + " → " + c.target + "：2 條軌跡，寫入 3 點，略過 1 行\n");
+    EXPECT_EQ(err, c.source + " → " + c.target +
+                       "：2 條軌跡，寫入 3 點，共 0.1 公里，0 小時 01 分，略過 1 行\n");
     std::vector<std::string> expected{c.source, c.target};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(filesUnder(folder.path()), expected);

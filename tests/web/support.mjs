@@ -134,6 +134,7 @@ class Downloads {
   async save(link) {
     await link.click();
     const started = Date.now();
+    let clickedAgain = false;
     for (;;) {
       const names = readdirSync(this.folder).filter((name) => name !== '.kept');
       const done = names.filter((name) => !unfinished(name));
@@ -143,6 +144,12 @@ class Downloads {
         const path = join(this.kept, String(++this.saved));
         renameSync(join(this.folder, done[0]), path);
         return {name: done[0], path};
+      }
+      // Chromium now and then drops a download begun right after another finished; a second
+      // click saves it, and a click that saved twice fails above.
+      if (!clickedAgain && names.length === 0 && Date.now() - started > 5000) {
+        clickedAgain = true;
+        await link.click();
       }
       if (Date.now() - started > 60000) throw new Error('the save link saved no file');
       await new Promise((resolve) => setTimeout(resolve, 20));

@@ -126,7 +126,12 @@ std::string tripJson(const RunReport& report) {
     out += ",\"measured\":[";
     for (const TrackFigures& track : figures.tracks()) {
         if (out.back() != '[') out += ',';
-        out += "{\"distance\":";
+        // The local times as the log has them, whatever the year.
+        out += "{\"first\":";
+        appendJson(out, track.points > 0 ? localTimeText(track.first) : "");
+        out += ",\"last\":";
+        appendJson(out, track.points > 0 ? localTimeText(track.last) : "");
+        out += ",\"distance\":";
         appendJson(out, kilometresText(track.metres, 3));
         out += ",\"duration\":";
         appendJson(out, clockDurationText(track.seconds()));

@@ -221,8 +221,8 @@
         swatch.className = 'swatch';
         swatch.style.background = colours[i];
         name.prepend(swatch);
-        timeCell(row, track.first);
-        timeCell(row, track.last);
+        timeCell(row, result.measured[i].first);
+        timeCell(row, result.measured[i].last);
         cell(row, track.points.toLocaleString('zh-TW'), 'count');
         cell(row, result.measured[i].distance, 'count');
         cell(row, result.measured[i].duration, 'count');
