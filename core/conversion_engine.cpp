@@ -133,10 +133,15 @@ void ConversionEngine::takeLine(std::string_view line, bool cut) {
     takeRow(*row, speed.read, speed.value, writer_);
 }
 
+std::int64_t ConversionEngine::linesRead() const {
+    // Every accepted row is written or left out by the filter for one reason.
+    return totals_.pointsWritten + totals_.pointsTooFast + totals_.pointsStoppedRepeats +
+           totals_.pointsSpeedUnreadable + totals_.linesPassedOver;
+}
+
 void ConversionEngine::tellRejected(std::string_view line, bool cut) {
     const auto reason = rejectionOf(line, scratch_, cut);
-    listener_->lineRejected(rowsAccepted_ + totals_.linesPassedOver,
-                            reason.value_or(LineRejection::TooFewFields),
+    listener_->lineRejected(linesRead(), reason.value_or(LineRejection::TooFewFields),
                             line.substr(0, RunListener::kShownBytes));
 }
 
@@ -153,7 +158,7 @@ bool ConversionEngine::takePiece(RowPiece& piece) {
     PieceMarks marks{piece};
     // The piece's lines are numbered on from those before it; its rejected lines are told
     // in their place among its rows.
-    const std::int64_t linesBefore = rowsAccepted_ + totals_.linesPassedOver;
+    const std::int64_t linesBefore = linesRead();
     std::size_t rejected = 0;
     auto tellRejectedBefore = [&](std::int64_t line) {
         for (; rejected < piece.rejections.size() && piece.rejections[rejected].line < line;
@@ -171,7 +176,7 @@ bool ConversionEngine::takePiece(RowPiece& piece) {
         row.time = LocalDateTime(std::chrono::seconds(kept.time));
         row.speed = piece.field(kept.speedText);
         if (listener_ != nullptr) {
-            tellRejectedBefore(rowsAccepted_ + totals_.linesPassedOver - linesBefore);
+            tellRejectedBefore(linesRead() - linesBefore);
             row.latitude = piece.field(kept.latitude);
             row.longitude = piece.field(kept.longitude);
         }
@@ -189,12 +194,8 @@ template <typename Output>
 void ConversionEngine::takeRow(const SourceRow& row, bool speedRead, std::optional<float> speed,
                                Output& output) {
     if (!settingsFixed()) readSettings();
-    ++rowsAccepted_;
-    if (filter_ && !speedRead) {
-        speed = parseDecimalFloat(row.speed);
-        speedRead = true;
-    }
-    const bool include = filter_ ? includeBySpeed(speed) : true;
+    const bool include =
+        filter_ ? includeBySpeed(speedRead ? speed : parseDecimalFloat(row.speed)) : true;
 
     const LocalDateTime time = row.time;
     if (firstRow_) {

@@ -102,7 +102,6 @@ class ConversionEngine {
     std::string lastName_;
     std::int32_t pointCount_ = 0;
     RunTotals totals_;
-    std::int64_t rowsAccepted_ = 0;  // with totals_.linesPassedOver, the lines read
     RunListener* listener_ = nullptr;
 
     // A setting's text and its last readable value, which stays when the text stops being
@@ -133,6 +132,8 @@ class ConversionEngine {
 
     void takeLine(std::string_view line, bool cut);
     void tellRejected(std::string_view line, bool cut);
+    // The lines taken so far, accepted or passed over.
+    std::int64_t linesRead() const;
     // Takes the usual row that starts at `start` whole, as the splitter offers it, or -1.
     int takeLineAt(const char* start);
     // Takes an accepted row; `speed` is its speed field as already read (`speedRead`), or
