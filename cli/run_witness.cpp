@@ -53,6 +53,8 @@ std::string RunWitness::finish(const RunTotals& totals) {
             return "報告檔" + name + "已存在，未覆寫（要覆寫請加上 -f）";
         case CommitResult::ReplaceFailed:
             return "無法取代報告檔" + name + "：檔案可能正被其他程式使用";
+        case CommitResult::FolderMoved:
+            return "報告檔" + name + "所在的資料夾在轉換中被移動或刪除，未寫出報告檔";
     }
     return {};
 }

@@ -153,8 +153,7 @@ std::string formatSummary(const std::string& sourceName, const std::string& targ
            (totals.longLinesPassedOver == 0
                 ? std::string()
                 : "（其中 " + std::to_string(totals.longLinesPassedOver) + " 行超過 1 MiB）") +
-           "
-";
+           "\n";
 }
 
 std::string formatBatchSummary(int files, int failed) {

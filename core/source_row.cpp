@@ -135,7 +135,8 @@ std::optional<SourceRow> readRow(std::string_view line, std::string& scratch, bo
 std::optional<LineRejection> rejectionOf(std::string_view line, std::string& scratch, bool cut) {
     LineRejection why;
     if (readRowOr(line, scratch, cut, why)) return std::nullopt;
-    return why;
+    // A line past the limit is counted apart, whatever else is wrong with it.
+    return cut ? LineRejection::LineTooLong : why;
 }
 
 }  // namespace qxgpx

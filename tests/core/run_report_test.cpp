@@ -113,6 +113,12 @@ TEST(RejectedLines, AreNumberedAsTheSplitterCountsWithTheirReasonAtEveryThreadCo
             EXPECT_EQ(listened.totals.linesPassedOver, 8);
             EXPECT_EQ(listened.totals.pointsWritten, 2);
         }
+        // Past the limit a line is 行太長, even where its first fields would say more.
+        const std::string longRow = "2008-01-28 07:03:30,121.5,,95,,1,1," +
+                                    std::string(LineSplitter::kMaxLineLength, 'y') + "\n";
+        EXPECT_EQ(listen(longRow, threads, 0).lines,
+                  (std::vector<Told>{{1, LineRejection::LineTooLong,
+                                      longRow.substr(0, RunListener::kShownBytes)}}));
     }
 }
 

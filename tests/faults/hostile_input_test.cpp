@@ -209,8 +209,8 @@ TEST(LineLimit, IsSaidInTheCountOfLinesPassedOver) {
                                                  .folder = folder.path(),
                                                  .errorOnTerminal = true});
         EXPECT_EQ(finish.exitStatus, 0) << finish.err;
-        EXPECT_NE(finish.err.find(
-                      "log.csv → log.gpx：1 條軌跡，寫入 2 點，略過 1 行（其中 1 行超過 1 MiB）"),
+        EXPECT_NE(finish.err.find("log.csv → log.gpx：1 條軌跡，寫入 2 點，共 0.0 公里，0 小時 02 "
+                                  "分，略過 1 行（其中 1 行超過 1 MiB）"),
                   std::string::npos)
             << "-j " << jobs << ": " << finish.err;
         EXPECT_EQ(occurrences(readFile(folder / "log.gpx"), "<trkpt "), 2u);
