@@ -203,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a track's name differs from the last", tracks[t].name);
         check(whole.counts[t] == static_cast<std::int32_t>(tracks[t].points.size()),
               "pointWritten counts the track's points", tracks[t].name);
-        for (const WrittenPoint& point : tracks[t].points) {
+        for (const fuzz::WrittenPoint& point : tracks[t].points) {
             ++written;
             const bool later = plan.second && written >= plan.switchAtPoint;
             const std::int64_t offset = later ? laterOffset : firstOffset;
