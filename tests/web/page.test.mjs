@@ -8,8 +8,8 @@ import {after, before, describe as suite, test} from 'node:test';
 
 import {
   accessibilityViolations, browserKinds, convert, convertNatively, describe, distFileUrl, dropFiles,
-  generateLog, launchBrowser, openPage, parseReport, root, serveDist, setSettings, sha256, singleFileUrl,
-  temporaryFolder, waitUntilIdle,
+  generateLog, holdRunEnds, launchBrowser, openPage, parseReport, readsWaitForStop, root, serveDist,
+  setSettings, sha256, singleFileUrl, temporaryFolder, waitUntilIdle,
 } from './support.mjs';
 
 const corpusFolder = join(root, 'tests/fuzz_corpus/run');
@@ -421,7 +421,7 @@ for (const kind of browserKinds()) suite(kind, () => {
   suite('stopping and failures', () => {
     test('Stop halfway ends the run and saves nothing', async () => {
       const log = generated(300000, 2);
-      const {page} = await open(`${server.url}?slice=65536`);
+      const {page} = await open(`${server.url}?slice=65536`, {init: readsWaitForStop});
       await dropFiles(page, [log, exampleLog]);
       await page.evaluate(() => {
         const progress = document.getElementById('progress');
@@ -471,7 +471,8 @@ for (const kind of browserKinds()) suite(kind, () => {
 
     test('a file dropped during a run is queued, said so at the drop zone, and converted after it', async () => {
       const log = generated(300000, 2);
-      const {page, downloads} = await open(`${server.url}?slice=65536`);
+      // However soon the worker ends the first run, the page hears of it only after the drop.
+      const {page, downloads} = await open(`${server.url}?slice=65536`, {init: holdRunEnds});
       await dropFiles(page, [log]);
       await page.click('#convert');
       await page.waitForFunction(() => document.getElementById('progress').value > 0, {polling: 20});
@@ -485,6 +486,7 @@ for (const kind of browserKinds()) suite(kind, () => {
       assert.equal(queued.note, '已加入 1 個檔案，會在目前的轉換之後接著轉換');
       assert.deepEqual(queued.states, ['', 'queued']);
       assert.deepEqual(await accessibilityViolations(page), []);
+      await page.evaluate(() => window.releaseRunEnds());
       await waitUntilIdle(page, 2);
       const results = await page.$$('.result');
       await expectSameAsCommandLine(downloads, results[0], log, {});

@@ -99,8 +99,9 @@ export const distFileUrl = () => pathToFileURL(join(webBuild, 'dist/index.html')
 
 // Opens the page in a context of its own whose downloads go to a fresh folder, and waits until
 // it is ready unless told not to; returns {page, downloads}. `picker`, run before the page's
-// scripts, stands in for the browser's save dialog; without it the page has none.
-export async function openPage(browser, url, {picker = null, ready = true} = {}) {
+// scripts, stands in for the browser's save dialog; without it the page has none. `init`, when
+// given, runs before the page's scripts too (holdRunEnds, say).
+export async function openPage(browser, url, {picker = null, init = null, ready = true} = {}) {
   const downloads = new Downloads();
   const context = await browser.createBrowserContext(
       {downloadBehavior: {policy: 'allow', downloadPath: downloads.folder}});
@@ -111,10 +112,62 @@ export async function openPage(browser, url, {picker = null, ready = true} = {})
   await page.evaluateOnNewDocument(picker || (() => {
     Object.defineProperty(window, 'showSaveFilePicker', {value: undefined, configurable: true});
   }));
+  if (init) await page.evaluateOnNewDocument(init);
   await page.goto(url);
   if (ready) await page.waitForSelector('body[data-ready="true"]', {timeout: 20000});
   page.problems = problems;
   return {page, downloads};
+}
+
+// For openPage's `init`: the page hears of a run's end ("done", "failed", "stopped") only once
+// the test calls window.releaseRunEnds(), so that the run is still under way for the page
+// whatever the worker's pace; the worker's other messages reach it as they come.
+export function holdRunEnds() {
+  const held = [];
+  let holding = true;
+  window.releaseRunEnds = () => {
+    holding = false;
+    for (const deliver of held.splice(0)) deliver();
+  };
+  window.Worker = class extends window.Worker {
+    set onmessage(handler) {
+      super.onmessage = (event) => {
+        if (holding && ['done', 'failed', 'stopped'].includes(event.data.type)) held.push(() => handler(event));
+        else handler(event);
+      };
+    }
+  };
+}
+
+// For openPage's `init`, on a page served from dist/: the worker reads the last quarter of a log
+// only once the page has asked it to stop, as from a disk that slow, so that a run cannot end
+// before a stop made on the way. The worker is the page's own, its scripts loaded after this.
+export function readsWaitForStop() {
+  window.Worker = class extends window.Worker {
+    constructor(url, options) {
+      const script = new URL(url, location.href).href;
+      const folder = new URL('.', script).href;
+      const prelude = `
+        let stopAsked;
+        const asked = new Promise((resolve) => { stopAsked = resolve; });
+        addEventListener('message', (event) => { if (event.data.type === 'stop') stopAsked(); });
+        const slice = Blob.prototype.slice;
+        Blob.prototype.slice = function (start = 0, ...rest) {
+          const part = slice.call(this, start, ...rest);
+          part.lastQuarter = start >= this.size * 0.75;
+          return part;
+        };
+        const read = Blob.prototype.arrayBuffer;
+        Blob.prototype.arrayBuffer = function () {
+          return this.lastQuarter ? asked.then(() => read.call(this)) : read.call(this);
+        };
+        importScripts(${JSON.stringify(folder + 'qxgpx_engine.js')});
+        const made = createQxgpxEngine;
+        createQxgpxEngine = (settings) => made({...settings, locateFile: (name) => ${JSON.stringify(folder)} + name});
+        importScripts(${JSON.stringify(script)});`;
+      super(URL.createObjectURL(new Blob([prelude], {type: 'text/javascript'})), options);
+    }
+  };
 }
 
 // Collects the files the page's save links save, named as the browser names them. Each browser
