@@ -60,7 +60,10 @@ ConversionEngine::~ConversionEngine() = default;
 
 void ConversionEngine::setListener(RunListener* listener) {
     listener_ = listener;
-    if (pipeline_) pipeline_->noteRejections(listener != nullptr);
+    if (pipeline_) {
+        pipeline_->noteRejections(listener != nullptr);
+        pipeline_->measurePlaces(listener != nullptr);
+    }
 }
 
 std::optional<RunFailure> ConversionEngine::settingsProblem(const ConversionSettings& settings) {
@@ -181,7 +184,8 @@ bool ConversionEngine::takePiece(RowPiece& piece) {
             row.longitude = piece.field(kept.longitude);
         }
         takeRow(row, kept.speedRead,
-                kept.speedNumber ? std::optional<float>(kept.speed) : std::nullopt, marks);
+                kept.speedNumber ? std::optional<float>(kept.speed) : std::nullopt, marks,
+                listener_ != nullptr && piece.placesMeasured ? &kept.place : nullptr);
     }
     if (stopped_) return false;
     totals_.linesPassedOver += piece.linesPassedAfter;
@@ -192,7 +196,7 @@ bool ConversionEngine::takePiece(RowPiece& piece) {
 
 template <typename Output>
 void ConversionEngine::takeRow(const SourceRow& row, bool speedRead, std::optional<float> speed,
-                               Output& output) {
+                               Output& output, const MeasuredPlace* place) {
     if (!settingsFixed()) readSettings();
     const bool include =
         filter_ ? includeBySpeed(speedRead ? speed : parseDecimalFloat(row.speed)) : true;
@@ -238,10 +242,20 @@ void ConversionEngine::takeRow(const SourceRow& row, bool speedRead, std::option
         const UtcDateTime utc = toUtc(time, *zone_.value);
         output.writePoint(row.latitude, row.longitude, row.elevation, utc);
         if (listener_ != nullptr) {
+            // The workers measured the step from the row before, which is the point written
+            // last only when that row was written.
+            MeasuredPlace measured;
+            if (place != nullptr) {
+                measured = *place;
+                if (!lastRowWritten_)
+                    measured.metresFromLast = std::numeric_limits<double>::quiet_NaN();
+            }
             listener_->pointWritten({row.latitude, row.longitude, time, utc,
-                                     speedRead ? speed : parseDecimalFloat(row.speed)});
+                                     speedRead ? speed : parseDecimalFloat(row.speed),
+                                     place != nullptr ? &measured : nullptr});
         }
     }
+    lastRowWritten_ = include;
     previousTime_ = time;
 }
 

@@ -103,6 +103,7 @@ class ConversionEngine {
     std::int32_t pointCount_ = 0;
     RunTotals totals_;
     RunListener* listener_ = nullptr;
+    bool lastRowWritten_ = false;  // the row taken last was written as a point
 
     // A setting's text and its last readable value, which stays when the text stops being
     // readable; the text is read again only when it changes.
@@ -140,7 +141,8 @@ class ConversionEngine {
     // the field is read here. Both come by value, never through memory. `Output` is the GPX
     // writer, or what marks a piece's row to be written later.
     template <typename Output>
-    void takeRow(const SourceRow& row, bool speedRead, std::optional<float> speed, Output& output);
+    void takeRow(const SourceRow& row, bool speedRead, std::optional<float> speed, Output& output,
+                 const MeasuredPlace* place = nullptr);
     bool takePiece(RowPiece& piece);
     void readSettings();
     bool includeBySpeed(std::optional<float> speed);

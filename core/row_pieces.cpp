@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <streambuf>
 
 #include "core/byte_blocks_p.h"
 #include "core/fast_row_reader.h"
+#include "core/geodesic.h"
 #include "core/gpx_track_writer.h"
 #include "core/line_splitter.h"
 #include "core/number_reading.h"
 #include "core/read_alignment_p.h"
 #include "core/run_listener.h"
 #include "core/source_row.h"
+#include "core/track_figures.h"
 
 namespace qxgpx {
 namespace {
@@ -145,6 +148,7 @@ void PiecePipeline::read(RowPiece& piece) {
     FastRowReader fastRows;
     std::string scratch;
     std::uint32_t passedOver = 0;
+    piece.placesMeasured = measurePlaces_;
     auto keep = [&](const SourceRow& row, FastRowReader::Speed fastSpeed) {
         PieceRow& kept = piece.rows.emplace_back();
         kept.time = row.time.time_since_epoch().count();
@@ -154,6 +158,17 @@ void PiecePipeline::read(RowPiece& piece) {
         kept.latitude = span(row.latitude);
         kept.elevation = span(row.elevation);
         kept.speedText = span(row.speed);
+        if (measurePlaces_) {
+            kept.place.latitude = placeDegrees(row.latitude);
+            kept.place.longitude = placeDegrees(row.longitude);
+            if (piece.rows.size() == 1) {
+                kept.place.metresFromLast = std::numeric_limits<double>::quiet_NaN();
+            } else {
+                const MeasuredPlace& last = piece.rows[piece.rows.size() - 2].place;
+                kept.place.metresFromLast = geodesicDistance(
+                    last.latitude, last.longitude, kept.place.latitude, kept.place.longitude);
+            }
+        }
         if (readSpeeds_) {
             const std::optional<float> speed =
                 fastSpeed.read ? std::optional(fastSpeed.value) : parseDecimalFloat(row.speed);

@@ -17,6 +17,7 @@
 
 #include "core/date_time.h"
 #include "core/line_rejection.h"
+#include "core/run_listener.h"
 
 namespace qxgpx {
 
@@ -83,6 +84,9 @@ struct PieceRow {
     FieldSpan latitude;
     FieldSpan elevation;
     FieldSpan speedText;
+    // Its place, when the workers measure the points: read, and measured from the row
+    // before it in the piece (NaN for the first).
+    MeasuredPlace place;
 };
 
 // A line of a piece that the row reader passed over, noted when someone listens.
@@ -101,6 +105,7 @@ struct RowPiece {
     std::vector<PieceRejection> rejections;  // in line order, when noted
     std::int64_t linesPassedAfter = 0;       // after the last row
     std::int64_t longLinesPassed = 0;        // of all passed over, those past the line limit
+    bool placesMeasured = false;             // each row's `place` holds its place
     bool cutLine = false;  // the text is the kept start of a line longer than kept, and a byte
     std::vector<std::string> trackNames;  // one for each kOpenTrack, in order
     std::string gpx;
@@ -141,6 +146,9 @@ class PiecePipeline {
 
     // Has the workers note why each line is passed over, from the next piece on.
     void noteRejections(bool note) { noteRejections_ = note; }
+    // Has the workers read each row's place and measure the step from the row before it,
+    // from the next piece on.
+    void measurePlaces(bool measure) { measurePlaces_ = measure; }
 
     // Takes the next bytes; writes what is ready.
     void feed(std::string_view bytes);
@@ -161,6 +169,7 @@ class PiecePipeline {
     std::function<bool(RowPiece&)> pass_;
     bool readSpeeds_;
     bool noteRejections_ = false;
+    bool measurePlaces_ = false;
     std::size_t maxPieces_;
 
     std::unique_ptr<RowPiece> current_;  // filling

@@ -9,13 +9,22 @@
 
 namespace qxgpx {
 
+// A point's place as a worker of the engine already read it: its degrees, and its distance in
+// metres from the point written just before it, NaN when that was not measured.
+struct MeasuredPlace {
+    double latitude = 0;
+    double longitude = 0;
+    double metresFromLast = 0;
+};
+
 // A point as the GPX has it, with what the log said of it.
 struct WrittenPoint {
     std::string_view latitude;  // the text written, a valid latitude
     std::string_view longitude;
     LocalDateTime local;
     UtcDateTime utc;
-    std::optional<float> speed;  // field 6 read as km/h, when it is a number
+    std::optional<float> speed;               // field 6 read as km/h, when it is a number
+    const MeasuredPlace* measured = nullptr;  // when the engine's workers read the place
 };
 
 // What a run tells whoever asked to see its lines and points, in the log's order on the

@@ -25,38 +25,37 @@ std::string scaledText(std::int64_t value, int decimals) {
     return (negative ? "-" : "") + digits;
 }
 
-// Reads a latitude or longitude already checked. The usual form, a plain decimal of at most 15
-// digits, is read here: the digits as a whole number and one division by a power of ten, both
-// exact or correctly rounded, give the correctly rounded value, as the general reader would.
-double degrees(std::string_view text) {
+}  // namespace
+
+// The usual form, a plain decimal of at most 15 digits, is read here: the digits as a whole
+// number and one division by a power of ten, both exact or correctly rounded, give the correctly
+// rounded value, as the general reader would.
+double placeDegrees(std::string_view text) {
     static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* p = text.data();
     const char* const end = p + text.size();
     const bool negative = p < end && *p == '-';
     if (negative) ++p;
+    const char* point = nullptr;
+    // More than 19 digits wrap around, and are read by the general reader below.
     std::uint64_t whole = 0;
-    int digits = 0;
-    int fraction = -1;  // digits after the point, once it is met
-    for (; p < end; ++p) {
-        const char c = *p;
-        if (c >= '0' && c <= '9') {
-            if (++digits > 15) return leadingNumber(text);
-            whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
-            if (fraction >= 0) ++fraction;
-        } else if (c == '.' && fraction < 0) {
-            fraction = 0;
+    for (const char* at = p; at < end; ++at) {
+        const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+        if (digit < 10) {
+            whole = whole * 10 + digit;
+        } else if (*at == '.' && point == nullptr) {
+            point = at;
         } else {
             return leadingNumber(text);
         }
     }
-    if (digits == 0) return leadingNumber(text);
+    const auto digits = (end - p) - (point != nullptr ? 1 : 0);
+    if (digits == 0 || digits > 15) return leadingNumber(text);
     double value = static_cast<double>(whole);
-    if (fraction > 0) value /= kPowersOfTen[fraction];
+    if (point != nullptr) value /= kPowersOfTen[end - point - 1];
     return negative ? -value : value;
 }
-
-}  // namespace
 
 void TripFigures::trackStarted(std::string_view name) {
     TrackFigures& track = tracks_.emplace_back();
@@ -65,10 +64,14 @@ void TripFigures::trackStarted(std::string_view name) {
 
 void TripFigures::pointWritten(const WrittenPoint& point) {
     TrackFigures& track = tracks_.back();
-    const double latitude = degrees(point.latitude);
-    const double longitude = degrees(point.longitude);
+    const MeasuredPlace* measured = point.measured;
+    const double latitude = measured != nullptr ? measured->latitude : placeDegrees(point.latitude);
+    const double longitude =
+        measured != nullptr ? measured->longitude : placeDegrees(point.longitude);
     if (track.points == 0) {
         track.first = point.local;
+    } else if (measured != nullptr && !std::isnan(measured->metresFromLast)) {
+        track.metres += measured->metresFromLast;
     } else {
         track.metres += geodesicDistance(latitude_, longitude_, latitude, longitude);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <span>
 #include <sstream>
@@ -247,6 +248,51 @@ TEST(Report, IsACsvOfTheLinesPassedOverTheTotalsAndTheTracks) {
         "ZUVLOG_2008012802,2008-01-28 09:30:00,2008-01-28 09:30:00,1,0.000,0:00:00,40.0\r\n";
     EXPECT_EQ(reportOf(log, 1), expected);
     EXPECT_EQ(reportOf(log, 4), expected);
+}
+
+// The workers measure each row from the row before it; a point written after rows the filter
+// left out, or first in its piece, is measured from the point written last. Over many pieces,
+// with too fast points far off the way and breaks between tracks, the figures are the same to
+// the last bit on one thread and several.
+TEST(Figures, AreTheSameBitForBitAtEveryThreadCount) {
+    std::string log;
+    for (int i = 0; i < 40000; ++i) {
+        const int minute = i / 60 + (i / 9000) * 90;  // a break of 90 minutes every 9000 rows
+        char line[96];
+        const bool tooFast = i % 7 == 3;  // and a point 1 degree off the way
+        std::snprintf(line, sizeof line, "2008-01-%02d %02d:%02d:%02d,%.6f,,%.6f,,12.0,%s\n",
+                      1 + minute / 1440, minute / 60 % 24, minute % 60, i % 60,
+                      121.5 + i * 1e-5 + (tooFast ? 1 : 0), 25.0 + (i % 100) * 1e-5,
+                      tooFast ? "500" : "40");
+        log += line;
+        if (i % 1000 == 500) log += "not a row\n";
+    }
+    auto figuresOf = [&](int threads) {
+        FakeSettings settings;
+        settings.revisionNumber = ConversionSettings::kFixedRevision;
+        std::ostringstream out;
+        RecordingSink sink;
+        RunReport report(nullptr);
+        ConversionEngine engine(settings, sink, out, threads);
+        engine.setListener(&report);
+        engine.start();
+        engine.feed(log);
+        engine.finish();
+        std::vector<std::tuple<std::string, std::int64_t, double>> tracks;
+        for (const TrackFigures& track : report.figures().tracks()) {
+            tracks.emplace_back(track.name, track.points, track.metres);
+        }
+        return tracks;
+    };
+    const auto one = figuresOf(1);
+    ASSERT_EQ(one.size(), 5u);
+    // Steps of 1.5 m, and 400 jumps of 110 m back in latitude: the points off the way, 100 km
+    // off, are not in it.
+    double metres = 0;
+    for (const auto& track : one) metres += std::get<2>(track);
+    EXPECT_NEAR(metres, 102400, 500);
+    EXPECT_EQ(figuresOf(2), one);
+    EXPECT_EQ(figuresOf(4), one);
 }
 
 TEST(ShownText, KeepsValidUtf8AndShowsEveryOtherByteAsHex) {
