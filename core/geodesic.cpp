@@ -1,6 +1,8 @@
 #include "core/geodesic.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -25,14 +27,41 @@ double wrapped(double degrees) {
     return degrees;
 }
 
+// The sine and cosine of an angle within [-pi/2, pi/2], for fewer instructions than the library:
+// those of the nearest multiple of pi/64, from a table, turned by the rest, at most pi/128,
+// whose series are cut where their terms drop below a double's last digit.
+struct SineCosine {
+    double sine;
+    double cosine;
+};
+constexpr int kTableSteps = 64;  // of the half turn
+constexpr double kTableStep = std::numbers::pi / kTableSteps;
+const std::array<SineCosine, kTableSteps / 2 + 1> kTable = [] {
+    std::array<SineCosine, kTableSteps / 2 + 1> table{};
+    for (int k = 0; k <= kTableSteps / 2; ++k) {
+        table[static_cast<std::size_t>(k)] = {std::sin(k * kTableStep), std::cos(k * kTableStep)};
+    }
+    return table;
+}();
+
+SineCosine sineCosine(double angle) {
+    const double turns = std::nearbyint(angle / kTableStep);
+    const double rest = angle - turns * kTableStep;
+    const double r2 = rest * rest;
+    const double restSine = rest * (1 - r2 / 6 * (1 - r2 / 20 * (1 - r2 / 42)));
+    const double restCosine = 1 - r2 / 2 * (1 - r2 / 12 * (1 - r2 / 30));
+    const SineCosine& at = kTable[static_cast<std::size_t>(std::fabs(turns))];
+    const double sine = turns < 0 ? -at.sine : at.sine;
+    return {sine * restCosine + at.cosine * restSine, at.cosine * restCosine - sine * restSine};
+}
+
 // The local plane at the mean latitude: radii of curvature along the meridian and the
 // parallel.
 double shortStep(double phi1, double phi2, double lambda) {
-    const double mean = (phi1 + phi2) / 2;
-    const double sine = std::sin(mean);
+    const auto [sine, cosine] = sineCosine((phi1 + phi2) / 2);
     const double w2 = 1 - kE2 * sine * sine;
     const double w = std::sqrt(w2);
-    const double alongParallel = kA / w * std::cos(mean) * lambda;
+    const double alongParallel = kA / w * cosine * lambda;
     const double alongMeridian = kA * (1 - kE2) / (w2 * w) * (phi2 - phi1);
     // Both are below a few kilometres: the plain root neither overflows nor loses digits.
     return std::sqrt(alongParallel * alongParallel + alongMeridian * alongMeridian);
