@@ -9,7 +9,9 @@ namespace qxgpx {
 namespace {
 
 std::string twoDigits(std::int64_t value) {
-    return (value < 10 ? "0" : "") + std::to_string(value);
+    std::string text = std::to_string(value);
+    if (value < 10) text.insert(text.begin(), '0');
+    return text;
 }
 
 // Returns `value` / 10^decimals as text, `value` already rounded.
@@ -22,7 +24,8 @@ std::string scaledText(std::int64_t value, int decimals) {
         }
         digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
     }
-    return (negative ? "-" : "") + digits;
+    if (negative) digits.insert(digits.begin(), '-');
+    return digits;
 }
 
 }  // namespace
