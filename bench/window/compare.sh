@@ -37,21 +37,10 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM
 
 # A display of its own, its number chosen by the server, and a window manager on it.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-server=$!
-i=0
-while [ ! -s "$work/display" ]; do
-    i=$((i + 1))
-    if [ "$i" -gt 100 ] || ! kill -0 "$server" 2>/dev/null; then
-        echo "Xvfb 無法啟動：" >&2
-        cat "$work/xvfb.log" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-display=":$(cat "$work/display")"
-DISPLAY=$display openbox >"$work/openbox.log" 2>&1 &
-manager=$!
+. "$root/scripts/virtual_display.sh"
+start_display 1280x1024x24
+display=$DISPLAY
+start_window_manager
 sleep 1
 
 mkdir -m 700 "$work/runtime"

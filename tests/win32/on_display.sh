@@ -24,29 +24,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-server=$!
-i=0
-while [ ! -s "$work/display" ]; do
-    i=$((i + 1))
-    if [ "$i" -gt 100 ] || ! kill -0 "$server" 2>/dev/null; then
-        echo "Xvfb 無法啟動：" >&2
-        cat "$work/xvfb.log" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-export DISPLAY=":$(cat "$work/display")" WINEPREFIX="$prefix" WINEDEBUG=-all
-# A window manager, without which wine waits two seconds for every window it hides. Its
-# title bar is the one desktops that honour the window's hints show: icon, title and close.
-cat >"$work/rc.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <theme><titleLayout>NLC</titleLayout></theme>
-</openbox_config>
-XML
-openbox --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
-manager=$!
+. "$here/../../scripts/virtual_display.sh"
+start_display 1024x768x24
+export WINEPREFIX="$prefix" WINEDEBUG=-all
+# A window manager, without which wine waits two seconds for every window it hides.
+start_window_manager
 
 mkdir -p "$prefix"
 if [ ! -f "$prefix/ming-font.reg" ]; then
