@@ -5,7 +5,6 @@
 #include <functional>
 #include <limits>
 #include <optional>
-#include <streambuf>
 
 #include "core/byte_blocks_p.h"
 #include "core/fast_row_reader.h"
@@ -16,31 +15,11 @@
 #include "core/read_alignment_p.h"
 #include "core/run_listener.h"
 #include "core/source_row.h"
+#include "core/string_append_buffer.h"
 #include "core/track_figures.h"
 
 namespace qxgpx {
 namespace {
-
-// Appends whatever is written to a string.
-class AppendBuffer : public std::streambuf {
-  public:
-    explicit AppendBuffer(std::string& text) : text_(text) {}
-
-  protected:
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        text_.append(s, static_cast<std::size_t>(n));
-        return n;
-    }
-    int_type overflow(int_type ch) override {
-        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
-            text_.push_back(traits_type::to_char_type(ch));
-        }
-        return traits_type::not_eof(ch);
-    }
-
-  private:
-    std::string& text_;
-};
 
 // Returns the size at which a piece that holds `size` bytes of one unfinished line is cut
 // next: a usual piece, or more for a long line, up to the length a line keeps and a byte.
@@ -212,7 +191,7 @@ void PiecePipeline::read(RowPiece& piece) {
 }
 
 void PiecePipeline::format(RowPiece& piece) {
-    AppendBuffer buffer(piece.gpx);
+    StringAppendBuffer buffer(piece.gpx);
     std::ostream out(&buffer);
     // A small buffer: the piece's text is memory already.
     GpxTrackWriter writer(out, 1 << 14);

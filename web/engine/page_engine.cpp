@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "core/progress_sink.h"
 #include "core/run_failure.h"
 #include "core/run_report.h"
+#include "core/string_append_buffer.h"
 #include "core/version.h"
 #include "core/zone_label.h"
 #include "web/engine/gpx_summary.h"
@@ -37,22 +37,6 @@ class PageSettings : public ConversionSettings {
     std::string zone() const override { return zoneLabel; }
     // The form is locked during a run, so the settings never change.
     std::uint64_t revision() const override { return kFixedRevision; }
-};
-
-// Holds the GPX text written since the worker last took it.
-class OutputBuffer : public std::streambuf {
-  public:
-    std::string text;
-
-  protected:
-    int_type overflow(int_type c) override {
-        if (!traits_type::eq_int_type(c, traits_type::eof())) text += traits_type::to_char_type(c);
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* data, std::streamsize size) override {
-        text.append(data, static_cast<std::size_t>(size));
-        return size;
-    }
 };
 
 // Keeps what the live line shows, which the worker reads after every slice, and tells the
@@ -87,12 +71,15 @@ constexpr std::size_t kLinesListed = 1000;
 
 struct PageRun {
     PageSettings settings;
-    OutputBuffer buffer;
+    // The GPX text written since the worker last took it.
+    std::string gpx;
+    StringAppendBuffer buffer{gpx};
     std::ostream out{&buffer};
     GpxSummary summary;
     PageProgress progress{summary};
     // The report's CSV as qxgpx-convert --report writes it, taken by the worker as it grows.
-    OutputBuffer reportBuffer;
+    std::string reportText;
+    StringAppendBuffer reportBuffer{reportText};
     std::ostream reportOut{&reportBuffer};
     RunReport report{&reportOut, kLinesListed};
     std::unique_ptr<ConversionEngine> engine;
@@ -243,17 +230,17 @@ EMSCRIPTEN_KEEPALIVE void qx_stop() {
 }
 
 // The GPX text written since the last qx_output_taken, as an address and a size.
-EMSCRIPTEN_KEEPALIVE const char* qx_output() { return current->buffer.text.data(); }
-EMSCRIPTEN_KEEPALIVE std::size_t qx_output_size() { return current->buffer.text.size(); }
+EMSCRIPTEN_KEEPALIVE const char* qx_output() { return current->gpx.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t qx_output_size() { return current->gpx.size(); }
 EMSCRIPTEN_KEEPALIVE void qx_output_taken() {
-    current->summary.outputTaken(current->buffer.text);
-    current->buffer.text.clear();
+    current->summary.outputTaken(current->gpx);
+    current->gpx.clear();
 }
 
 // The report's text written since the last qx_report_taken, in the same way.
-EMSCRIPTEN_KEEPALIVE const char* qx_report() { return current->reportBuffer.text.data(); }
-EMSCRIPTEN_KEEPALIVE std::size_t qx_report_size() { return current->reportBuffer.text.size(); }
-EMSCRIPTEN_KEEPALIVE void qx_report_taken() { current->reportBuffer.text.clear(); }
+EMSCRIPTEN_KEEPALIVE const char* qx_report() { return current->reportText.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t qx_report_size() { return current->reportText.size(); }
+EMSCRIPTEN_KEEPALIVE void qx_report_taken() { current->reportText.clear(); }
 
 // The live line: the track being written and its points so far.
 EMSCRIPTEN_KEEPALIVE const char* qx_track() { return current->progress.track.c_str(); }
