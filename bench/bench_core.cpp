@@ -14,7 +14,6 @@
 #include "bench/log_generator.h"
 #include "core/conversion_engine.h"
 #include "core/conversion_run.h"
-#include "core/conversion_settings.h"
 #include "core/progress_sink.h"
 #include "core/run_report.h"
 
@@ -27,17 +26,11 @@ constexpr std::uint64_t kSeed = 1;
 // The size in which ConversionRun reads its source.
 constexpr std::size_t kChunk = 1 << 20;
 
-class FixedSettings final : public qxgpx::ConversionSettings {
-  public:
-    bool filterEnabled() const override { return filter; }
-    std::string maxSpeed() const override { return "80"; }
-    std::string minSpeed() const override { return "2"; }
-    std::string stepMinutes() const override { return "60"; }
-    std::string zone() const override { return "+08:00"; }
-    std::uint64_t revision() const override { return kFixedRevision; }
-
-    bool filter = true;
-};
+// The settings the command line runs with by default, with or without the filter.
+qxgpx::RunSettings fixedSettings(bool filter) {
+    return std::get<qxgpx::RunSettings>(
+        qxgpx::readRunSettings({filter, "80", "2", "60", "+08:00"}));
+}
 
 class NoProgress final : public qxgpx::ProgressSink {
   public:
@@ -128,8 +121,7 @@ void report(benchmark::State& state, std::uint64_t sourceBytes) {
 // Arguments: the engine's threads, and the speed filter on (1) or off (0).
 void BM_EngineInMemory(benchmark::State& state) {
     const std::string_view text = sourceLog().text;
-    FixedSettings settings;
-    settings.filter = state.range(1) != 0;
+    const qxgpx::RunSettings settings = fixedSettings(state.range(1) != 0);
     const int threads = static_cast<int>(state.range(0));
     NoProgress progress;
     std::uint64_t gpxBytes = 0;
@@ -137,7 +129,7 @@ void BM_EngineInMemory(benchmark::State& state) {
     for (auto _ : state) {
         DiscardBuffer discard;
         std::ostream out(&discard);
-        qxgpx::ConversionEngine engine(settings, progress, out, threads);
+        qxgpx::ConversionEngine engine(settings, nullptr, progress, out, threads);
         engine.start();
         for (std::size_t at = 0; at < text.size(); at += kChunk) {
             engine.feed(text.substr(at, kChunk));
@@ -164,7 +156,7 @@ const std::string& malformedLog() {
 // alone (1), or a report as --report writes it (2), its CSV to a discarding stream.
 void BM_EngineReporting(benchmark::State& state) {
     const std::string_view text = malformedLog();
-    FixedSettings settings;
+    const qxgpx::RunSettings settings = fixedSettings(true);
     const int threads = static_cast<int>(state.range(0));
     const auto listening = state.range(1);
     NoProgress progress;
@@ -173,7 +165,7 @@ void BM_EngineReporting(benchmark::State& state) {
         DiscardBuffer discard, csvDiscard;
         std::ostream out(&discard), csv(&csvDiscard);
         qxgpx::RunReport report(listening == 2 ? &csv : nullptr);
-        qxgpx::ConversionEngine engine(settings, progress, out, threads);
+        qxgpx::ConversionEngine engine(settings, nullptr, progress, out, threads);
         if (listening != 0) engine.setListener(&report);
         engine.start();
         for (std::size_t at = 0; at < text.size(); at += kChunk) {
@@ -192,10 +184,10 @@ void BM_EngineReporting(benchmark::State& state) {
 void BM_ConversionRunFileToFile(benchmark::State& state) {
     const SourceLog& log = sourceLog();
     const fs::path target = log.folder / "target.gpx";
-    FixedSettings settings;
+    const qxgpx::RunSettings settings = fixedSettings(true);
     NoProgress progress;
     for (auto _ : state) {
-        qxgpx::ConversionRun run(log.file.string(), target.string(), settings, progress);
+        qxgpx::ConversionRun run(log.file.string(), target.string(), settings, nullptr, progress);
         run.useThreads(static_cast<int>(state.range(0)));
         if (run.run() != qxgpx::RunOutcome::Finished) {
             state.SkipWithError(("run failed: " + progress.failure).c_str());

@@ -10,6 +10,7 @@
 #include "core/number_reading.h"
 #include "core/path_text.h"
 #include "core/run_failure.h"
+#include "core/run_settings.h"
 #include "core/version.h"
 #include "core/zone_label.h"
 
@@ -36,7 +37,7 @@ std::string zoneLabelList() {
     return list;
 }
 
-std::optional<UsageError> checkValues(const CommandLine& line) {
+std::optional<UsageError> checkValues(CommandLine& line) {
     if (line.sources.empty()) return usageError("沒有指定來源檔");
     if (std::find(line.sources.begin(), line.sources.end(), "") != line.sources.end()) {
         return usageError("來源檔的名稱是空的");
@@ -84,12 +85,13 @@ std::optional<UsageError> checkValues(const CommandLine& line) {
         return usageError("時區" + cornerQuoted(line.zone) + "不是可選的時區，可選的有：" +
                           zoneLabelList());
     }
-    if (!parseDecimalFloat(line.minSpeed)) {
-        return usageError("最低速度" + cornerQuoted(line.minSpeed) + "不是數字");
+    // The speeds are checked even without the filter, in the words of a run that cannot start.
+    const auto read = readRunSettings({true, line.maxSpeed, line.minSpeed, line.step, line.zone});
+    if (const auto* failure = std::get_if<RunFailure>(&read)) {
+        return usageError(failureText(*failure));
     }
-    if (!parseDecimalFloat(line.maxSpeed)) {
-        return usageError("最高速度" + cornerQuoted(line.maxSpeed) + "不是數字");
-    }
+    line.settings = std::get<RunSettings>(read);
+    line.settings.filterEnabled = line.filter;
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/defaults.h"
+#include "core/run_settings.h"
 
 namespace qxgpx::cli {
 
@@ -23,6 +24,8 @@ struct CommandLine {
     bool filter = defaults::kFilterEnabled;
     std::string minSpeed{defaults::kMinSpeed};
     std::string maxSpeed{defaults::kMaxSpeed};
+    // The five above, read; parseCommandLine fills it in.
+    RunSettings settings;
     bool force = false;
     bool quiet = false;
     int jobs = defaultJobs();  // threads: several sources convert side by side

@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "cli/fixed_settings.h"
 #include "cli/run_plan.h"
 #include "cli/run_witness.h"
 #include "cli/terminal_progress.h"
@@ -94,7 +93,6 @@ int convertSideBySide(const CommandLine& line, const Console& console,
                       const std::vector<PlannedRun>& runs) {
     const bool live = console.errIsTerminal && !line.quiet;
     const int count = static_cast<int>(runs.size());
-    FixedSettings settings(line);
 
     // The earlier run with the same target, which a run waits for.
     std::vector<int> waitsFor(runs.size(), -1);
@@ -163,7 +161,7 @@ int convertSideBySide(const CommandLine& line, const Console& console,
                 } else {
                     progress.emplace(messages, false, i + 1, count);
                 }
-                ConversionRun run(planned.paths, settings, *progress);
+                ConversionRun run(planned.paths, line.settings, nullptr, *progress);
                 if (!line.quiet || planned.reported) run.listenWith(&witness.listener());
                 progress->stopOnInterruption(run, console.interrupted);
                 const RunOutcome outcome = run.run();
@@ -238,7 +236,6 @@ int convertAll(const CommandLine& line, const Console& console) {
     const bool live = console.errIsTerminal && !line.quiet;
     const std::vector<PlannedRun> runs = planRuns(line);
     const int count = static_cast<int>(runs.size());
-    FixedSettings settings(line);
     std::set<fs::path> written;
     int failed = 0;
 
@@ -258,7 +255,7 @@ int convertAll(const CommandLine& line, const Console& console) {
             continue;
         }
         TerminalProgress progress(console.err, live, i + 1, count);
-        ConversionRun run(planned.paths, settings, progress);
+        ConversionRun run(planned.paths, line.settings, nullptr, progress);
         // One file at a time: its rows on every thread allowed.
         run.useThreads(line.jobs);
         if (!line.quiet || planned.reported) run.listenWith(&witness.listener());

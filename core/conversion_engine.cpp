@@ -3,13 +3,11 @@
 #include <limits>
 
 #include "core/byte_blocks_p.h"
-#include "core/defaults.h"
 #include "core/number_reading.h"
 #include "core/read_alignment_p.h"
 #include "core/row_pieces_p.h"
 #include "core/source_row.h"
 #include "core/track_name.h"
-#include "core/zone_label.h"
 
 namespace qxgpx {
 
@@ -46,12 +44,12 @@ struct PieceMarks {
 
 }  // namespace
 
-ConversionEngine::ConversionEngine(ConversionSettings& settings, ProgressSink& progress,
-                                   std::ostream& out, int threads)
-    : settings_(settings), progress_(progress), writer_(out) {
-    if (threads > 1 && kThreadsAvailable) {
+ConversionEngine::ConversionEngine(const RunSettings& settings, LiveSettings* live,
+                                   ProgressSink& progress, std::ostream& out, int threads)
+    : settings_(settings), live_(live), progress_(progress), writer_(out) {
+    if (threads > 1 && kThreadsAvailable && live == nullptr) {
         pipeline_ =
-            std::make_unique<PiecePipeline>(threads, settings.filterEnabled(), out,
+            std::make_unique<PiecePipeline>(threads, settings.filterEnabled, out,
                                             [this](RowPiece& piece) { return takePiece(piece); });
     }
 }
@@ -66,59 +64,14 @@ void ConversionEngine::setListener(RunListener* listener) {
     }
 }
 
-std::optional<RunFailure> ConversionEngine::settingsProblem(const ConversionSettings& settings) {
-    if (settings.filterEnabled()) {
-        std::string minimum = settings.minSpeed();
-        if (!parseDecimalFloat(minimum)) {
-            return RunFailure{FailureKind::MinSpeedUnreadable, std::move(minimum)};
-        }
-        std::string maximum = settings.maxSpeed();
-        if (!parseDecimalFloat(maximum)) {
-            return RunFailure{FailureKind::MaxSpeedUnreadable, std::move(maximum)};
-        }
-    }
-    std::string zone = settings.zone();
-    if (!zoneOffset(zone)) return RunFailure{FailureKind::ZoneUnreadable, std::move(zone)};
-    return std::nullopt;
-}
-
-template <typename Value, typename Read>
-const std::optional<Value>& ConversionEngine::update(Setting<Value>& setting, std::string text,
-                                                     Read read) {
-    if (!setting.seen || text != setting.text) {
-        if (auto value = read(text)) setting.value = value;
-        setting.text = std::move(text);
-        setting.seen = true;
-    }
-    return setting.value;
-}
-
 void ConversionEngine::start() {
-    // Seeds the zone with the default so that its value is never empty, even for a caller
-    // that skipped settingsProblem().
-    update(zone_, std::string(defaults::kZone), zoneOffset);
-    readSettings();
     writer_.writeHead();
     // The pieces' text goes to the stream directly, after the head.
     if (pipeline_) writer_.flush();
 }
 
-void ConversionEngine::readSettings() {
-    const std::uint64_t revision = settings_.revision();
-    if (settingsRead_ && revision != ConversionSettings::kUnknownRevision &&
-        revision == revision_) {
-        return;
-    }
-    settingsRead_ = true;
-    revision_ = revision;
-    filter_ = settings_.filterEnabled();
-    if (filter_) {
-        update(maxSpeed_, settings_.maxSpeed(), parseDecimalFloat);
-        update(minSpeed_, settings_.minSpeed(), parseDecimalFloat);
-    }
-    update(step_, settings_.stepMinutes(),
-           [](std::string_view text) { return std::optional(stepMinutesFrom(text)); });
-    update(zone_, settings_.zone(), zoneOffset);
+void ConversionEngine::takeChangedSettings() {
+    if (const RunSettings* now = live_->changed()) settings_ = *now;
 }
 
 void ConversionEngine::takeLine(std::string_view line, bool cut) {
@@ -126,7 +79,8 @@ void ConversionEngine::takeLine(std::string_view line, bool cut) {
     FastRowReader::Speed speed;
     // The speed is read for the filter as the settings last had it: a row read without it
     // leaves the speed to takeRow.
-    const auto row = readLine(fastRows_, line, cut, scratch_, filter_ ? &speed : nullptr);
+    const auto row =
+        readLine(fastRows_, line, cut, scratch_, settings_.filterEnabled ? &speed : nullptr);
     if (!row) {
         ++totals_.linesPassedOver;
         if (cut) ++totals_.longLinesPassedOver;
@@ -152,7 +106,7 @@ int ConversionEngine::takeLineAt(const char* start) {
     if (stopped_) return -1;
     SourceRow row;
     FastRowReader::Speed speed;
-    const int length = fastRows_.readLineAt(start, row, filter_ ? &speed : nullptr);
+    const int length = fastRows_.readLineAt(start, row, settings_.filterEnabled ? &speed : nullptr);
     if (length >= 0) takeRow(row, speed.read, speed.value, writer_);
     return length;
 }
@@ -197,16 +151,17 @@ bool ConversionEngine::takePiece(RowPiece& piece) {
 template <typename Output>
 void ConversionEngine::takeRow(const SourceRow& row, bool speedRead, std::optional<float> speed,
                                Output& output, const MeasuredPlace* place) {
-    if (!settingsFixed()) readSettings();
-    const bool include =
-        filter_ ? includeBySpeed(speedRead ? speed : parseDecimalFloat(row.speed)) : true;
+    if (live_ != nullptr) takeChangedSettings();
+    const bool include = settings_.filterEnabled
+                             ? includeBySpeed(speedRead ? speed : parseDecimalFloat(row.speed))
+                             : true;
 
     const LocalDateTime time = row.time;
     if (firstRow_) {
         previousTime_ = time;
         firstRow_ = false;
     }
-    if (roundedMinutesBetween(time, previousTime_) >= *step_.value) {
+    if (roundedMinutesBetween(time, previousTime_) >= settings_.stepMinutes) {
         closePending_ = true;
         newTrack_ = true;
     }
@@ -232,14 +187,10 @@ void ConversionEngine::takeRow(const SourceRow& row, bool speedRead, std::option
         if (pointCount_ < std::numeric_limits<std::int32_t>::max()) ++pointCount_;
         ++totals_.pointsWritten;
         progress_.pointWritten(pointCount_);
-        // The zone is asked after the notification, in which a window handles its events.
-        if (!settingsFixed()) {
-            const std::uint64_t revision = settings_.revision();
-            if (revision == ConversionSettings::kUnknownRevision || revision != revision_) {
-                update(zone_, settings_.zone(), zoneOffset);
-            }
-        }
-        const UtcDateTime utc = toUtc(time, *zone_.value);
+        // Asked again after the notification, in which a window handles its events: the zone
+        // changed there shifts this point, the rest applies from the next row.
+        if (live_ != nullptr) takeChangedSettings();
+        const UtcDateTime utc = toUtc(time, settings_.zone);
         output.writePoint(row.latitude, row.longitude, row.elevation, utc);
         if (listener_ != nullptr) {
             // The workers measured the step from the row before, which is the point written
@@ -311,7 +262,7 @@ void ConversionEngine::finish() {
 
 bool ConversionEngine::includeBySpeed(std::optional<float> speed) {
     // A row whose speed cannot be read cannot be shown to be under the maximum.
-    const auto& maximum = maxSpeed_.value;
+    const auto& maximum = settings_.maxSpeed;
     if (!speed || !maximum) {
         ++totals_.pointsSpeedUnreadable;
         return false;
@@ -321,7 +272,7 @@ bool ConversionEngine::includeBySpeed(std::optional<float> speed) {
         return false;
     }
 
-    const auto& minimum = minSpeed_.value;
+    const auto& minimum = settings_.minSpeed;
     if (minimum && *minimum >= *speed) {
         const bool include = moving_;
         moving_ = false;

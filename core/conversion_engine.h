@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/conversion_settings.h"
 #include "core/date_time.h"
 #include "core/fast_row_reader.h"
 #include "core/gpx_track_writer.h"
@@ -17,6 +16,7 @@
 #include "core/progress_sink.h"
 #include "core/run_failure.h"
 #include "core/run_listener.h"
+#include "core/run_settings.h"
 
 namespace qxgpx {
 
@@ -43,18 +43,15 @@ struct RunTotals {
 // start(), feed() as often as the bytes come, finish().
 class ConversionEngine {
   public:
+    // Converts with `settings`; `live`, when not null, tells of their changes during the run.
     // With `threads` above 1, rows are read and written out on that many threads of their own
-    // while the rest stays on the caller's, for settings that never change during the run;
-    // the GPX, the notifications and the totals are the same.
-    ConversionEngine(ConversionSettings& settings, ProgressSink& progress, std::ostream& out,
-                     int threads = 1);
+    // while the rest stays on the caller's, for settings that never change during the run
+    // (no `live`); the GPX, the notifications and the totals are the same.
+    ConversionEngine(const RunSettings& settings, LiveSettings* live, ProgressSink& progress,
+                     std::ostream& out, int threads = 1);
     ~ConversionEngine();
     ConversionEngine(const ConversionEngine&) = delete;
     ConversionEngine& operator=(const ConversionEngine&) = delete;
-
-    // Returns why the settings cannot start a run (a speed limit or zone that cannot be
-    // read), or nothing when they can.
-    static std::optional<RunFailure> settingsProblem(const ConversionSettings& settings);
 
     // Tells `listener` of every line passed over and every track and point written, from
     // start() on; null, the default, tells no one.
@@ -84,7 +81,8 @@ class ConversionEngine {
     bool outputGood() const;
 
   private:
-    ConversionSettings& settings_;
+    RunSettings settings_;
+    LiveSettings* live_;
     ProgressSink& progress_;
     GpxTrackWriter writer_;
     LineSplitter lines_;
@@ -105,27 +103,6 @@ class ConversionEngine {
     RunListener* listener_ = nullptr;
     bool lastRowWritten_ = false;  // the row taken last was written as a point
 
-    // A setting's text and its last readable value, which stays when the text stops being
-    // readable; the text is read again only when it changes.
-    template <typename Value>
-    struct Setting {
-        std::string text;
-        bool seen = false;
-        std::optional<Value> value;
-    };
-    bool filter_ = true;
-    Setting<float> maxSpeed_;
-    Setting<float> minSpeed_;
-    Setting<int> step_;
-    Setting<std::chrono::seconds> zone_;
-    bool settingsRead_ = false;
-    std::uint64_t revision_ = ConversionSettings::kUnknownRevision;
-    // Read once, at the start: asked for no more.
-    bool settingsFixed() const { return revision_ == ConversionSettings::kFixedRevision; }
-
-    template <typename Value, typename Read>
-    static const std::optional<Value>& update(Setting<Value>& setting, std::string text, Read read);
-
     std::unique_ptr<PiecePipeline> pipeline_;
     std::unique_ptr<char[]> room_;  // without threads
     char* roomStart_ = nullptr;
@@ -144,7 +121,8 @@ class ConversionEngine {
     void takeRow(const SourceRow& row, bool speedRead, std::optional<float> speed, Output& output,
                  const MeasuredPlace* place = nullptr);
     bool takePiece(RowPiece& piece);
-    void readSettings();
+    // Takes the settings as they now stand, when they changed.
+    void takeChangedSettings();
     bool includeBySpeed(std::optional<float> speed);
 };
 

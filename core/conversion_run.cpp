@@ -9,12 +9,14 @@ namespace {
 constexpr std::uint64_t kFlushInterval = 1 << 20;
 }  // namespace
 
-ConversionRun::ConversionRun(RunPaths paths, ConversionSettings& settings, ProgressSink& progress)
-    : paths_(std::move(paths)), settings_(settings), progress_(progress) {}
+ConversionRun::ConversionRun(RunPaths paths, const RunSettings& settings, LiveSettings* live,
+                             ProgressSink& progress)
+    : paths_(std::move(paths)), settings_(settings), live_(live), progress_(progress) {}
 
 ConversionRun::ConversionRun(std::filesystem::path source, std::filesystem::path target,
-                             ConversionSettings& settings, ProgressSink& progress)
-    : ConversionRun(RunPaths{std::move(source), std::move(target)}, settings, progress) {}
+                             const RunSettings& settings, LiveSettings* live,
+                             ProgressSink& progress)
+    : ConversionRun(RunPaths{std::move(source), std::move(target)}, settings, live, progress) {}
 
 void ConversionRun::stop() {
     stopRequested_ = true;
@@ -28,11 +30,10 @@ RunOutcome ConversionRun::fail(const RunFailure& failure) {
 
 RunOutcome ConversionRun::run() {
     progress_.runStarted();
-    if (auto problem = ConversionEngine::settingsProblem(settings_)) return fail(*problem);
     RunEndpoints ends(paths_);
     if (auto failure = ends.open()) return fail(*failure);
 
-    ConversionEngine engine(settings_, progress_, ends.target(), threads_);
+    ConversionEngine engine(settings_, live_, progress_, ends.target(), threads_);
     engine_ = &engine;
     engine.setListener(listener_);
     if (stopRequested_) engine.stop();

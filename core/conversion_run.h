@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/conversion_engine.h"
-#include "core/conversion_settings.h"
 #include "core/progress_sink.h"
+#include "core/run_settings.h"
 
 namespace qxgpx {
 
@@ -33,12 +33,15 @@ enum class RunOutcome { Finished, Failed, Stopped };
 // leaves an existing target as it was.
 class ConversionRun {
   public:
-    ConversionRun(RunPaths paths, ConversionSettings& settings, ProgressSink& progress);
+    // Converts with `settings`, read by readRunSettings; `live`, when not null, tells of their
+    // changes during the run (see ConversionEngine).
+    ConversionRun(RunPaths paths, const RunSettings& settings, LiveSettings* live,
+                  ProgressSink& progress);
     ConversionRun(std::filesystem::path source, std::filesystem::path target,
-                  ConversionSettings& settings, ProgressSink& progress);
+                  const RunSettings& settings, LiveSettings* live, ProgressSink& progress);
 
     // Reads and writes out rows on `threads` threads besides the caller's (see
-    // ConversionEngine), for settings that never change during the run.
+    // ConversionEngine), for settings that never change during the run (no `live`).
     void useThreads(int threads) { threads_ = threads; }
     // Tells `listener` of the lines passed over and the tracks and points written (see
     // ConversionEngine::setListener).
@@ -52,7 +55,8 @@ class ConversionRun {
 
   private:
     RunPaths paths_;
-    ConversionSettings& settings_;
+    RunSettings settings_;
+    LiveSettings* live_;
     ProgressSink& progress_;
     ConversionEngine* engine_ = nullptr;  // while the source is pumped
     bool stopRequested_ = false;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "core/run_failure.h"
@@ -28,11 +29,29 @@ struct RunSettings {
     std::optional<float> minSpeed;
     int stepMinutes = 1;
     std::chrono::seconds zone{0};  // subtracted from local time to give UTC
+
+    bool operator==(const RunSettings&) const = default;
 };
 
 // Reads the texts, or returns why they cannot start a run: a speed limit that is no number
 // while the filter is on, or a zone that is no zone label.
 std::variant<RunSettings, RunFailure> readRunSettings(const SettingTexts& texts);
+
+// One of the settings, for reading its text alone.
+enum class SettingField { Filter, MaxSpeed, MinSpeed, StepMinutes, Zone };
+
+// Reads the text of `field` in `texts` into `settings`, as readRunSettings reads it; a text
+// that cannot be read leaves the value it had, as a setting changed during a run does.
+void rereadSetting(RunSettings& settings, const SettingTexts& texts, SettingField field);
+
+// Reads into `settings` each text of `now` that differs from `before`, as rereadSetting does;
+// returns whether any did.
+bool rereadChangedSettings(RunSettings& settings, const SettingTexts& before,
+                           const SettingTexts& now);
+
+// Tells whether a window's step box keeps the text: one that begins with a number above 0.
+// Any other it replaces with the default.
+bool stepTextKept(std::string_view text);
 
 // Settings that can change during a run, such as a window's boxes, which the run asks before
 // each accepted row and again after each point's notification, in which a window handles

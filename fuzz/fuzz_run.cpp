@@ -6,8 +6,7 @@
 //   | filter | min | max | step | zone | point
 // The second group, when present, takes effect inside the pointWritten of that point,
 // as a change made in the window during a run does. The rest of the input is the log.
-// Each log is converted twice: whole, with settings read for every row, and in chunks of
-// the size given, with settings that tell their revision.
+// Each log is converted twice, whole and in chunks of the size given.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -15,9 +14,11 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "core/conversion_engine.h"
+#include "core/run_settings.h"
 #include "fuzz/gpx_check.h"
 #include "fuzz/reference.h"
 
@@ -87,19 +88,23 @@ Plan readPlan(std::string_view input) {
     return plan;
 }
 
-struct PlannedSettings : ConversionSettings {
-    const Group* group = nullptr;
-    const Group* first = nullptr;
-    bool tellsRevision = false;  // else the run reads every setting for every row
-    std::uint64_t revision() const override {
-        if (!tellsRevision) return kUnknownRevision;
-        return group == first ? 1 : 2;
+SettingTexts textsOf(const Group& group) {
+    return {group.filter, group.maximum, group.minimum, group.step, group.zone};
+}
+
+// The first group's settings, changed to the second's as a window's boxes are.
+struct PlannedSettings : LiveSettings {
+    RunSettings settings;
+    bool switched = false;
+
+    void switchGroup(const Group& from, const Group& to) {
+        switched = rereadChangedSettings(settings, textsOf(from), textsOf(to)) || switched;
     }
-    bool filterEnabled() const override { return group->filter; }
-    std::string maxSpeed() const override { return group->maximum; }
-    std::string minSpeed() const override { return group->minimum; }
-    std::string stepMinutes() const override { return group->step; }
-    std::string zone() const override { return group->zone; }
+    const RunSettings* changed() override {
+        if (!switched) return nullptr;
+        switched = false;
+        return &settings;
+    }
 };
 
 struct CheckingSink : ProgressSink {
@@ -119,7 +124,8 @@ struct CheckingSink : ProgressSink {
         check(count == counts.back() + 1, "points are counted one by one in their track");
         counts.back() = count;
         ++points;
-        if (plan->second && points == plan->switchAtPoint) settings->group = &*plan->second;
+        if (plan->second && points == plan->switchAtPoint)
+            settings->switchGroup(plan->first, *plan->second);
     }
     void runFinished() override {}
     void runFailed(const std::string&) override { fail("a run in memory does not fail"); }
@@ -132,16 +138,14 @@ struct Converted {
     std::vector<std::int32_t> counts;
 };
 
-Converted convert(const Plan& plan, std::size_t chunkSize, bool tellsRevision) {
+Converted convert(const Plan& plan, const RunSettings& first, std::size_t chunkSize) {
     PlannedSettings settings;
-    settings.group = &plan.first;
-    settings.first = &plan.first;
-    settings.tellsRevision = tellsRevision;
+    settings.settings = first;
     CheckingSink sink;
     sink.plan = &plan;
     sink.settings = &settings;
     std::ostringstream out;
-    ConversionEngine engine(settings, sink, out);
+    ConversionEngine engine(first, &settings, sink, out);
     engine.start();
     std::string_view rest = plan.log;
     if (chunkSize == 0) chunkSize = rest.size() + 1;
@@ -166,15 +170,15 @@ bool settingsCanStart(const Group& group) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Plan plan = readPlan(std::string_view(reinterpret_cast<const char*>(data), size));
 
-    PlannedSettings firstSettings;
-    firstSettings.group = &plan.first;
-    const bool canStart = !ConversionEngine::settingsProblem(firstSettings).has_value();
-    check(canStart == settingsCanStart(plan.first), "settingsProblem refuses what it should",
+    const auto read = readRunSettings(textsOf(plan.first));
+    const auto* first = std::get_if<RunSettings>(&read);
+    check((first != nullptr) == settingsCanStart(plan.first),
+          "readRunSettings refuses what it should",
           plan.first.minimum + "|" + plan.first.maximum + "|" + plan.first.zone);
     // A run is never started with settings it cannot read.
-    if (!canStart) return 0;
+    if (first == nullptr) return 0;
 
-    const Converted whole = convert(plan, 0, false);
+    const Converted whole = convert(plan, *first, 0);
     const std::vector<WrittenTrack> tracks = checkGpx(whole.gpx);
 
     std::vector<ReferenceRow> accepted;
@@ -224,9 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool neverFiltered = !plan.first.filter && (!plan.second || !plan.second->filter);
     check(!neverFiltered || written == accepted.size(), "without the filter every row is written");
 
-    // However the log is cut into chunks, and whether or not the settings tell when they
-    // change, the same file comes out.
-    check(convert(plan, plan.chunkSize, true).gpx == whole.gpx,
-          "chunks and settings revisions change nothing");
+    // However the log is cut into chunks, the same file comes out.
+    check(convert(plan, *first, plan.chunkSize).gpx == whole.gpx, "chunks change nothing");
     return 0;
 }

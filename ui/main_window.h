@@ -28,12 +28,8 @@ class MainWindow final : public QWidget, private WindowView {
     explicit MainWindow(Platform platform, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The settings as the run reads them.
-    bool filterEnabled() const { return rules_.filterEnabled(); }
-    std::string maxSpeed() const { return rules_.maxSpeed(); }
-    std::string minSpeed() const { return rules_.minSpeed(); }
-    std::string stepMinutes() const { return rules_.stepMinutes(); }
-    std::string zone() const { return rules_.zone(); }
+    // The settings' controls as the run reads them.
+    const SettingTexts& settingTexts() const { return rules_.settingTexts(); }
 
     // Tells whether a conversion is going.
     bool isRunning() const { return rules_.isRunning(); }

@@ -219,8 +219,8 @@ void Win32Window::createControls() {
             GetModuleHandleW(nullptr), nullptr);
         controls_[i] = created;
         if (place.kind == ControlKind::CheckBox) {
-            SendMessageW(created, BM_SETCHECK, rules_.filterEnabled() ? BST_CHECKED : BST_UNCHECKED,
-                         0);
+            SendMessageW(created, BM_SETCHECK,
+                         rules_.settingTexts().filterEnabled ? BST_CHECKED : BST_UNCHECKED, 0);
         } else if (place.kind == ControlKind::ZoneList) {
             for (const std::string& label : zoneLabels()) {
                 SendMessageW(created, CB_ADDSTRING, 0,

@@ -5,7 +5,6 @@
 
 #include "core/conversion_run.h"
 #include "core/defaults.h"
-#include "core/number_reading.h"
 #include "core/path_text.h"
 #include "window/window_layout.h"
 
@@ -26,11 +25,10 @@ WindowRules::WindowRules(WindowView& view, WindowServices services)
       services_(services),
       fileChoice_(view, services.fileChooser, services.question, [this] { pathChanged(); }),
       self_(std::make_shared<WindowRules*>(this)),
-      stepText_(defaults::kStepMinutes),
-      minText_(defaults::kMinSpeed),
-      maxText_(defaults::kMaxSpeed),
-      zoneText_(defaults::kZone),
-      filter_(defaults::kFilterEnabled) {}
+      texts_{defaults::kFilterEnabled, std::string(defaults::kMaxSpeed),
+             std::string(defaults::kMinSpeed), std::string(defaults::kStepMinutes),
+             std::string(defaults::kZone)},
+      settings_(std::get<RunSettings>(readRunSettings(texts_))) {}
 
 WindowRules::~WindowRules() = default;
 
@@ -39,36 +37,47 @@ void WindowRules::start() { applyConvertRule(); }
 void WindowRules::pathChanged() { applyConvertRule(); }
 
 void WindowRules::stepChanged(const std::string& text) {
-    // The check replaces a step of 0 or less; the box reports the new text again, which
+    // The check replaces a step it does not keep; the box reports the new text again, which
     // passes, or does not, and the text kept here is the same either way.
-    if (leadingNumber(text) <= 0) {
+    if (stepTextKept(text)) {
+        texts_.stepMinutes = text;
+    } else {
         const std::string replacement(defaults::kStepMinutes);
         view_.setStepText(replacement);
-        stepText_ = replacement;
-    } else {
-        stepText_ = text;
+        texts_.stepMinutes = replacement;
     }
-    ++revision_;
+    settingChanged(SettingField::StepMinutes);
 }
 
 void WindowRules::minChanged(const std::string& text) {
-    minText_ = text;
-    ++revision_;
+    texts_.minSpeed = text;
+    settingChanged(SettingField::MinSpeed);
 }
 
 void WindowRules::maxChanged(const std::string& text) {
-    maxText_ = text;
-    ++revision_;
+    texts_.maxSpeed = text;
+    settingChanged(SettingField::MaxSpeed);
 }
 
 void WindowRules::zoneChanged(const std::string& text) {
-    zoneText_ = text;
-    ++revision_;
+    texts_.zone = text;
+    settingChanged(SettingField::Zone);
 }
 
 void WindowRules::filterChanged(bool checked) {
-    filter_ = checked;
-    ++revision_;
+    texts_.filterEnabled = checked;
+    settingChanged(SettingField::Filter);
+}
+
+void WindowRules::settingChanged(SettingField field) {
+    rereadSetting(settings_, texts_, field);
+    settingsChanged_ = true;
+}
+
+const RunSettings* WindowRules::changed() {
+    if (!settingsChanged_) return nullptr;
+    settingsChanged_ = false;
+    return &settings_;
 }
 
 void WindowRules::fileDropped(const std::string& path, bool onTarget) {
@@ -84,8 +93,17 @@ void WindowRules::fileDropped(const std::string& path, bool onTarget) {
 
 void WindowRules::convert() {
     if (running_) return;
-    ConversionRun run(pathFromUtf8(view_.sourceText()), pathFromUtf8(view_.targetText()), *this,
-                      *this);
+    const auto read = readRunSettings(texts_);
+    if (const auto* failure = std::get_if<RunFailure>(&read)) {
+        // Told as a run that could not start.
+        runStarted();
+        runFailed(failureText(*failure));
+        return;
+    }
+    settings_ = std::get<RunSettings>(read);
+    settingsChanged_ = false;
+    ConversionRun run(pathFromUtf8(view_.sourceText()), pathFromUtf8(view_.targetText()), settings_,
+                      this, *this);
     running_ = true;
     run_ = &run;
     lastEvents_.reset();

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "core/conversion_settings.h"
 #include "core/progress_sink.h"
+#include "core/run_settings.h"
 #include "window/file_choice.h"
 #include "window/window_services.h"
 #include "window/window_view.h"
@@ -17,11 +17,11 @@ namespace qxgpx {
 class ConversionRun;
 
 // What the window decides, whatever draws it: the Convert rule, the step check, the settings
-// as the run asks for them, the file choice, the status and point texts, and the run itself,
-// on the window's thread. A window reports its controls' changes here and shows what it is
+// and their changes during a run, the file choice, the status and point texts, and the run
+// itself, on the window's thread. A window reports its controls' changes here and shows what it is
 // told through its WindowView; pending events are handled while the run reports a point or a
 // read, about every 30 ms.
-class WindowRules final : public ConversionSettings, public ProgressSink {
+class WindowRules final : public LiveSettings, public ProgressSink {
   public:
     WindowRules(WindowView& view, WindowServices services);
     ~WindowRules() override;
@@ -52,12 +52,11 @@ class WindowRules final : public ConversionSettings, public ProgressSink {
     bool isRunning() const { return running_; }
     const FileChoiceState& dialogState() const { return fileChoice_.dialogState(); }
 
-    bool filterEnabled() const override { return filter_; }
-    std::string maxSpeed() const override { return maxText_; }
-    std::string minSpeed() const override { return minText_; }
-    std::string stepMinutes() const override { return stepText_; }
-    std::string zone() const override { return zoneText_; }
-    std::uint64_t revision() const override { return revision_; }
+    // The settings' controls as they stand.
+    const SettingTexts& settingTexts() const { return texts_; }
+    // The settings as the run takes them, when a control changed since the last call: each
+    // change reads its text again, and one that cannot be read keeps the value it had.
+    const RunSettings* changed() override;
 
     void runStarted() override;
     void trackStarted(const std::string& name) override;
@@ -75,13 +74,10 @@ class WindowRules final : public ConversionSettings, public ProgressSink {
     // Lets a browser's late failure report find out whether the rules are still there.
     std::shared_ptr<WindowRules*> self_;
 
-    std::string stepText_;
-    std::string minText_;
-    std::string maxText_;
-    std::string zoneText_;
-    bool filter_;
-    // Grows with every change of a setting's control.
-    std::uint64_t revision_ = 1;
+    SettingTexts texts_;
+    // Read at the start of a run, and each changed text into it since.
+    RunSettings settings_;
+    bool settingsChanged_ = false;
 
     bool running_ = false;
     bool statusCentred_ = false;
@@ -93,6 +89,7 @@ class WindowRules final : public ConversionSettings, public ProgressSink {
     std::string trackName_;
     bool trackShown_ = true;
 
+    void settingChanged(SettingField field);
     void applyConvertRule();
     void showStatus(const std::string& text);
     // Shows the current track and count and handles pending events, when 30 ms have passed

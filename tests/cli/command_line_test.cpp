@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
+#include <variant>
 
 #include "cli/command_line.h"
 #include "cli/run_plan.h"
@@ -49,7 +51,21 @@ void PrintTo(const AcceptedCase& c, std::ostream* out) { *out << c.name; }
 class AcceptedCommandLineTest : public ::testing::TestWithParam<AcceptedCase> {};
 
 TEST_P(AcceptedCommandLineTest, GivesTheValuesTyped) {
-    EXPECT_EQ(parsedOrFail(GetParam().arguments), GetParam().expected);
+    CommandLine expected = GetParam().expected;
+    // The settings as a run reads the texts (their reading has tests of its own).
+    expected.settings = std::get<RunSettings>(readRunSettings(
+        {expected.filter, expected.maxSpeed, expected.minSpeed, expected.step, expected.zone}));
+    EXPECT_EQ(parsedOrFail(GetParam().arguments), expected);
+}
+
+TEST(CommandLineSettings, AreReadIntoTypedValuesWithTheSpeedsReadEvenWithoutTheFilter) {
+    const CommandLine line = parsedOrFail(
+        {"-s", "2.5", "-z", "-03:30", "--no-filter", "--min", "1.5", "--max", "120", "a.csv"});
+    EXPECT_FALSE(line.settings.filterEnabled);
+    EXPECT_EQ(line.settings.minSpeed, 1.5f);
+    EXPECT_EQ(line.settings.maxSpeed, 120.0f);
+    EXPECT_EQ(line.settings.stepMinutes, 2);
+    EXPECT_EQ(line.settings.zone, std::chrono::seconds(-12600));
 }
 
 CommandLine everyOption() {

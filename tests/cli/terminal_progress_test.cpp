@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "cli/fixed_settings.h"
+#include "cli/command_line.h"
 #include "cli/terminal_progress.h"
 #include "core/conversion_run.h"
 #include "tests/support/gpx_schema_check.h"
@@ -202,10 +202,10 @@ TEST(TerminalProgressTest, InterruptionStopsTheRunAndLeavesNoFile) {
     qxgpx::testing::writeFile(folder / "log.csv",
                               "2008-01-28 07:00:00,121.5000,,25.0000,,12.0,35.0\r\n");
     std::ostringstream err;
-    CommandLine line;
-    FixedSettings settings(line);
+    const auto line = std::get<CommandLine>(parseCommandLine({"log.csv"}));
     TerminalProgress progress(err, false, 1, 1);
-    ConversionRun run(RunPaths{folder / "log.csv", folder / "log.gpx"}, settings, progress);
+    ConversionRun run(RunPaths{folder / "log.csv", folder / "log.gpx"}, line.settings, nullptr,
+                      progress);
     const std::atomic<int> interrupted{SIGINT};
     progress.stopOnInterruption(run, &interrupted);
     EXPECT_EQ(run.run(), RunOutcome::Stopped);

@@ -250,22 +250,16 @@ TEST(Settings, AreReadAfreshForEveryRow) {
 }
 
 TEST(Settings, ZoneChangedWhileAPointIsReportedShiftsThatPoint) {
-    for (const std::uint64_t revision : {std::uint64_t{0}, std::uint64_t{3}}) {
-        FakeSettings settings;
-        settings.filter = false;
-        settings.revisionNumber = revision;
-        RecordingSink sink;
-        sink.onPoint = [&](std::int32_t count) {
-            if (count != 2) return;
-            settings.zoneLabel = "+13:30";
-            if (revision != 0) ++settings.revisionNumber;
-        };
-        const Converted result =
-            convertText(logOf({{"07:00:00", "35"}, {"07:01:00", "35"}}), settings, sink);
-        EXPECT_NE(result.gpx.find("<time>2008-01-27T23:00:00Z</time>"), std::string::npos);
-        EXPECT_NE(result.gpx.find("<time>2008-01-27T17:31:00Z</time>"), std::string::npos)
-            << "revision " << revision;
-    }
+    FakeSettings settings;
+    settings.filter = false;
+    RecordingSink sink;
+    sink.onPoint = [&](std::int32_t count) {
+        if (count == 2) settings.zoneLabel = "+13:30";
+    };
+    const Converted result =
+        convertText(logOf({{"07:00:00", "35"}, {"07:01:00", "35"}}), settings, sink);
+    EXPECT_NE(result.gpx.find("<time>2008-01-27T23:00:00Z</time>"), std::string::npos);
+    EXPECT_NE(result.gpx.find("<time>2008-01-27T17:31:00Z</time>"), std::string::npos);
 }
 
 // Rows that the filter keeps (0 and 3 moving, 1 the first slow row after moving) and drops (2
@@ -278,15 +272,14 @@ std::string movingStoppingAndTooFast() {
                   {"07:04:00", "95"}});
 }
 
-TEST(Settings, AreReadAgainOnlyWhenTheirRevisionChanges) {
+TEST(Settings, AreTakenAgainOnlyWhenTheyTellOfAChange) {
     FakeSettings settings;
-    settings.revisionNumber = 7;
     RecordingSink sink;
-    // The filter goes off at the first point without a new revision, so the slow row 2 is
-    // still dropped; the new revision at the third point lets the fast row 4 through.
+    // The filter goes off at the first point, told of only at the third, so the slow row 2 is
+    // still dropped and the fast row 4 let through.
     sink.onPoint = [&](std::int32_t count) {
         settings.filter = false;
-        if (count == 3) settings.revisionNumber = 8;
+        settings.holdChanges = count < 3;
     };
     const Converted result = convertText(movingStoppingAndTooFast(), settings, sink);
     EXPECT_EQ(tracksOf(result.gpx), "ZUVLOG_2008012801[0,1,3,4]");
@@ -294,14 +287,13 @@ TEST(Settings, AreReadAgainOnlyWhenTheirRevisionChanges) {
 
 TEST(Settings, ThatNeverChangeAreReadOnceAtTheStart) {
     FakeSettings settings;
-    settings.revisionNumber = ConversionSettings::kFixedRevision;
+    settings.fixed = true;
     RecordingSink sink;
-    // Were they asked again, the filter would be off from the first point, the zone UTC, and
-    // the new revision would let the fast row 4 through.
-    sink.onPoint = [&](std::int32_t count) {
+    // Were they asked again, the filter would be off from the first point, letting the slow
+    // row 2 and the fast row 4 through, and the zone UTC.
+    sink.onPoint = [&](std::int32_t) {
         settings.filter = false;
         settings.zoneLabel = "+00:00";
-        if (count == 3) settings.revisionNumber = 8;
     };
     const Converted result = convertText(movingStoppingAndTooFast(), settings, sink);
     EXPECT_EQ(tracksOf(result.gpx), "ZUVLOG_2008012801[0,1,3]");
@@ -320,26 +312,6 @@ TEST(Settings, KeepTheirLastReadableValueWhenTheyStopBeingNumbers) {
         logOf({{"07:00:00", "10"}, {"07:01:00", "60"}, {"07:02:00", "40"}}), settings, sink);
     EXPECT_EQ(tracksOf(result.gpx), "ZUVLOG_2008012801[0,2]");
     EXPECT_NE(result.gpx.find("<time>2008-01-27T23:02:00Z</time>"), std::string::npos);
-}
-
-// Returns the reason the settings cannot start a run, as the user reads it.
-std::optional<std::string> problemText(const FakeSettings& settings) {
-    const auto problem = ConversionEngine::settingsProblem(settings);
-    return problem ? std::optional(failureText(*problem)) : std::nullopt;
-}
-
-TEST(Settings, ProblemsAreNamedBeforeARun) {
-    FakeSettings settings;
-    EXPECT_FALSE(problemText(settings));
-    settings.minimum = "abc";
-    EXPECT_EQ(problemText(settings), "最低速度「abc」不是數字");
-    settings.filter = false;
-    EXPECT_FALSE(problemText(settings)) << "limits are unread without the filter";
-    settings.zoneLabel = "+8";
-    EXPECT_EQ(problemText(settings), "時區「+8」無法辨識");
-    settings = FakeSettings{};
-    settings.maximum = "";
-    EXPECT_EQ(problemText(settings), "最高速度「」不是數字");
 }
 
 TEST(Serial, GrowsPastSixteenBits) {

@@ -18,7 +18,7 @@ struct Converted {
 // Runs the conversion over log text in memory, cut into lines as a file would be.
 inline Converted convertText(const std::string& log, FakeSettings& settings, RecordingSink& sink) {
     std::ostringstream out;
-    ConversionEngine engine(settings, sink, out);
+    ConversionEngine engine(settings.start(), settings.live(), sink, out);
     engine.start();
     engine.feed(log);
     engine.finish();

@@ -36,7 +36,8 @@ class ConversionRunTest : public ::testing::Test {
     void SetUp() override { writeFile(source, kLog); }
 
     RunOutcome run(const fs::path& from, const fs::path& to) {
-        ConversionRun conversion(from.string(), to.string(), settings, sink);
+        ConversionRun conversion(from.string(), to.string(), settings.start(), settings.live(),
+                                 sink);
         return conversion.run();
     }
 };
@@ -179,18 +180,10 @@ TEST_F(ConversionRunTest, LogWhoseEveryPointIsFilteredOutStillConverts) {
     EXPECT_TRUE(isValidGpxFile(target));
 }
 
-TEST_F(ConversionRunTest, UnreadableSpeedLimitStopsTheRunBeforeAnyFileIsTouched) {
-    writeFile(target, kOldTarget);
-    settings.maximum = "八十";
-    EXPECT_EQ(run(source, target), RunOutcome::Failed);
-    EXPECT_EQ(sink.calls,
-              (std::vector<std::string>{"runStarted", "runFailed 最高速度「八十」不是數字"}));
-    EXPECT_EQ(readFile(target), kOldTarget);
-}
-
 TEST_F(ConversionRunTest, StoppedRunLeavesThePreviousTargetAndNoTemporaryFile) {
     writeFile(target, kOldTarget);
-    ConversionRun conversion(source.string(), target.string(), settings, sink);
+    ConversionRun conversion(source.string(), target.string(), settings.start(), settings.live(),
+                             sink);
     sink.onPoint = [&](std::int32_t) { conversion.stop(); };
     EXPECT_EQ(conversion.run(), RunOutcome::Stopped);
     EXPECT_EQ(sink.calls.back(), "pointWritten 1");

@@ -2,29 +2,48 @@
 
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "core/conversion_settings.h"
 #include "core/defaults.h"
 #include "core/progress_sink.h"
+#include "core/run_settings.h"
 
 namespace qxgpx::testing {
 
-// Settings a test can change between rows, as the window's fields can be.
-struct FakeSettings : ConversionSettings {
+// Settings a test can change between rows, as the window's fields can be; the run takes the
+// texts changed since it last asked. `fixed` ones are read once, at the start, as the command
+// line's are.
+struct FakeSettings : LiveSettings {
     bool filter = defaults::kFilterEnabled;
     std::string maximum{defaults::kMaxSpeed};
     std::string minimum{defaults::kMinSpeed};
     std::string step{defaults::kStepMinutes};
     std::string zoneLabel{defaults::kZone};
-    std::uint64_t revisionNumber = kUnknownRevision;
+    bool fixed = false;
+    // Tells the run of no change while set; it then takes them all when asked after.
+    bool holdChanges = false;
 
-    bool filterEnabled() const override { return filter; }
-    std::string maxSpeed() const override { return maximum; }
-    std::string minSpeed() const override { return minimum; }
-    std::string stepMinutes() const override { return step; }
-    std::string zone() const override { return zoneLabel; }
-    std::uint64_t revision() const override { return revisionNumber; }
+    SettingTexts texts() const { return {filter, maximum, minimum, step, zoneLabel}; }
+    // The settings read for the start of a run, which must be readable.
+    const RunSettings& start() {
+        seen_ = texts();
+        read_ = std::get<RunSettings>(readRunSettings(seen_));
+        return read_;
+    }
+    LiveSettings* live() { return fixed ? nullptr : this; }
+
+    const RunSettings* changed() override {
+        if (holdChanges) return nullptr;
+        const SettingTexts now = texts();
+        if (!rereadChangedSettings(read_, seen_, now)) return nullptr;
+        seen_ = now;
+        return &read_;
+    }
+
+  private:
+    SettingTexts seen_;
+    RunSettings read_;
 };
 
 // Records every notification as a line of text, in order.

@@ -58,11 +58,11 @@ struct Listened {
 // time (0: as much as the room takes), and listens.
 Listened listen(const std::string& log, int threads, std::size_t chunk,
                 FakeSettings settings = {}) {
-    settings.revisionNumber = ConversionSettings::kFixedRevision;
+    settings.fixed = true;
     std::ostringstream out;
     RecordingSink sink;
     RecordingListener listener;
-    ConversionEngine engine(settings, sink, out, threads);
+    ConversionEngine engine(settings.start(), settings.live(), sink, out, threads);
     engine.setListener(&listener);
     engine.start();
     for (std::size_t at = 0; at < log.size();) {
@@ -151,7 +151,7 @@ TEST(Listening, LeavesTheGpxAndTotalsAsTheyAre) {
     std::ostringstream plain;
     FakeSettings settings;
     RecordingSink sink;
-    ConversionEngine engine(settings, sink, plain);
+    ConversionEngine engine(settings.start(), settings.live(), sink, plain);
     engine.start();
     engine.feed(kMalformedLog);
     engine.finish();
@@ -201,11 +201,11 @@ TEST(FilterTotals, CountThePointsLeftOutByKind) {
 // Converts `log` with a report, as qxgpx-convert --report does.
 std::string reportOf(const std::string& log, int threads) {
     FakeSettings settings;
-    settings.revisionNumber = ConversionSettings::kFixedRevision;
+    settings.fixed = true;
     std::ostringstream out, csv;
     RecordingSink sink;
     RunReport report(&csv);
-    ConversionEngine engine(settings, sink, out, threads);
+    ConversionEngine engine(settings.start(), settings.live(), sink, out, threads);
     engine.setListener(&report);
     engine.start();
     engine.feed(log);
@@ -269,11 +269,11 @@ TEST(Figures, AreTheSameBitForBitAtEveryThreadCount) {
     }
     auto figuresOf = [&](int threads) {
         FakeSettings settings;
-        settings.revisionNumber = ConversionSettings::kFixedRevision;
+        settings.fixed = true;
         std::ostringstream out;
         RecordingSink sink;
         RunReport report(nullptr);
-        ConversionEngine engine(settings, sink, out, threads);
+        ConversionEngine engine(settings.start(), settings.live(), sink, out, threads);
         engine.setListener(&report);
         engine.start();
         engine.feed(log);

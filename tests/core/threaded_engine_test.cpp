@@ -40,10 +40,10 @@ struct Feeding {
 Outcome convert(const std::string& log, int threads, Feeding feeding, FakeSettings settings = {},
                 const std::function<void(RecordingSink&, ConversionEngine&)>& configure = {}) {
     // The threaded engine is only for settings that never change, which tell so.
-    settings.revisionNumber = ConversionSettings::kFixedRevision;
+    settings.fixed = true;
     std::ostringstream out;
     RecordingSink sink;
-    ConversionEngine engine(settings, sink, out, threads);
+    ConversionEngine engine(settings.start(), settings.live(), sink, out, threads);
     if (configure) configure(sink, engine);
     engine.start();
     std::size_t at = 0;
@@ -207,9 +207,9 @@ TEST(ThreadedEngineOutput, TellsOfAStreamThatFailsAndWritesNoMore) {
         FillingBuffer full(1 << 20);
         std::ostream out(&full);
         FakeSettings settings;
-        settings.revisionNumber = ConversionSettings::kFixedRevision;
+        settings.fixed = true;
         RecordingSink sink;
-        ConversionEngine engine(settings, sink, out, threads);
+        ConversionEngine engine(settings.start(), settings.live(), sink, out, threads);
         engine.start();
         bool failedWhileFed = false;
         for (std::size_t at = 0; at < log.size(); at += 1 << 20) {
@@ -230,10 +230,10 @@ TEST(EngineRoom, LiesWhereTheSystemCopiesTheSourceFastest) {
     for (int threads : {1, 3}) {
         for (std::size_t step : {1000, 4097, 65537}) {
             FakeSettings settings;
-            settings.revisionNumber = ConversionSettings::kFixedRevision;
+            settings.fixed = true;
             std::ostringstream out;
             RecordingSink sink;
-            ConversionEngine engine(settings, sink, out, threads);
+            ConversionEngine engine(settings.start(), settings.live(), sink, out, threads);
             engine.start();
             for (std::size_t at = 0; at < log.size();) {
                 const std::span<char> room = engine.room();

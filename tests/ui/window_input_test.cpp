@@ -71,7 +71,7 @@ class WindowInputTest : public QObject {
             QTest::keyClick(ui.txtStep, Qt::Key_V, Qt::ControlModifier);
         }
         QCOMPARE(ui.txtStep->text(), expected);
-        QCOMPARE(ui.window.stepMinutes(), expected.toStdString());
+        QCOMPARE(ui.window.settingTexts().stepMinutes, expected.toStdString());
     }
 
     // Typed keys are checked one change at a time.
@@ -223,12 +223,12 @@ class WindowInputTest : public QObject {
         QTest::mouseClick(ui.chkPass, Qt::LeftButton);
         ui.cmbZone->setFocus();
         QTest::keyClick(ui.cmbZone, Qt::Key_Down);
-        QCOMPARE(ui.window.minSpeed(), std::string("3.5"));
-        QCOMPARE(ui.window.maxSpeed(), std::string("120"));
-        QVERIFY(!ui.window.filterEnabled());
-        QCOMPARE(ui.window.zone(), std::string("+08:30"));
+        QCOMPARE(ui.window.settingTexts().minSpeed, std::string("3.5"));
+        QCOMPARE(ui.window.settingTexts().maxSpeed, std::string("120"));
+        QVERIFY(!ui.window.settingTexts().filterEnabled);
+        QCOMPARE(ui.window.settingTexts().zone, std::string("+08:30"));
         QTest::keyClick(ui.cmbZone, Qt::Key_Home);
-        QCOMPARE(ui.window.zone(), std::string("-12:00"));
+        QCOMPARE(ui.window.settingTexts().zone, std::string("-12:00"));
     }
 
     void exitClosesTheWindow() {

@@ -184,11 +184,11 @@ class WindowLayoutTest : public QObject {
         QVERIFY(ui.chkPass->text().isEmpty());
         QVERIFY(!ui.cmdConvert->isEnabled());
         QVERIFY(!ui.cmbZone->isEditable());
-        QVERIFY(ui.window.filterEnabled());
-        QCOMPARE(ui.window.stepMinutes(), std::string("60"));
-        QCOMPARE(ui.window.minSpeed(), std::string("2"));
-        QCOMPARE(ui.window.maxSpeed(), std::string("80"));
-        QCOMPARE(ui.window.zone(), std::string("+08:00"));
+        QVERIFY(ui.window.settingTexts().filterEnabled);
+        QCOMPARE(ui.window.settingTexts().stepMinutes, std::string("60"));
+        QCOMPARE(ui.window.settingTexts().minSpeed, std::string("2"));
+        QCOMPARE(ui.window.settingTexts().maxSpeed, std::string("80"));
+        QCOMPARE(ui.window.settingTexts().zone, std::string("+08:00"));
     }
 
     void zoneListRunsFromMinusTwelveToPlusThirteenThirty() {

@@ -138,11 +138,11 @@ TEST(Win32Layout, AFixedDialogWithTheCaptionTheZonesAndTheDefaults) {
     EXPECT_FALSE(ui.enabled("cmdConvert"));
     EXPECT_TRUE(ui.enabled("cmdExit"));
     const WindowRules& rules = ui.window.rules();
-    EXPECT_TRUE(rules.filterEnabled());
-    EXPECT_EQ(rules.stepMinutes(), "60");
-    EXPECT_EQ(rules.minSpeed(), "2");
-    EXPECT_EQ(rules.maxSpeed(), "80");
-    EXPECT_EQ(rules.zone(), "+08:00");
+    EXPECT_TRUE(rules.settingTexts().filterEnabled);
+    EXPECT_EQ(rules.settingTexts().stepMinutes, "60");
+    EXPECT_EQ(rules.settingTexts().minSpeed, "2");
+    EXPECT_EQ(rules.settingTexts().maxSpeed, "80");
+    EXPECT_EQ(rules.settingTexts().zone, "+08:00");
 }
 
 TEST(Win32Input, ConvertIsEnabledExactlyWhenBothPathsHoldText) {
@@ -192,7 +192,7 @@ TEST(Win32Input, TheStepIsCheckedAtEveryChange) {
             ui.type("txtStep", c.entered);
         }
         EXPECT_EQ(ui.text("txtStep"), c.shown) << c.entered;
-        EXPECT_EQ(ui.window.rules().stepMinutes(), c.shown) << c.entered;
+        EXPECT_EQ(ui.window.rules().settingTexts().stepMinutes, c.shown) << c.entered;
     }
 }
 
@@ -206,10 +206,10 @@ TEST(Win32Input, SettingsAnswerWhatTheControlsShowNow) {
     SendMessageW(ui.window.handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(zones), CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(zones));
     const WindowRules& rules = ui.window.rules();
-    EXPECT_EQ(rules.minSpeed(), "3.5");
-    EXPECT_EQ(rules.maxSpeed(), "120");
-    EXPECT_FALSE(rules.filterEnabled());
-    EXPECT_EQ(rules.zone(), "+08:30");
+    EXPECT_EQ(rules.settingTexts().minSpeed, "3.5");
+    EXPECT_EQ(rules.settingTexts().maxSpeed, "120");
+    EXPECT_FALSE(rules.settingTexts().filterEnabled);
+    EXPECT_EQ(rules.settingTexts().zone, "+08:30");
 }
 
 TEST(Win32Keys, TabGoesThroughTheControlsInTheirOrderOnScreen) {

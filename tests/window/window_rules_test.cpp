@@ -49,7 +49,7 @@ TEST_P(StepCheck, AStepOfZeroOrLessBecomesSixty) {
     FakeWindow window;
     window.typeStep(GetParam().typed);
     EXPECT_EQ(window.step, GetParam().kept);
-    EXPECT_EQ(window.rules.stepMinutes(), GetParam().kept);
+    EXPECT_EQ(window.rules.settingTexts().stepMinutes, GetParam().kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, StepCheck,
@@ -59,36 +59,44 @@ INSTANTIATE_TEST_SUITE_P(Texts, StepCheck,
                                            StepCase{"12abc", "12abc"}, StepCase{"0.5", "0.5"},
                                            StepCase{"  7", "  7"}, StepCase{"90", "90"}));
 
-TEST(WindowSettings, StartAtTheDefaultsAndAnswerTheLatestChangeWithANewRevision) {
+TEST(WindowSettings, StartAtTheDefaultsAndTellOfEachChangeOnce) {
     FakeWindow window;
-    const WindowRules& rules = window.rules;
-    EXPECT_TRUE(rules.filterEnabled());
-    EXPECT_EQ(rules.stepMinutes(), "60");
-    EXPECT_EQ(rules.minSpeed(), "2");
-    EXPECT_EQ(rules.maxSpeed(), "80");
-    EXPECT_EQ(rules.zone(), "+08:00");
+    WindowRules& rules = window.rules;
+    const SettingTexts& texts = rules.settingTexts();
+    EXPECT_TRUE(texts.filterEnabled);
+    EXPECT_EQ(texts.stepMinutes, "60");
+    EXPECT_EQ(texts.minSpeed, "2");
+    EXPECT_EQ(texts.maxSpeed, "80");
+    EXPECT_EQ(texts.zone, "+08:00");
+    EXPECT_EQ(rules.changed(), nullptr);
 
-    std::uint64_t revision = rules.revision();
-    auto changed = [&] {
-        const bool grew = rules.revision() > revision;
-        revision = rules.revision();
-        return grew;
+    // Returns the settings told of since the last call, and that no more are told of after.
+    auto changed = [&]() -> RunSettings {
+        const RunSettings* now = rules.changed();
+        EXPECT_NE(now, nullptr);
+        EXPECT_EQ(rules.changed(), nullptr);
+        return now != nullptr ? *now : RunSettings{};
     };
     window.rules.minChanged("3.5");
-    EXPECT_TRUE(changed());
+    EXPECT_EQ(changed().minSpeed, 3.5f);
     window.rules.maxChanged("120");
-    EXPECT_TRUE(changed());
+    EXPECT_EQ(changed().maxSpeed, 120.0f);
     window.rules.filterChanged(false);
-    EXPECT_TRUE(changed());
+    EXPECT_FALSE(changed().filterEnabled);
     window.rules.zoneChanged("-03:30");
-    EXPECT_TRUE(changed());
+    EXPECT_EQ(changed().zone, std::chrono::seconds(-12600));
+    window.typeStep("90");
+    EXPECT_EQ(changed().stepMinutes, 90);
     window.typeStep("0");
-    EXPECT_TRUE(changed());
-    EXPECT_EQ(rules.minSpeed(), "3.5");
-    EXPECT_EQ(rules.maxSpeed(), "120");
-    EXPECT_FALSE(rules.filterEnabled());
-    EXPECT_EQ(rules.zone(), "-03:30");
-    EXPECT_EQ(rules.stepMinutes(), "60");
+    EXPECT_EQ(changed().stepMinutes, 60);
+    // A text that cannot be read keeps the value it had.
+    window.rules.maxChanged("fast");
+    EXPECT_EQ(changed().maxSpeed, 120.0f);
+    EXPECT_EQ(texts.minSpeed, "3.5");
+    EXPECT_EQ(texts.maxSpeed, "fast");
+    EXPECT_FALSE(texts.filterEnabled);
+    EXPECT_EQ(texts.zone, "-03:30");
+    EXPECT_EQ(texts.stepMinutes, "60");
 }
 
 // A folder with the worked example in it under Chinese names, and the window's boxes typed in.
@@ -205,6 +213,39 @@ TEST(WindowRun, SettingsChangedDuringARunApplyFromTheNextRowAndPathsAreReadOnce)
     EXPECT_TRUE(window.convertEnabled);
 }
 
+// One track of three points at 35 km/h from 2008-01-01 00:00:00, changed at its first point.
+TEST(WindowRun, ATextChangedDuringARunTakesEffectAtTheNextRowOrKeepsItsLastValue) {
+    struct Case {
+        const char* maximum;
+        const char* zone;
+        std::size_t points;
+        const char* firstTime;
+    };
+    for (const Case& c : {Case{"30", "+08:00", 1, "2007-12-31T16:00:00Z"},
+                          Case{"30x", "+00:00", 3, "2008-01-01T00:00:00Z"}}) {
+        FakeWindow window;
+        RunSetup run(window, shortTracks(1, 3));
+        bool changed = false;
+        window.duringRun = [&] {
+            if (changed) return;
+            changed = true;
+            window.rules.maxChanged(c.maximum);
+            window.rules.zoneChanged(c.zone);
+        };
+        window.rules.convert();
+        EXPECT_EQ(window.status, "轉換完成!!!");
+        const std::string gpx = run.written();
+        std::size_t points = 0;
+        for (std::size_t at = gpx.find("<trkpt "); at != std::string::npos;
+             at = gpx.find("<trkpt ", at + 1))
+            ++points;
+        EXPECT_EQ(points, c.points) << c.maximum;
+        // The zone changed while the first point was told of shifts that point already.
+        EXPECT_NE(gpx.find(std::string("<time>") + c.firstTime + "</time>"), std::string::npos)
+            << c.zone;
+    }
+}
+
 TEST(WindowRun, ConvertDuringARunStartsNoSecondRun) {
     FakeWindow window;
     RunSetup run(window);
@@ -232,13 +273,23 @@ TEST(WindowRun, AFailureShowsTheReasonAndLeavesTheFolderAsItWas) {
     EXPECT_TRUE(filesUnder(folder.path()).empty());
 }
 
-TEST(WindowRun, AnUnreadableSpeedIsNamedInTheStatus) {
+TEST(WindowRun, AnUnreadableSpeedIsNamedInTheStatusBeforeAnyFileIsTouched) {
     FakeWindow window;
     RunSetup run(window);
     window.rules.maxChanged("fast");
     window.rules.convert();
     EXPECT_EQ(window.status, "最高速度「fast」不是數字");
+    EXPECT_EQ(window.points, "");
+    EXPECT_TRUE(window.convertEnabled);
+    EXPECT_FALSE(window.rules.isRunning());
     EXPECT_EQ(filesUnder(run.folder.path()), (std::vector<std::string>{"測試.csv"}));
+
+    writeFile(pathFromUtf8(run.target), "previous contents");
+    window.rules.maxChanged("80");
+    window.rules.minChanged("八十");
+    window.rules.convert();
+    EXPECT_EQ(window.status, "最低速度「八十」不是數字");
+    EXPECT_EQ(run.written(), "previous contents");
 }
 
 TEST(WindowRun, LeavingDuringARunStopsItAndKeepsThePreviousTarget) {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/conversion_engine.h"
-#include "core/conversion_settings.h"
 #include "core/defaults.h"
 #include "core/progress_sink.h"
 #include "core/run_failure.h"
 #include "core/run_report.h"
+#include "core/run_settings.h"
 #include "core/string_append_buffer.h"
 #include "core/version.h"
 #include "core/zone_label.h"
@@ -23,21 +23,6 @@
 
 namespace qxgpx::web {
 namespace {
-
-// The settings of the page's form, as they stood when 開始轉換 was pressed.
-class PageSettings : public ConversionSettings {
-  public:
-    bool filter = true;
-    std::string minimum, maximum, step, zoneLabel;
-
-    bool filterEnabled() const override { return filter; }
-    std::string maxSpeed() const override { return maximum; }
-    std::string minSpeed() const override { return minimum; }
-    std::string stepMinutes() const override { return step; }
-    std::string zone() const override { return zoneLabel; }
-    // The form is locked during a run, so the settings never change.
-    std::uint64_t revision() const override { return kFixedRevision; }
-};
 
 // Keeps what the live line shows, which the worker reads after every slice, and tells the
 // summary of every track and point.
@@ -70,7 +55,8 @@ class PageProgress : public ProgressSink {
 constexpr std::size_t kLinesListed = 1000;
 
 struct PageRun {
-    PageSettings settings;
+    // The form is locked during a run, so the settings never change.
+    RunSettings settings;
     // The GPX text written since the worker last took it.
     std::string gpx;
     StringAppendBuffer buffer{gpx};
@@ -83,7 +69,6 @@ struct PageRun {
     std::ostream reportOut{&reportBuffer};
     RunReport report{&reportOut, kLinesListed};
     std::unique_ptr<ConversionEngine> engine;
-    std::chrono::seconds zoneOffset{0};
 };
 
 // Appends a JSON string.
@@ -188,17 +173,14 @@ EMSCRIPTEN_KEEPALIVE const char* qx_not_a_log(const char* name) {
 EMSCRIPTEN_KEEPALIVE const char* qx_begin(int filter, const char* minimum, const char* maximum,
                                           const char* step, const char* zone) {
     auto run = std::make_unique<PageRun>();
-    run->settings.filter = filter != 0;
-    run->settings.minimum = minimum;
-    run->settings.maximum = maximum;
-    run->settings.step = step;
-    run->settings.zoneLabel = zone;
-    if (auto problem = ConversionEngine::settingsProblem(run->settings)) {
+    const auto read = readRunSettings({filter != 0, maximum, minimum, step, zone});
+    if (const auto* failure = std::get_if<RunFailure>(&read)) {
         current.reset();
-        return give(failureText(*problem));
+        return give(failureText(*failure));
     }
-    run->zoneOffset = zoneOffset(zone).value_or(std::chrono::seconds(0));
-    run->engine = std::make_unique<ConversionEngine>(run->settings, run->progress, run->out);
+    run->settings = std::get<RunSettings>(read);
+    run->engine =
+        std::make_unique<ConversionEngine>(run->settings, nullptr, run->progress, run->out);
     run->engine->setListener(&run->report);
     current = std::move(run);
     current->engine->start();
@@ -252,7 +234,7 @@ EMSCRIPTEN_KEEPALIVE const char* qx_result() {
     std::string text = "{\"tracks\":" + std::to_string(totals.tracks) +
                        ",\"pointsWritten\":" + std::to_string(totals.pointsWritten) +
                        ",\"linesPassedOver\":" + std::to_string(totals.linesPassedOver) +
-                       ",\"table\":" + current->summary.json(current->zoneOffset) + "," +
+                       ",\"table\":" + current->summary.json(current->settings.zone) + "," +
                        tripJson(current->report) + "}";
     current.reset();
     return give(std::move(text));
