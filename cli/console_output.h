@@ -14,9 +14,14 @@ void prepareStandardStreams();
 // Tells whether standard error is a terminal (on Windows, a console).
 bool standardErrorIsTerminal();
 
+// Returns the width of the terminal that standard error writes to, or 0 when unknown.
+int terminalColumns();
+
 // The arguments after the program name in UTF-8: on Windows from the UTF-16 command line,
 // never from the ANSI code page.
 std::vector<std::string> programArguments(int argc, char** argv);
+
+// The above come from cli/console_posix.cpp or cli/console_windows.cpp.
 
 // Removes every CSI escape sequence (ESC [ ... final byte) from the text; a sequence cut at
 // the end is kept in `pending` for the next call.

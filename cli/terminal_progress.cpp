@@ -1,12 +1,5 @@
 #include "cli/terminal_progress.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
-
 #include <cmath>
 #include <utility>
 
@@ -129,19 +122,6 @@ std::string formatProgressLine(const ProgressState& state, int columns) {
         parts.track = kShortened + parts.track.substr(parts.track.size() - shortest);
     }
     return head(parts.joined(), room);
-}
-
-int terminalColumns() {
-#ifdef _WIN32
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) != 0) {
-        return info.srWindow.Right - info.srWindow.Left + 1;
-    }
-#else
-    winsize size{};
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-#endif
-    return 0;
 }
 
 std::string formatSummary(const std::string& sourceName, const std::string& targetName,

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/console_output.h"
 #include "core/conversion_run.h"
 #include "core/progress_sink.h"
 #include "core/track_figures.h"
@@ -35,9 +36,6 @@ std::string formatProgressLine(const ProgressState& state, int columns);
 // Returns the columns a text of the live line takes on a terminal: one for each ASCII
 // character, two for each other one, all of which the line holds are CJK.
 int displayWidth(std::string_view text);
-
-// Returns the width of the terminal that standard error writes to, or 0 when unknown.
-int terminalColumns();
 
 // Returns the closing line of one converted file, ended by a line end: its totals, and the
 // distance and time of its tracks together.

@@ -1,29 +1,15 @@
 #include "core/output_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cwctype>
 #include <optional>
 #include <string>
 #include <system_error>
 
 #include "core/byte_blocks_p.h"
+#include "core/file_io_p.h"
 #include "core/run_failure.h"
 #include "core/wakeable_io.h"
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-#include <linux/magic.h>
-#include <sys/vfs.h>
-#endif
 
 namespace qxgpx {
 namespace fs = std::filesystem;
@@ -35,52 +21,23 @@ constexpr std::size_t kBufferSize = 1 << 18;
 // file holds past its bytes while it is written.
 constexpr std::uint64_t kFirstReservation = 1 << 20;
 constexpr std::uint64_t kLargestReservation = 1 << 26;
-
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-// Measured: ext4 writes a large file a quarter faster into blocks reserved ahead than with
-// its delayed allocation, block by block; tmpfs, which reserves by filling pages, is slower.
-bool growsFasterReserved(std::FILE* file) {
-    struct statfs system;
-    return fstatfs(fileno(file), &system) == 0 && system.f_type == EXT4_SUPER_MAGIC;
-}
-
-bool reserveSpace(std::FILE* file, std::uint64_t offset, std::uint64_t length) {
-    // The size stays that of the bytes written, so the file's text is right whatever happens.
-    return fallocate(fileno(file), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
-                     static_cast<off_t>(length)) == 0;
-}
-
-void releaseSpaceAfter(std::FILE* file, std::uint64_t size) {
-    // Cutting a file to its own size frees the blocks reserved past it. Should that fail,
-    // the file still holds exactly its bytes, only in more blocks.
-    [[maybe_unused]] const int ignored = ftruncate(fileno(file), static_cast<off_t>(size));
-}
-#else
-bool growsFasterReserved(std::FILE*) { return false; }
-bool reserveSpace(std::FILE*, std::uint64_t, std::uint64_t) { return false; }
-void releaseSpaceAfter(std::FILE*, std::uint64_t) {}
-#endif
 }  // namespace
 
 FileStreamBuffer::FileStreamBuffer(std::FILE* file)
     : file_(file), buffer_(unfilledBytes(kBufferSize)) {
     setp(buffer_.get(), buffer_.get() + kBufferSize);
-#ifndef _WIN32
-    wakeable_ = wakeableCopy(fileno(file));
+    wakeable_ = wakeableCopy(descriptorOf(file));
     // Whatever the file holds back goes before the bytes written past it.
     if (wakeable_ >= 0) std::fflush(file);
-#endif
 }
 
 FileStreamBuffer::~FileStreamBuffer() { closeWakeable(); }
 
 void FileStreamBuffer::closeWakeable() {
-#ifndef _WIN32
-    if (wakeable_ >= 0 && ::close(wakeable_) != 0) {
+    if (wakeable_ >= 0 && closeDescriptor(wakeable_) != 0) {
         if (!error_) error_ = lastLibraryError();
         failed_ = true;
     }
-#endif
     wakeable_ = -1;
 }
 
@@ -176,51 +133,8 @@ bool FileStreamBuffer::close(bool ownsFile) {
 
 namespace {
 
-#ifdef _WIN32
-// Creates a new file only when no file of that name exists; -1 otherwise.
-int createNew(const fs::path& path) {
-    return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                  _S_IREAD | _S_IWRITE);
-}
-
-std::FILE* fileOf(int descriptor) { return _fdopen(descriptor, "wb"); }
-
-std::error_code lastFlushError() { return lastWindowsError(); }
-
-bool flushToDisk(std::FILE* file) {
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
-}
-
-#else
-int createNew(const fs::path& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-}
-
-std::FILE* fileOf(int descriptor) { return fdopen(descriptor, "wb"); }
-
-bool flushToDisk(std::FILE* file) { return fsync(fileno(file)) == 0; }
-
-std::error_code lastFlushError() { return lastLibraryError(); }
-
-#endif
-
 fs::path folderOf(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
-}
-
-// Tells whether the name is one of the devices that Windows has in every folder (NUL, CON,
-// COM1 ... ), with or without an extension; never on other systems.
-bool isDeviceName([[maybe_unused]] const fs::path& path) {
-#ifdef _WIN32
-    std::wstring stem = path.stem().wstring();
-    for (wchar_t& c : stem) c = static_cast<wchar_t>(std::towupper(c));
-    if (stem == L"NUL" || stem == L"CON" || stem == L"PRN" || stem == L"AUX") return true;
-    return stem.size() == 4 && (stem.rfind(L"COM", 0) == 0 || stem.rfind(L"LPT", 0) == 0) &&
-           stem[3] >= L'1' && stem[3] <= L'9';
-#else
-    return false;
-#endif
 }
 
 bool isRegularFile(const fs::path& path) {
@@ -228,54 +142,20 @@ bool isRegularFile(const fs::path& path) {
     return fs::is_regular_file(fs::symlink_status(path, error));
 }
 
-// The descriptor that a name such as /dev/stdout or /dev/fd/3 stands for; none on Windows.
-std::optional<int> ownDescriptorNamedBy([[maybe_unused]] const fs::path& path) {
-#ifndef _WIN32
-    const std::string text = path.string();
-    if (text == "/dev/stdout") return 1;
-    if (text == "/dev/stderr") return 2;
-    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
-        if (text.size() <= folder.size() || text.size() > folder.size() + 9 ||
-            text.compare(0, folder.size(), folder) != 0) {
-            continue;
-        }
-        int descriptor = 0;
-        for (std::size_t i = folder.size(); i < text.size(); ++i) {
-            if (text[i] < '0' || text[i] > '9') return std::nullopt;
-            descriptor = descriptor * 10 + (text[i] - '0');
-        }
-        return descriptor;
-    }
-#endif
-    return std::nullopt;
-}
-
 }  // namespace
 
 bool namesOwnDescriptor(const fs::path& path) { return ownDescriptorNamedBy(path).has_value(); }
 
 std::FILE* createNewFile(const fs::path& path) {
-    const int descriptor = createNew(path);
+    const int descriptor = createNewDescriptor(path);
     if (descriptor < 0) return nullptr;
-    std::FILE* file = fileOf(descriptor);
+    std::FILE* file = writingFileOf(descriptor);
     if (file == nullptr) {
-#ifdef _WIN32
-        _close(descriptor);
-#else
-        ::close(descriptor);
-#endif
+        closeDescriptor(descriptor);
         std::error_code ignored;
         fs::remove(path, ignored);
     }
     return file;
-}
-
-std::FILE* openForReading(const fs::path& path) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
 }
 
 fs::path followLinks(const fs::path& path) {
@@ -322,11 +202,7 @@ bool OutputFile::open() {
 }
 
 bool OutputFile::openInPlace(const fs::path& path) {
-#ifdef _WIN32
-    const int descriptor = _wopen(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
-#else
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-#endif
+    const int descriptor = openForWritingInPlace(path);
     if (descriptor < 0) {
         error_ = lastLibraryError();
         return false;
@@ -334,29 +210,21 @@ bool OutputFile::openInPlace(const fs::path& path) {
     return adoptDescriptor(descriptor);
 }
 
-bool OutputFile::openDescriptor([[maybe_unused]] int descriptor) {
-#ifdef _WIN32
-    return false;
-#else
+bool OutputFile::openDescriptor(int descriptor) {
     // A copy of its own, so that closing the file leaves the program's descriptor open.
-    const int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    const int copy = duplicateDescriptor(descriptor);
     if (copy < 0) {
         error_ = lastLibraryError();
         return false;
     }
     return adoptDescriptor(copy);
-#endif
 }
 
 bool OutputFile::adoptDescriptor(int descriptor) {
-    file_ = fileOf(descriptor);
+    file_ = writingFileOf(descriptor);
     if (file_ == nullptr) {
         error_ = lastLibraryError();
-#ifdef _WIN32
-        _close(descriptor);
-#else
-        ::close(descriptor);
-#endif
+        closeDescriptor(descriptor);
         return false;
     }
     std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -373,9 +241,11 @@ bool OutputFile::openTemporary() {
 bool OutputFile::closeFile(bool toDisk) {
     bool ok = buffer_ ? buffer_->flush() : true;
     if (buffer_) buffer_->releaseReserved();
-    if (ok && toDisk && !flushToDisk(file_)) {
-        error_ = lastFlushError();
-        ok = false;
+    if (ok && toDisk) {
+        if (const std::error_code error = flushToDisk(file_)) {
+            error_ = error;
+            ok = false;
+        }
     }
     if (std::fclose(file_) != 0) {
         if (!error_) error_ = lastLibraryError();
@@ -398,8 +268,8 @@ CommitResult OutputFile::finishWriting() {
     buffer_->releaseReserved();
     if (ok && replacing_) {
         folder_.keepAttributesOf(file_, destination_.filename());
-        if (!flushToDisk(file_)) {
-            error_ = lastFlushError();
+        if (const std::error_code error = flushToDisk(file_)) {
+            error_ = error;
             ok = false;
         }
     }

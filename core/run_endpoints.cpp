@@ -4,10 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
+#include "core/file_io_p.h"
 #include "core/path_text.h"
 #include "core/wakeable_io.h"
 
@@ -92,30 +89,14 @@ RunFailure RunEndpoints::writeError() const {
 }
 
 bool RunEndpoints::waitForSource() const {
-#ifdef _WIN32
-    return true;
-#else
-    return !sourceIsStream_ || waitUntilReadable(fileno(source_));
-#endif
+    return !sourceIsStream_ || waitUntilReadable(descriptorOf(source_));
 }
 
 SourceRead RunEndpoints::readSource(std::span<char> room) {
-    SourceRead result;
-#ifndef _WIN32
     if (sourceIsStream_) {
-        // One read, which returns what the stream holds: fread would wait for the room to fill.
-        const ssize_t got = ::read(fileno(source_), room.data(), room.size());
-        if (got > 0) {
-            result.bytes = static_cast<std::size_t>(got);
-        } else if (got == 0) {
-            result.ended = room.size() > 0;
-        } else {
-            result.interrupted = errno == EINTR;
-            result.reason = lastLibraryError();
-        }
-        return result;
+        if (const std::optional<SourceRead> read = readStream(source_, room)) return *read;
     }
-#endif
+    SourceRead result;
     result.bytes = std::fread(room.data(), 1, room.size(), source_);
     if (result.bytes < room.size()) {
         if (std::ferror(source_)) {

@@ -9,18 +9,11 @@
 #include <string>
 
 #include "core/conversion_run.h"
+#include "core/file_io_p.h"
 #include "core/output_file.h"
 #include "core/run_failure.h"
 
 namespace qxgpx {
-
-// What one read of the source came to.
-struct SourceRead {
-    std::size_t bytes = 0;
-    bool ended = false;        // the source has no more
-    std::error_code reason;    // the system's error of a failed read
-    bool interrupted = false;  // it failed for a signal
-};
 
 // The two ends of one run: the source, a file or standard input, and the target, a
 // temporary file beside the target path or standard output.

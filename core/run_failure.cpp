@@ -2,10 +2,7 @@
 
 #include <cerrno>
 
-#ifdef _WIN32
-#include <stdlib.h>
-#include <windows.h>
-#endif
+#include "core/run_failure_p.h"
 
 namespace qxgpx {
 
@@ -15,19 +12,6 @@ std::string cornerQuoted(std::string_view text) {
     result += "」";
     return result;
 }
-
-namespace {
-
-// The reasons the user is told, whichever system gave them.
-constexpr std::string_view kDenied = "沒有權限";
-constexpr std::string_view kNoFolder = "找不到資料夾";
-constexpr std::string_view kReadOnly = "唯讀的檔案系統";
-constexpr std::string_view kFull = "磁碟已滿";
-constexpr std::string_view kFolder = "是資料夾";
-constexpr std::string_view kNameTooLong = "檔名太長";
-constexpr std::string_view kLinkLoop = "連結循環";
-constexpr std::string_view kReaderGone = "讀取端已關閉";
-constexpr std::string_view kInUse = "檔案正被其他程式使用";
 
 std::string_view errnoReason(int code) {
     switch (code) {
@@ -66,78 +50,11 @@ std::string_view errnoReason(int code) {
     }
 }
 
-#ifdef _WIN32
-constexpr DWORD kDirectoryNotSupported = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
-constexpr DWORD kQuotaExceeded = 1295;         // ERROR_DISK_QUOTA_EXCEEDED
-
-std::string_view windowsReason(DWORD code) {
-    switch (code) {
-        case ERROR_ACCESS_DENIED:
-            return kDenied;
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_DRIVE:
-        case ERROR_BAD_NETPATH:
-            return kNoFolder;
-        case ERROR_WRITE_PROTECT:
-            return kReadOnly;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-        case kQuotaExceeded:
-            return kFull;
-        case kDirectoryNotSupported:
-            return kFolder;
-        case ERROR_FILENAME_EXCED_RANGE:
-        case ERROR_BUFFER_OVERFLOW:  // "The file name is too long."
-            return kNameTooLong;
-        case ERROR_CANT_RESOLVE_FILENAME:
-            return kLinkLoop;
-        // A write to a pipe whose reader has closed it fails with either.
-        case ERROR_BROKEN_PIPE:
-        case ERROR_NO_DATA:
-            return kReaderGone;
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-        case ERROR_USER_MAPPED_FILE:
-            return kInUse;
-        default:
-            return {};
-    }
-}
-#endif
-
-}  // namespace
-
 std::string systemReasonText(std::error_code error) {
-    std::string_view reason;
-#ifdef _WIN32
-    if (error.category() == std::system_category()) {
-        reason = windowsReason(static_cast<DWORD>(error.value()));
-    } else {
-        reason = errnoReason(error.value());
-    }
-#else
-    reason = errnoReason(error.value());
-#endif
+    const std::string_view reason = systemReason(error);
     if (!reason.empty()) return std::string(reason);
     return "系統錯誤 " + std::to_string(error.value());
 }
-
-std::error_code lastLibraryError() {
-#ifdef _WIN32
-    // The runtime keeps the system's code when it turned one into errno, and leaves it as it
-    // was otherwise: it is taken once and cleared, so that it never speaks for a later call.
-    const unsigned long system = _doserrno;
-    _doserrno = 0;
-    if (system != 0) return {static_cast<int>(system), std::system_category()};
-#endif
-    return {errno, std::generic_category()};
-}
-
-#ifdef _WIN32
-std::error_code lastWindowsError() {
-    return {static_cast<int>(GetLastError()), std::system_category()};
-}
-#endif
 
 std::string failureText(const RunFailure& failure) {
     const std::string subject = cornerQuoted(failure.subject);

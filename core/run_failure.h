@@ -45,10 +45,6 @@ std::string systemReasonText(std::error_code error);
 // Returns the error of the C library call that just failed: errno, or on Windows the system's
 // own code behind it when the C runtime kept one (it tells a file in use from a denial).
 std::error_code lastLibraryError();
-#ifdef _WIN32
-// Returns GetLastError() of the Windows call that just failed.
-std::error_code lastWindowsError();
-#endif
 
 // Returns the text in the corner brackets that set off a name in a message: 「log.csv」.
 std::string cornerQuoted(std::string_view text);

@@ -16,7 +16,8 @@ enum class PlaceResult {
 
 // The folder a target is written in, held from the start of a run to its end: on POSIX
 // systems by descriptor, so that the temporary file is found and removed even when the
-// folder is renamed or removed meanwhile; on Windows by path.
+// folder is renamed or removed meanwhile (core/target_folder_posix.cpp); on Windows by path
+// (core/target_folder_windows.cpp).
 //
 // The temporary file is anonymous where the file system allows it (O_TMPFILE): nothing is
 // left of it whatever ends the program until it is given its short fixed name just before it
@@ -57,15 +58,20 @@ class TargetFolder {
     std::filesystem::path temporaryName_;  // empty while the file has no name
     bool temporaryAnonymous_ = false;
     std::error_code error_;
-#ifndef _WIN32
+    // Where the folder is held by descriptor (POSIX systems): it, and which folder the path
+    // led to at the start.
     int descriptor_ = -1;
-    unsigned long long device_ = 0;  // which folder the path led to at the start
+    unsigned long long device_ = 0;
     unsigned long long inode_ = 0;
+
+    // Notes the temporary file as put in place.
     PlaceResult placed();
-    // Tells why the rename just made failed.
-    PlaceResult refused();
-#endif
 };
+
+// How many names a temporary file tries before it gives up.
+inline constexpr int kTemporaryNameAttempts = 100;
+// Returns a random serial for a temporary file's name.
+unsigned nextTemporarySerial();
 
 // Returns the short name of a temporary file: a serial that tells it from others in the same
 // folder, and a fixed frame that fits wherever a name fits.

@@ -1,6 +1,4 @@
-#include "core/wakeable_io.h"
-
-#ifndef _WIN32
+// Waits that a signal ends, through a pipe every wait watches (see core/wakeable_io.h).
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -9,20 +7,10 @@
 #include <atomic>
 #include <cerrno>
 #include <string>
-#endif
+
+#include "core/wakeable_io.h"
 
 namespace qxgpx {
-
-#ifdef _WIN32
-
-// The console's own events end the program's writes; nothing to wake here.
-void prepareWriteWaking() {}
-void wakeBlockedWrites() {}
-int wakeableCopy(int) { return -1; }
-bool writeWakeably(int, const char*, std::size_t) { return false; }
-bool waitUntilReadable(int) { return true; }
-
-#else
 
 namespace {
 // A pipe that holds a byte once the writes are to end: every wait for room watches it too.
@@ -98,7 +86,5 @@ bool writeWakeably(int descriptor, const char* bytes, std::size_t size) {
     }
     return true;
 }
-
-#endif
 
 }  // namespace qxgpx
