@@ -11,10 +11,6 @@ namespace {
 using ascii::isBlank;
 using ascii::isDigit;
 
-// Schema processors need not read decimals of more digits than this, leading zeros aside;
-// some refuse longer ones.
-constexpr std::ptrdiff_t kMaxDecimalDigits = 18;
-
 // Splits an xsd:decimal into its sign and its significant digits around the point, so that
 // it can be compared with a bound exactly.
 struct DecimalParts {

@@ -68,7 +68,7 @@ class Cursor {
 std::optional<LocalDateTime> fromFields(int y, int mo, int d, int h, int mi, int s) {
     const year_month_day date{std::chrono::year(y), std::chrono::month(static_cast<unsigned>(mo)),
                               std::chrono::day(static_cast<unsigned>(d))};
-    if (y < 1000 || !date.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
+    if (!isLogDate(date) || h > 23 || mi > 59 || s > 59) return std::nullopt;
     return LocalDateTime(local_days(date)) + timeOfDay(h, mi, s);
 }
 
@@ -98,14 +98,14 @@ std::optional<LocalDateTime> parseLogDateTime(std::string_view text) {
     Cursor cursor(text);
     cursor.skipBlanks();
     const auto year = cursor.digits(4, 4);
-    if (!year || *year < 1000 || !cursor.dateSeparator()) return std::nullopt;
+    if (!year || !cursor.dateSeparator()) return std::nullopt;
     const auto month = cursor.digits(1, 2);
     if (!month || !cursor.dateSeparator()) return std::nullopt;
     const auto day = cursor.digits(1, 2);
     if (!day) return std::nullopt;
     const year_month_day date{std::chrono::year(*year), std::chrono::month(*month),
                               std::chrono::day(*day)};
-    if (!date.ok()) return std::nullopt;
+    if (!isLogDate(date)) return std::nullopt;
 
     seconds sinceMidnight{0};
     const std::size_t afterDate = cursor.position();

@@ -16,6 +16,12 @@ using LocalDateTime = std::chrono::local_seconds;
 // A UTC time in whole seconds.
 using UtcDateTime = std::chrono::sys_seconds;
 
+// Tells whether a date read from a log is one a log may hold: a real calendar date in a year
+// of four digits, the first not 0.
+constexpr bool isLogDate(std::chrono::year_month_day date) {
+    return date.ok() && date.year() >= std::chrono::year(1000);
+}
+
 // Recognizes "[blanks] YYYY/M[M]/D[D] [blanks H[H]:MM[:SS]] [blanks]" (blanks: spaces or
 // tabs) as a real calendar date with a time of day; a date alone is midnight. "-" is taken
 // as "/", since the log writes its dates with dashes.

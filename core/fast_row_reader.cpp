@@ -7,6 +7,7 @@
 
 #include "core/ascii_p.h"
 #include "core/byte_words_p.h"
+#include "core/coordinates.h"
 #include "core/number_reading.h"
 
 #if defined(__SSE2__)
@@ -61,9 +62,6 @@ constexpr std::size_t kShortestRow = kDateFieldLength + 8;
 
 // The bits below `count`, for any count from 1 to 64.
 Word bitsBelow(int count) { return (Word(2) << (count - 1)) - 1; }
-
-// Schema processors need not read decimals of more digits than this (see isXsdDecimal).
-constexpr int kMaxDecimalDigits = 18;
 
 struct PlainDecimal {
     int signLength = 0;
@@ -243,8 +241,8 @@ ByteClasses classifyBytes(const char* text, std::size_t size) { return classify(
         const year_month_day date{year(twoDigits(text) * 100 + twoDigits(text + 2)),
                                   month(static_cast<unsigned>(twoDigits(text + 5))),
                                   day(static_cast<unsigned>(twoDigits(text + 8)))};
-        // A year below 1000 and an impossible date are readRow's to refuse.
-        if (text[0] == '0' || !date.ok()) return false;
+        // A date no log holds is readRow's to refuse.
+        if (!isLogDate(date)) return false;
         day_ = local_days(date);
         dayText_ = dayWord;
         dayTail_ = dayTail;

@@ -58,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"2008/01/28 1:2", std::nullopt}, DateCase{"2008/01/28 123:00", std::nullopt},
         DateCase{"2008/01/28 12:00 PM", std::nullopt}, DateCase{"2008/01/2812:00", std::nullopt},
         DateCase{"2008/001/28", std::nullopt}, DateCase{"20080/01/28", std::nullopt},
-        DateCase{"2008/01/28 12:00:00.5", std::nullopt}, DateCase{"2008/01/28x", std::nullopt}));
+        DateCase{"2008/01/28 12:00:00.5", std::nullopt}, DateCase{"2008/01/28x", std::nullopt},
+        // The usual form of a row is read apart from the rest: its year is held to the same rule.
+        DateCase{"0999-12-31 23:59:59", std::nullopt}));
 
 TEST(UtcTimestamp, WritesEveryFieldWithTwoDigitsAndAFourDigitYear) {
     EXPECT_EQ(formatUtcTimestamp(toUtc(local(2008, 2, 2, 4, 3, 5), seconds(0))),
