@@ -33,8 +33,9 @@ std::vector<PlannedRun> planRuns(const CommandLine& line) {
         } else {
             run.paths.target = defaultTarget(run.paths.source, line.directory);
         }
-        run.sourceName = run.paths.sourceIsStandardInput ? "標準輸入" : source;
-        run.targetName = run.paths.targetIsStandardOutput ? "標準輸出" : utf8Text(run.paths.target);
+        run.sourceName = run.paths.sourceIsStandardInput ? kStandardInputName : source;
+        run.targetName =
+            run.paths.targetIsStandardOutput ? kStandardOutputName : utf8Text(run.paths.target);
         if (!line.report.empty()) {
             run.reported = true;
             run.reportIsStandardOutput = line.report == "-";
@@ -44,7 +45,8 @@ std::vector<PlannedRun> planRuns(const CommandLine& line) {
             run.report = reportBeside(run.paths.target);
         }
         if (run.reported) {
-            run.reportName = run.reportIsStandardOutput ? "標準輸出" : utf8Text(run.report);
+            run.reportName =
+                run.reportIsStandardOutput ? kStandardOutputName : utf8Text(run.report);
         }
         runs.push_back(std::move(run));
     }

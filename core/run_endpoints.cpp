@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 
 RunEndpoints::RunEndpoints(const RunPaths& paths)
     : paths_(paths),
-      sourceName_(paths.sourceIsStandardInput ? "標準輸入" : utf8Text(paths.source)),
-      targetName_(paths.targetIsStandardOutput ? "標準輸出" : utf8Text(paths.target)) {}
+      sourceName_(paths.sourceIsStandardInput ? kStandardInputName : utf8Text(paths.source)),
+      targetName_(paths.targetIsStandardOutput ? kStandardOutputName : utf8Text(paths.target)) {}
 
 RunEndpoints::~RunEndpoints() { closeSource(); }
 
