@@ -57,6 +57,47 @@ std::string interruptionText(const PlannedRun& planned) {
                 : "，目的檔" + cornerQuoted(planned.targetName) + "未變更");
 }
 
+// How a run that started ended.
+struct FileEnd {
+    bool finished = false;  // its target is in place
+    bool failed = false;    // it failed, or its report could not be written
+    bool stopped = false;   // the program is to end: its target is as it was
+};
+
+// Converts one file whose target is allowed and whose report is open, and tells on `messages`
+// how it ended: a finished run's summary, after its report's failure if any, or a stopped
+// run's interruption.
+FileEnd convertFile(ConversionRun& run, const PlannedRun& planned, RunWitness& witness,
+                    TerminalProgress& progress, const CommandLine& line, const Console& console,
+                    std::ostream& messages) {
+    if (!line.quiet || planned.reported) run.listenWith(&witness.listener());
+    progress.stopOnInterruption(run, console.interrupted);
+    FileEnd end;
+    switch (run.run()) {
+        case RunOutcome::Finished:
+            end.finished = true;
+            if (const std::string failure = witness.finish(run.totals()); !failure.empty()) {
+                reportError(messages, failure);
+                end.failed = true;
+            }
+            // Only the live line needs a terminal: the summary goes to a file or a pipe too.
+            if (!line.quiet) {
+                messages << formatSummary(planned.sourceName, planned.targetName, run.totals(),
+                                          witness.figures());
+            }
+            break;
+        case RunOutcome::Failed:
+            end.failed = true;
+            break;
+        case RunOutcome::Stopped:
+            progress.clearLine();
+            reportError(messages, interruptionText(planned));
+            end.stopped = true;
+            break;
+    }
+    return end;
+}
+
 // Passes every write to one stream under a lock, so that runs on several threads can each
 // redraw the live line whole.
 class SharedLineBuffer : public std::streambuf {
@@ -162,31 +203,11 @@ int convertSideBySide(const CommandLine& line, const Console& console,
                     progress.emplace(messages, false, i + 1, count);
                 }
                 ConversionRun run(planned.paths, line.settings, nullptr, *progress);
-                if (!line.quiet || planned.reported) run.listenWith(&witness.listener());
-                progress->stopOnInterruption(run, console.interrupted);
-                const RunOutcome outcome = run.run();
-                switch (outcome) {
-                    case RunOutcome::Finished:
-                        if (const std::string failure = witness.finish(run.totals());
-                            !failure.empty()) {
-                            reportError(messages, failure);
-                            result.failed = true;
-                        }
-                        if (!line.quiet) {
-                            messages << formatSummary(planned.sourceName, planned.targetName,
-                                                      run.totals(), witness.figures());
-                        }
-                        break;
-                    case RunOutcome::Failed:
-                        result.failed = true;
-                        break;
-                    case RunOutcome::Stopped:
-                        progress->clearLine();
-                        reportError(messages, interruptionText(planned));
-                        result.stopped = true;
-                        break;
-                }
-                if (outcome == RunOutcome::Finished && !planned.paths.targetIsStandardOutput) {
+                const FileEnd end =
+                    convertFile(run, planned, witness, *progress, line, console, messages);
+                result.failed = end.failed;
+                result.stopped = end.stopped;
+                if (end.finished && !planned.paths.targetIsStandardOutput) {
                     held.lock();
                     written.insert(identities[i]);
                     held.unlock();
@@ -258,31 +279,13 @@ int convertAll(const CommandLine& line, const Console& console) {
         ConversionRun run(planned.paths, line.settings, nullptr, progress);
         // One file at a time: its rows on every thread allowed.
         run.useThreads(line.jobs);
-        if (!line.quiet || planned.reported) run.listenWith(&witness.listener());
-        progress.stopOnInterruption(run, console.interrupted);
-        switch (run.run()) {
-            case RunOutcome::Finished:
-                if (!planned.paths.targetIsStandardOutput) {
-                    written.insert(identity(planned.paths.target));
-                }
-                if (const std::string failure = witness.finish(run.totals()); !failure.empty()) {
-                    reportError(console.err, failure);
-                    ++failed;
-                }
-                // Only the live line needs a terminal: the summary goes to a file or a pipe too.
-                if (!line.quiet) {
-                    console.err << formatSummary(planned.sourceName, planned.targetName,
-                                                 run.totals(), witness.figures());
-                }
-                break;
-            case RunOutcome::Failed:
-                ++failed;
-                break;
-            case RunOutcome::Stopped:
-                progress.clearLine();
-                reportError(console.err, interruptionText(planned));
-                return kInterrupted;
+        const FileEnd end =
+            convertFile(run, planned, witness, progress, line, console, console.err);
+        if (end.finished && !planned.paths.targetIsStandardOutput) {
+            written.insert(identity(planned.paths.target));
         }
+        if (end.failed) ++failed;
+        if (end.stopped) return kInterrupted;
     }
     if (!line.quiet && count > 1) console.err << formatBatchSummary(count, failed);
     return failed == 0 ? kAllConverted : kSomeFailed;
