@@ -26,6 +26,12 @@ static_assert(LineSplitter::kOfferedBytes >= FastRowReader::kLongestLine);
 // The room given without threads: the size in which a run reads its source.
 constexpr std::size_t kRoomSize = 1 << 20;
 
+// A place the row reader read on this thread: the listener measures it from the point
+// written last.
+MeasuredPlace unmeasured(const FastRowReader::Place& place) {
+    return {place.latitude, place.longitude, std::numeric_limits<double>::quiet_NaN()};
+}
+
 // Marks on a piece's row what the conversion writes for it, for the piece's writer.
 struct PieceMarks {
     RowPiece& piece;
@@ -77,17 +83,20 @@ void ConversionEngine::takeChangedSettings() {
 void ConversionEngine::takeLine(std::string_view line, bool cut) {
     if (stopped_) return;
     FastRowReader::Speed speed;
+    FastRowReader::Place place;
     // The speed is read for the filter as the settings last had it: a row read without it
     // leaves the speed to takeRow.
     const auto row =
-        readLine(fastRows_, line, cut, scratch_, settings_.filterEnabled ? &speed : nullptr);
+        readLine(fastRows_, line, cut, scratch_, settings_.filterEnabled ? &speed : nullptr,
+                 listener_ != nullptr ? &place : nullptr);
     if (!row) {
         ++totals_.linesPassedOver;
         if (cut) ++totals_.longLinesPassedOver;
         if (listener_ != nullptr) tellRejected(line, cut);
         return;
     }
-    takeRow(*row, speed.read, speed.value, writer_);
+    const MeasuredPlace measured = unmeasured(place);
+    takeRow(*row, speed.read, speed.value, writer_, listener_ != nullptr ? &measured : nullptr);
 }
 
 std::int64_t ConversionEngine::linesRead() const {
@@ -108,6 +117,20 @@ int ConversionEngine::takeLineAt(const char* start) {
     FastRowReader::Speed speed;
     const int length = fastRows_.readLineAt(start, row, settings_.filterEnabled ? &speed : nullptr);
     if (length >= 0) takeRow(row, speed.read, speed.value, writer_);
+    return length;
+}
+
+int ConversionEngine::takeLineAndPlaceAt(const char* start) {
+    if (stopped_) return -1;
+    SourceRow row;
+    FastRowReader::Speed speed;
+    FastRowReader::Place place;
+    const int length =
+        fastRows_.readLineAt(start, row, settings_.filterEnabled ? &speed : nullptr, place);
+    if (length >= 0) {
+        const MeasuredPlace measured = unmeasured(place);
+        takeRow(row, speed.read, speed.value, writer_, &measured);
+    }
     return length;
 }
 
@@ -215,9 +238,15 @@ void ConversionEngine::feed(std::string_view bytes) {
         pipeline_->feed(bytes);
         return;
     }
-    lines_.feed(
-        bytes, [this](const char* start) { return takeLineAt(start); },
-        [this](std::string_view line, bool cut) { takeLine(line, cut); });
+    auto takeCutLine = [this](std::string_view line, bool cut) { takeLine(line, cut); };
+    // Asked once here, so that a run nobody listens to pays nothing for the places.
+    if (listener_ != nullptr) {
+        lines_.feed(
+            bytes, [this](const char* start) { return takeLineAndPlaceAt(start); }, takeCutLine);
+    } else {
+        lines_.feed(
+            bytes, [this](const char* start) { return takeLineAt(start); }, takeCutLine);
+    }
     // The caller looks at the stream after each feed.
     writer_.flush();
 }

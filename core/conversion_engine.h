@@ -114,6 +114,8 @@ class ConversionEngine {
     std::int64_t linesRead() const;
     // Takes the usual row that starts at `start` whole, as the splitter offers it, or -1.
     int takeLineAt(const char* start);
+    // Does the same, and reads the row's place for the listener.
+    int takeLineAndPlaceAt(const char* start);
     // Takes an accepted row; `speed` is its speed field as already read (`speedRead`), or
     // the field is read here. Both come by value, never through memory. `Output` is the GPX
     // writer, or what marks a piece's row to be written later.

@@ -1,6 +1,7 @@
 #include "core/fast_row_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <initializer_list>
@@ -66,6 +67,8 @@ Word bitsBelow(int count) { return (Word(2) << (count - 1)) - 1; }
 struct PlainDecimal {
     int signLength = 0;
     int wholeDigits = 0;
+    int point = 0;  // where the point is, or the field's end
+    int digits = 0;
 };
 
 // Tells whether bytes [begin, end) are a plain decimal, "-" then digits with one "." at
@@ -80,10 +83,10 @@ struct PlainDecimal {
         return false;
     }
     number.signLength = sign != 0 ? 1 : 0;
-    const int point = points != 0 ? std::countr_zero(points) : end;
-    number.wholeDigits = point - begin - number.signLength;
-    const int digits = end - begin - number.signLength - (points != 0 ? 1 : 0);
-    return digits >= 1 && digits <= kMaxDecimalDigits;
+    number.point = points != 0 ? std::countr_zero(points) : end;
+    number.wholeDigits = number.point - begin - number.signLength;
+    number.digits = end - begin - number.signLength - (points != 0 ? 1 : 0);
+    return number.digits >= 1 && number.digits <= kMaxDecimalDigits;
 }
 
 // Packs three bytes into one number that orders as the text does.
@@ -96,8 +99,8 @@ std::uint32_t threeBytes(const char* p) {
 // Tells whether the field is a plain decimal longitude whose whole part lies below 180, so
 // that comparing it with the bound exactly needs no look at the fraction or the sign.
 [[gnu::always_inline]] inline bool isLongitudeBelowBound(const detail::ByteClasses& classes,
-                                                         const char* text, int begin, int end) {
-    PlainDecimal number;
+                                                         const char* text, int begin, int end,
+                                                         PlainDecimal& number) {
     if (!isPlainDecimal(classes, text, begin, end, number) || number.wholeDigits > 3) return false;
     // Three whole digits compare as text; the two bytes after a shorter whole part are
     // within the line, which goes on past the field.
@@ -107,15 +110,14 @@ std::uint32_t threeBytes(const char* p) {
 
 // Does the same for a latitude below 90; a whole part of three digits is left to readRow.
 [[gnu::always_inline]] inline bool isLatitudeBelowBound(const detail::ByteClasses& classes,
-                                                        const char* text, int begin, int end) {
-    PlainDecimal number;
+                                                        const char* text, int begin, int end,
+                                                        PlainDecimal& number) {
     if (!isPlainDecimal(classes, text, begin, end, number) || number.wholeDigits > 2) return false;
     return number.wholeDigits < 2 || text[begin + number.signLength] != '9';
 }
 
-// Reads eight ASCII digits, the first in the lowest byte, as one whole number.
-std::uint32_t eightDigits(Word word) {
-    word -= kOnes * '0';
+// Reads eight digits of values 0 to 9, the first in the lowest byte, as one whole number.
+std::uint32_t eightDigitValues(Word word) {
     word = word * 10 + (word >> 8);
     constexpr Word kPairs = 0x000000FF000000FFULL;
     word = ((word & kPairs) * (100 + (1000000ULL << 32)) +
@@ -123,6 +125,9 @@ std::uint32_t eightDigits(Word word) {
            32;
     return static_cast<std::uint32_t>(word);
 }
+
+// Reads eight ASCII digits, the first in the lowest byte, as one whole number.
+std::uint32_t eightDigits(Word word) { return eightDigitValues(word - kOnes * '0'); }
 
 // Reads the speed field [begin, end) where it is a plain decimal of at most seven digits, the
 // form every speed the device writes has; leaves any other field unread.
@@ -159,6 +164,36 @@ FastRowReader::Speed readSpeed(const detail::ByteClasses& classes, const char* t
 
 std::string_view field(const char* text, int begin, int end) {
     return std::string_view(text + begin, static_cast<std::size_t>(end - begin));
+}
+
+// Eight bytes of 0, then eight of 0xFF: the word at `count` keeps a word's last `count` bytes.
+constexpr std::array<unsigned char, 16> kLastBytes = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// Reads the `count` (0 to 8) digits that end at `end` as one whole number. The eight bytes
+// before `end` lie within the line, whose first field alone is longer.
+[[gnu::always_inline]] inline std::uint32_t digitsBefore(const char* text, int end, int count) {
+    // A digit's byte XOR '0' is its value; the bytes before the digits are masked out.
+    const Word values = loadWord(text + end - 8) ^ (kOnes * '0');
+    return eightDigitValues(values &
+                            loadWord(reinterpret_cast<const char*>(kLastBytes.data()) + count));
+}
+
+// Reads the degrees of a coordinate field [begin, end) that isLongitudeBelowBound or
+// isLatitudeBelowBound took, whose whole part has at most three digits: the digits before
+// the point and those after it, at most eight, as one whole number, and placeDegrees's
+// arithmetic on it. A longer fraction, which the device never writes, is placeDegrees's.
+[[gnu::always_inline]] inline double placeDegreesOf(const char* text, int begin, int end,
+                                                    const PlainDecimal& number) {
+    static constexpr std::uint32_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                                     100000, 1000000, 10000000, 100000000};
+    const int fractionDigits = number.point < end ? end - number.point - 1 : 0;
+    if (fractionDigits > 8) return placeDegrees(field(text, begin, end));
+    const std::uint64_t digits =
+        std::uint64_t{digitsBefore(text, number.point, number.wholeDigits)} *
+            kPowersOfTen[fractionDigits] +
+        digitsBefore(text, end, fractionDigits);
+    return plainDecimalValue(digits, fractionDigits, number.signLength != 0);
 }
 
 // Both forms read a line in windows of `WindowSize` bytes at 0, WindowSize, ... up to 64,
@@ -226,7 +261,8 @@ ByteClasses classifyBytes(const char* text, std::size_t size) { return classify(
 // `classes` has no comma from `size` on.
 [[gnu::always_inline]] inline bool FastRowReader::readClassified(const char* text, int size,
                                                                  const detail::ByteClasses& classes,
-                                                                 SourceRow& row, Speed* speed) {
+                                                                 SourceRow& row, Speed* speed,
+                                                                 Place* place) {
     const Word dayWord = loadWord(text);
     const Word clockWord = loadWord(text + 8);
     const Word tailWord = loadWord(text + 12);
@@ -266,8 +302,9 @@ ByteClasses classifyBytes(const char* text, std::size_t size) { return classify(
     const Word triples = classes.commas & (classes.commas >> 1) & (classes.commas >> 2);
     if (triples != 0 && std::countr_zero(triples) <= commas[6]) return false;
 
-    if (!isLongitudeBelowBound(classes, text, commas[0] + 1, commas[1]) ||
-        !isLatitudeBelowBound(classes, text, commas[2] + 1, commas[3])) {
+    PlainDecimal longitude, latitude;
+    if (!isLongitudeBelowBound(classes, text, commas[0] + 1, commas[1], longitude) ||
+        !isLatitudeBelowBound(classes, text, commas[2] + 1, commas[3], latitude)) {
         return false;
     }
     const int elevationStart = commas[4] + 1;
@@ -275,6 +312,11 @@ ByteClasses classifyBytes(const char* text, std::size_t size) { return classify(
     if (elevationStart != commas[5] &&
         !isPlainDecimal(classes, text, elevationStart, commas[5], elevation)) {
         return false;
+    }
+    // While the fields' bounds are at hand.
+    if (place != nullptr) {
+        place->latitude = placeDegreesOf(text, commas[2] + 1, commas[3], latitude);
+        place->longitude = placeDegreesOf(text, commas[0] + 1, commas[1], longitude);
     }
 
     row.time = day_ + std::chrono::seconds(hours * 3600 + minutes * 60 + seconds);
@@ -286,21 +328,27 @@ ByteClasses classifyBytes(const char* text, std::size_t size) { return classify(
     return true;
 }
 
-bool FastRowReader::read(std::string_view line, SourceRow& row, Speed* speed) {
+bool FastRowReader::read(std::string_view line, SourceRow& row, Speed* speed, Place* place) {
     if (line.size() < kShortestRow || line.size() > kLongestLine) return false;
     return readClassified(line.data(), static_cast<int>(line.size()),
-                          classify(line.data(), line.size()), row, speed);
+                          classify(line.data(), line.size()), row, speed, place);
 }
 
 std::optional<SourceRow> readLine(FastRowReader& fast, std::string_view line, bool cut,
-                                  std::string& scratch, FastRowReader::Speed* speed) {
+                                  std::string& scratch, FastRowReader::Speed* speed,
+                                  FastRowReader::Place* place) {
     SourceRow row;
-    if (!cut && fast.read(line, row, speed)) return row;
+    if (!cut && fast.read(line, row, speed, place)) return row;
     if (speed != nullptr) *speed = {};
-    return readRow(line, scratch, cut);
+    std::optional<SourceRow> read = readRow(line, scratch, cut);
+    if (read && place != nullptr) {
+        *place = {placeDegrees(read->latitude), placeDegrees(read->longitude)};
+    }
+    return read;
 }
 
-int FastRowReader::readLineAt(const char* text, SourceRow& row, Speed* speed) {
+[[gnu::always_inline]] inline int FastRowReader::readWholeLineAt(const char* text, SourceRow& row,
+                                                                 Speed* speed, Place* place) {
     detail::ByteClasses classes = classify(text, kLongestLine);
     if (classes.lineEnds == 0) return -1;
     const int size = std::countr_zero(classes.lineEnds);
@@ -308,7 +356,16 @@ int FastRowReader::readLineAt(const char* text, SourceRow& row, Speed* speed) {
     // The commas of the line alone, as read() has them; the other classes are looked at
     // within the line's fields only.
     classes.commas &= bitsBelow(size);
-    return readClassified(text, size, classes, row, speed) ? size : -1;
+    return readClassified(text, size, classes, row, speed, place) ? size : -1;
+}
+
+// Each form its own function, so that a row read without its place pays nothing for it.
+int FastRowReader::readLineAt(const char* text, SourceRow& row, Speed* speed) {
+    return readWholeLineAt(text, row, speed, nullptr);
+}
+
+int FastRowReader::readLineAt(const char* text, SourceRow& row, Speed* speed, Place& place) {
+    return readWholeLineAt(text, row, speed, &place);
 }
 
 }  // namespace qxgpx

@@ -39,18 +39,29 @@ class FastRowReader {
         float value = 0;
     };
 
+    // The row's latitude and longitude in degrees, read from their digits as placeDegrees
+    // reads their texts, to the last bit.
+    struct Place {
+        double latitude = 0;
+        double longitude = 0;
+    };
+
     // Fills `row` as readRow(line) would and returns true, or returns false when readRow
-    // must decide; fills `speed` too when given one. `line` is a whole line without its end,
-    // never one the splitter cut.
-    bool read(std::string_view line, SourceRow& row, Speed* speed = nullptr);
+    // must decide; fills `speed` and `place` too when given them. `line` is a whole line
+    // without its end, never one the splitter cut.
+    bool read(std::string_view line, SourceRow& row, Speed* speed = nullptr,
+              Place* place = nullptr);
     // Reads, as read() does, the line that starts at `text` and ends (CR or LF) within its
     // first kLongestLine bytes, all of which must be readable; finds its end in the same pass.
     // Returns the line's length, or -1 when it is left to the splitter and readRow.
     int readLineAt(const char* text, SourceRow& row, Speed* speed = nullptr);
+    // Does the same, and fills `place`.
+    int readLineAt(const char* text, SourceRow& row, Speed* speed, Place& place);
 
   private:
     bool readClassified(const char* text, int size, const detail::ByteClasses& classes,
-                        SourceRow& row, Speed* speed);
+                        SourceRow& row, Speed* speed, Place* place);
+    int readWholeLineAt(const char* text, SourceRow& row, Speed* speed, Place* place);
     std::uint64_t dayText_ = 0;  // "YYYY-MM-" of the cached day
     std::uint16_t dayTail_ = 0;  // "DD"
     bool haveDay_ = false;
@@ -59,9 +70,11 @@ class FastRowReader {
 
 // Reads a line as a conversion does: in place where the fast reader answers, by readRow
 // otherwise, which alone takes a line the splitter cut. `speed`, when given, tells whether
-// the fast reader read the speed field, and its value.
+// the fast reader read the speed field, and its value; `place`, when given, receives the
+// row's degrees, from placeDegrees where readRow read the row.
 std::optional<SourceRow> readLine(FastRowReader& fast, std::string_view line, bool cut,
-                                  std::string& scratch, FastRowReader::Speed* speed);
+                                  std::string& scratch, FastRowReader::Speed* speed,
+                                  FastRowReader::Place* place = nullptr);
 
 namespace detail {
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 #include "core/ascii_p.h"
@@ -90,6 +91,43 @@ std::optional<float> parseDecimalFloat(std::string_view text) {
     if (auto shortDecimal = readShortDecimal(text)) return shortDecimal;
     if (decimalNumberLength(text, true) != text.size()) return std::nullopt;
     return readNumber<float>(text);
+}
+
+// The whole number and the power of ten are exact in double precision, so that the one division
+// rounds correctly, as the general reader would; a division by 1 leaves the value as it is.
+double plainDecimalValue(std::uint64_t digits, int fractionDigits, bool negative) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static_assert(std::size(kPowersOfTen) == kExactDecimalDigits + 1);
+    const double value =
+        static_cast<double>(static_cast<std::int64_t>(digits)) / kPowersOfTen[fractionDigits];
+    return negative ? -value : value;
+}
+
+// The usual form, a plain decimal of at most kExactDecimalDigits digits, is read here; any
+// other by the general reader.
+double placeDegrees(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    const char* point = nullptr;
+    // More than 19 digits wrap around, and are read by the general reader below.
+    std::uint64_t whole = 0;
+    for (const char* at = p; at < end; ++at) {
+        const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+        if (digit < 10) {
+            whole = whole * 10 + digit;
+        } else if (*at == '.' && point == nullptr) {
+            point = at;
+        } else {
+            return leadingNumber(text);
+        }
+    }
+    const auto digits = (end - p) - (point != nullptr ? 1 : 0);
+    if (digits == 0 || digits > kExactDecimalDigits) return leadingNumber(text);
+    return plainDecimalValue(whole, point != nullptr ? static_cast<int>(end - point - 1) : 0,
+                             negative);
 }
 
 double leadingNumber(std::string_view text) {

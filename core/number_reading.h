@@ -16,6 +16,17 @@ std::optional<float> parseDecimalFloat(std::string_view text);
 // for a reader that has taken the digits apart itself.
 float shortDecimalValue(std::uint32_t digits, int fractionDigits, bool negative);
 
+// The most digits a plain decimal may have for plainDecimalValue: below 2^53, read exactly.
+constexpr int kExactDecimalDigits = 15;
+
+// The value of a plain decimal of at most kExactDecimalDigits digits, given as those digits
+// read as one whole number and the count of them after the point, correctly rounded:
+// placeDegrees's own arithmetic, for a reader that has taken the digits apart itself.
+double plainDecimalValue(std::uint64_t digits, int fractionDigits, bool negative);
+
+// Returns the degrees of a latitude or longitude text that the row reader accepted.
+double placeDegrees(std::string_view text);
+
 // Returns the value of the decimal number the text begins with after leading blanks,
 // or 0 when it does not begin with one: "12abc" -> 12, "abc" -> 0.
 double leadingNumber(std::string_view text);

@@ -16,7 +16,6 @@
 #include "core/run_listener.h"
 #include "core/source_row.h"
 #include "core/string_append_buffer.h"
-#include "core/track_figures.h"
 
 namespace qxgpx {
 namespace {
@@ -128,7 +127,8 @@ void PiecePipeline::read(RowPiece& piece) {
     std::string scratch;
     std::uint32_t passedOver = 0;
     piece.placesMeasured = measurePlaces_;
-    auto keep = [&](const SourceRow& row, FastRowReader::Speed fastSpeed) {
+    auto keep = [&](const SourceRow& row, FastRowReader::Speed fastSpeed,
+                    const FastRowReader::Place& place) {
         PieceRow& kept = piece.rows.emplace_back();
         kept.time = row.time.time_since_epoch().count();
         kept.linesPassedBefore = passedOver;
@@ -137,9 +137,9 @@ void PiecePipeline::read(RowPiece& piece) {
         kept.latitude = span(row.latitude);
         kept.elevation = span(row.elevation);
         kept.speedText = span(row.speed);
-        if (measurePlaces_) {
-            kept.place.latitude = placeDegrees(row.latitude);
-            kept.place.longitude = placeDegrees(row.longitude);
+        if (piece.placesMeasured) {
+            kept.place.latitude = place.latitude;
+            kept.place.longitude = place.longitude;
             if (piece.rows.size() == 1) {
                 kept.place.metresFromLast = std::numeric_limits<double>::quiet_NaN();
             } else {
@@ -159,15 +159,19 @@ void PiecePipeline::read(RowPiece& piece) {
     auto takeLineAt = [&](const char* start) {
         SourceRow row;
         FastRowReader::Speed speed;
-        const int length = fastRows.readLineAt(start, row, readSpeeds_ ? &speed : nullptr);
-        if (length >= 0) keep(row, speed);
+        FastRowReader::Place place;
+        FastRowReader::Speed* const speedRead = readSpeeds_ ? &speed : nullptr;
+        const int length = piece.placesMeasured ? fastRows.readLineAt(start, row, speedRead, place)
+                                                : fastRows.readLineAt(start, row, speedRead);
+        if (length >= 0) keep(row, speed, place);
         return length;
     };
     auto takeLine = [&](std::string_view line, bool cut) {
         FastRowReader::Speed speed;
-        if (const auto row =
-                readLine(fastRows, line, cut, scratch, readSpeeds_ ? &speed : nullptr)) {
-            keep(*row, speed);
+        FastRowReader::Place place;
+        if (const auto row = readLine(fastRows, line, cut, scratch, readSpeeds_ ? &speed : nullptr,
+                                      piece.placesMeasured ? &place : nullptr)) {
+            keep(*row, speed, place);
         } else {
             ++passedOver;
             if (cut) ++piece.longLinesPassed;

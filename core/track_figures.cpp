@@ -30,36 +30,6 @@ std::string scaledText(std::int64_t value, int decimals) {
 
 }  // namespace
 
-// The usual form, a plain decimal of at most 15 digits, is read here: the digits as a whole
-// number and one division by a power of ten, both exact or correctly rounded, give the correctly
-// rounded value, as the general reader would.
-double placeDegrees(std::string_view text) {
-    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const bool negative = p < end && *p == '-';
-    if (negative) ++p;
-    const char* point = nullptr;
-    // More than 19 digits wrap around, and are read by the general reader below.
-    std::uint64_t whole = 0;
-    for (const char* at = p; at < end; ++at) {
-        const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
-        if (digit < 10) {
-            whole = whole * 10 + digit;
-        } else if (*at == '.' && point == nullptr) {
-            point = at;
-        } else {
-            return leadingNumber(text);
-        }
-    }
-    const auto digits = (end - p) - (point != nullptr ? 1 : 0);
-    if (digits == 0 || digits > 15) return leadingNumber(text);
-    double value = static_cast<double>(whole);
-    if (point != nullptr) value /= kPowersOfTen[end - point - 1];
-    return negative ? -value : value;
-}
-
 void TripFigures::trackStarted(std::string_view name) {
     TrackFigures& track = tracks_.emplace_back();
     track.name = name;

@@ -23,9 +23,6 @@ struct TrackFigures {
     std::int64_t seconds() const { return (last - first).count(); }
 };
 
-// Returns the degrees of a latitude or longitude text that the row reader accepted.
-double placeDegrees(std::string_view text);
-
 // Measures every track of a run from its written points, told in the run's order.
 class TripFigures {
   public:

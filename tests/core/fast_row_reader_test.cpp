@@ -13,11 +13,24 @@
 namespace qxgpx {
 namespace {
 
-// The float's bits, so that -0 and 0 differ.
+// The number's bits, so that -0 and 0 differ.
 std::uint32_t bitsOf(float value) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
+}
+std::uint64_t bitsOf(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Holds the degrees read with a row to placeDegrees on the row's texts, to the last bit.
+void expectPlaceOf(const SourceRow& row, const FastRowReader::Place& place, std::string_view line) {
+    EXPECT_EQ(bitsOf(place.latitude), bitsOf(placeDegrees(row.latitude)))
+        << line << ": " << place.latitude;
+    EXPECT_EQ(bitsOf(place.longitude), bitsOf(placeDegrees(row.longitude)))
+        << line << ": " << place.longitude;
 }
 
 // Holds readLineAt to read(), which answered `answered` with `row` and `speed`: the line is
@@ -30,7 +43,8 @@ void expectSameFromLineStart(std::string_view line, bool answered, const SourceR
         FastRowReader fast;
         SourceRow fromStart;
         FastRowReader::Speed speedFromStart;
-        const int length = fast.readLineAt(text.data(), fromStart, &speedFromStart);
+        FastRowReader::Place placeFromStart;
+        const int length = fast.readLineAt(text.data(), fromStart, &speedFromStart, placeFromStart);
         const bool expected = answered && line.size() < FastRowReader::kLongestLine;
         EXPECT_EQ(length, expected ? static_cast<int>(line.size()) : -1) << line;
         if (length < 0 || !expected) continue;
@@ -41,6 +55,7 @@ void expectSameFromLineStart(std::string_view line, bool answered, const SourceR
         EXPECT_EQ(fromStart.speed, row.speed) << line;
         EXPECT_EQ(speedFromStart.read, speed.read) << line;
         EXPECT_EQ(bitsOf(speedFromStart.value), bitsOf(speed.value)) << line;
+        expectPlaceOf(fromStart, placeFromStart, line);
     }
 }
 
@@ -49,9 +64,11 @@ void expectSameFromLineStart(std::string_view line, bool answered, const SourceR
 bool readsAsExactReader(FastRowReader& fast, std::string_view line) {
     SourceRow row;
     FastRowReader::Speed speed;
-    const bool answered = fast.read(line, row, &speed);
+    FastRowReader::Place place;
+    const bool answered = fast.read(line, row, &speed, &place);
     expectSameFromLineStart(line, answered, row, speed);
     if (!answered) return false;
+    expectPlaceOf(row, place, line);
     std::string scratch;
     const auto exact = readRow(line, scratch);
     EXPECT_TRUE(exact.has_value()) << "the fast reader accepted what readRow refuses: " << line;
@@ -169,6 +186,72 @@ INSTANTIATE_TEST_SUITE_P(
                       SpeedCase{".", false}, SpeedCase{"-", false}, SpeedCase{"", false},
                       SpeedCase{"1.2.3", false}, SpeedCase{" 5", false}, SpeedCase{"+5", false},
                       SpeedCase{"1e3", false}, SpeedCase{"--5", false}, SpeedCase{"fast", false}));
+
+// Every shape of coordinate the fast reader takes, as a longitude and as a latitude: a sign or
+// none, whole parts of no digit to the most below the bound, a point or none, 1 to 18 digits in
+// all, their fractions of nines (which carry when rounded), of zeros and a last 1 (leading
+// zeros), and of mixed digits. The degrees read in the scan are placeDegrees's to the last bit,
+// and placeDegrees's, for 15 digits or fewer read by its own arithmetic, are the general
+// reader's, correctly rounded.
+TEST(FastRowReader, ReadsEveryCoordinateShapeAsPlaceDegreesDoes) {
+    const std::vector<std::string> longitudeWholes = {"",    "0",   "7",   "00", "89",
+                                                      "099", "100", "179", "007"};
+    const std::vector<std::string> latitudeWholes = {"", "0", "9", "00", "89", "07"};
+    int answered = 0;
+    for (const bool asLongitude : {true, false}) {
+        for (const std::string& whole : asLongitude ? longitudeWholes : latitudeWholes) {
+            for (std::size_t digits = whole.size(); digits <= 18; ++digits) {
+                const std::size_t fractionSize = digits - whole.size();
+                for (const std::string& fraction :
+                     {std::string(fractionSize, '9'),
+                      fractionSize == 0 ? "" : std::string(fractionSize - 1, '0') + "1",
+                      std::string("517012345678901234").substr(0, fractionSize)}) {
+                    for (const bool point : {true, false}) {
+                        if (!point && !fraction.empty()) continue;
+                        if (whole.empty() && (fraction.empty() || !point)) continue;
+                        for (const std::string sign : {"", "-"}) {
+                            const std::string text = sign + whole + (point ? "." : "") + fraction;
+                            const std::string line =
+                                asLongitude ? "2008-01-28 07:30:00," + text + ",E,25.047803,N,9,3"
+                                            : "2008-01-28 07:30:00,121.517012,E," + text + ",N,9,3";
+                            FastRowReader fast;
+                            ASSERT_TRUE(readsAsExactReader(fast, line)) << line;
+                            ++answered;
+                            if (digits <= kExactDecimalDigits) {
+                                EXPECT_EQ(bitsOf(placeDegrees(text)), bitsOf(leadingNumber(text)))
+                                    << text;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(answered, 1000);
+}
+
+// Where the fast reader leaves a row to readRow, which accepts it, the degrees come from
+// placeDegrees on the texts readRow gives: blanks, a plus, leading zeros, 16 and 18 digits,
+// ",,,", the bounds.
+TEST(ReadLine, GivesThePlaceOfARowTheExactReaderRead) {
+    for (const std::string line :
+         {"2008-01-28 07:30:00,+121.517012,E, 25.047803 ,N,9,3",
+          "2008-01-28 07:30:00,0000121.5,E,-0025.0,S,9,3",
+          "2008-01-28 07:30:00,00001.23456789012345678,E, -.1234567890123456,S,9,3",
+          "2008-01-28 07:30:00,121.5,,,17,x,25.047803,,12.0,35.0",
+          "2008-01-28 07:30:00,-180,W,-90.000,S,9,3", "2008-01-28 07:30:00,121.5,E,90,N,9,3"}) {
+        FastRowReader fast;
+        SourceRow row;
+        ASSERT_FALSE(fast.read(line, row)) << line;
+        std::string scratch;
+        FastRowReader::Speed speed;
+        FastRowReader::Place place{-1, -1};
+        const auto read = readLine(fast, line, false, scratch, &speed, &place);
+        ASSERT_TRUE(read.has_value()) << line;
+        expectPlaceOf(*read, place, line);
+        EXPECT_NE(place.latitude, -1) << line;
+    }
+}
 
 TEST(FastRowReader, KeepsEachDayApartWhenItReadsManyLines) {
     // Days change, come back, turn impossible within a known month, and alternate with lines

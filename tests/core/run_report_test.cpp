@@ -250,20 +250,52 @@ TEST(Report, IsACsvOfTheLinesPassedOverTheTotalsAndTheTracks) {
     EXPECT_EQ(reportOf(log, 4), expected);
 }
 
-// The workers measure each row from the row before it; a point written after rows the filter
-// left out, or first in its piece, is measured from the point written last. Over many pieces,
-// with too fast points far off the way and breaks between tracks, the figures are the same to
-// the last bit on one thread and several.
+// Hands every notification on to a report, and each point to figures of its own that read
+// the point's written texts alone and measure every step themselves.
+struct FiguresFromTheTexts : RunListener {
+    RunReport report{nullptr};
+    TripFigures fromTexts;
+
+    void lineRejected(std::int64_t number, LineRejection reason, std::string_view start) override {
+        report.lineRejected(number, reason, start);
+    }
+    void trackStarted(std::string_view name) override {
+        report.trackStarted(name);
+        fromTexts.trackStarted(name);
+    }
+    void pointWritten(const WrittenPoint& point) override {
+        report.pointWritten(point);
+        WrittenPoint texts = point;
+        texts.measured = nullptr;
+        fromTexts.pointWritten(texts);
+    }
+};
+
+using TrackSums = std::vector<std::tuple<std::string, std::int64_t, double>>;
+
+TrackSums sumsOf(const TripFigures& figures) {
+    TrackSums tracks;
+    for (const TrackFigures& track : figures.tracks()) {
+        tracks.emplace_back(track.name, track.points, track.metres);
+    }
+    return tracks;
+}
+
+// The row reader reads each row's degrees; the workers measure each row from the row before
+// it; a point written after rows the filter left out, or first in its piece, is measured from
+// the point written last. Over many pieces, with too fast points far off the way, breaks
+// between tracks and rows only the exact reader reads, the figures are the same to the last
+// bit on one thread and several, and the same as those measured from the written texts.
 TEST(Figures, AreTheSameBitForBitAtEveryThreadCount) {
     std::string log;
     for (int i = 0; i < 40000; ++i) {
         const int minute = i / 60 + (i / 9000) * 90;  // a break of 90 minutes every 9000 rows
         char line[96];
         const bool tooFast = i % 7 == 3;  // and a point 1 degree off the way
-        std::snprintf(line, sizeof line, "2008-01-%02d %02d:%02d:%02d,%.6f,,%.6f,,12.0,%s\n",
+        std::snprintf(line, sizeof line, "2008-01-%02d %02d:%02d:%02d,%s%.6f,,%.6f,,12.0,%s\n",
                       1 + minute / 1440, minute / 60 % 24, minute % 60, i % 60,
-                      121.5 + i * 1e-5 + (tooFast ? 1 : 0), 25.0 + (i % 100) * 1e-5,
-                      tooFast ? "500" : "40");
+                      i % 500 == 250 ? "+" : "", 121.5 + i * 1e-5 + (tooFast ? 1 : 0),
+                      25.0 + (i % 100) * 1e-5, tooFast ? "500" : "40");
         log += line;
         if (i % 1000 == 500) log += "not a row\n";
     }
@@ -272,16 +304,14 @@ TEST(Figures, AreTheSameBitForBitAtEveryThreadCount) {
         settings.fixed = true;
         std::ostringstream out;
         RecordingSink sink;
-        RunReport report(nullptr);
+        FiguresFromTheTexts listener;
         ConversionEngine engine(settings.start(), settings.live(), sink, out, threads);
-        engine.setListener(&report);
+        engine.setListener(&listener);
         engine.start();
         engine.feed(log);
         engine.finish();
-        std::vector<std::tuple<std::string, std::int64_t, double>> tracks;
-        for (const TrackFigures& track : report.figures().tracks()) {
-            tracks.emplace_back(track.name, track.points, track.metres);
-        }
+        const TrackSums tracks = sumsOf(listener.report.figures());
+        EXPECT_EQ(tracks, sumsOf(listener.fromTexts)) << threads << " threads";
         return tracks;
     };
     const auto one = figuresOf(1);
