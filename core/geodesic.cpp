@@ -44,8 +44,17 @@ const std::array<SineCosine, kTableSteps / 2 + 1> kTable = [] {
     return table;
 }();
 
+// Rounds to the nearest whole number, ties to even, as std::nearbyint does in the default
+// rounding mode, for |value| below 2^51, without the library's call: adding 1.5 * 2^52 leaves no
+// bits below the units. A zero may come out as +0 where the library gives -0, which the sums
+// below cannot tell apart.
+double nearestWhole(double value) {
+    constexpr double kShift = 0x1.8p52;
+    return (value + kShift) - kShift;
+}
+
 SineCosine sineCosine(double angle) {
-    const double turns = std::nearbyint(angle / kTableStep);
+    const double turns = nearestWhole(angle / kTableStep);
     const double rest = angle - turns * kTableStep;
     const double r2 = rest * rest;
     const double restSine = rest * (1 - r2 / 6 * (1 - r2 / 20 * (1 - r2 / 42)));
@@ -157,6 +166,12 @@ double throughMidMeridian(double phi1, double phi2, double longitudeDifference) 
     return std::fmin(bestLength, std::fmin(f1, f2));
 }
 
+// Out of line, so that a short step, the usual one, keeps to registers.
+[[gnu::noinline]] double longStep(double phi1, double phi2, double lambda) {
+    if (const auto length = vincenty(phi1, phi2, lambda)) return *length;
+    return throughMidMeridian(phi1, phi2, lambda);
+}
+
 }  // namespace
 
 double geodesicDistance(double latitude1, double longitude1, double latitude2, double longitude2) {
@@ -166,8 +181,7 @@ double geodesicDistance(double latitude1, double longitude1, double latitude2, d
     if (std::fabs(phi2 - phi1) < kShortStep && std::fabs(lambda) < kShortStep) {
         return shortStep(phi1, phi2, lambda);
     }
-    if (const auto length = vincenty(phi1, phi2, lambda)) return *length;
-    return throughMidMeridian(phi1, phi2, lambda);
+    return longStep(phi1, phi2, lambda);
 }
 
 }  // namespace qxgpx
