@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <utility>
 
 #include "core/ascii_p.h"
 #include "core/byte_words_p.h"
@@ -68,7 +70,6 @@ struct PlainDecimal {
     int signLength = 0;
     int wholeDigits = 0;
     int point = 0;  // where the point is, or the field's end
-    int digits = 0;
 };
 
 // Tells whether bytes [begin, end) are a plain decimal, "-" then digits with one "." at
@@ -85,8 +86,8 @@ struct PlainDecimal {
     number.signLength = sign != 0 ? 1 : 0;
     number.point = points != 0 ? std::countr_zero(points) : end;
     number.wholeDigits = number.point - begin - number.signLength;
-    number.digits = end - begin - number.signLength - (points != 0 ? 1 : 0);
-    return number.digits >= 1 && number.digits <= kMaxDecimalDigits;
+    const int digits = end - begin - number.signLength - (points != 0 ? 1 : 0);
+    return digits >= 1 && digits <= kMaxDecimalDigits;
 }
 
 // Packs three bytes into one number that orders as the text does.
@@ -170,30 +171,117 @@ std::string_view field(const char* text, int begin, int end) {
 constexpr std::array<unsigned char, 16> kLastBytes = {
     0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-// Reads the `count` (0 to 8) digits that end at `end` as one whole number. The eight bytes
-// before `end` lie within the line, whose first field alone is longer.
-[[gnu::always_inline]] inline std::uint32_t digitsBefore(const char* text, int end, int count) {
-    // A digit's byte XOR '0' is its value; the bytes before the digits are masked out.
-    const Word values = loadWord(text + end - 8) ^ (kOnes * '0');
-    return eightDigitValues(values &
-                            loadWord(reinterpret_cast<const char*>(kLastBytes.data()) + count));
+const char* lastBytes(int count) {
+    return reinterpret_cast<const char*>(kLastBytes.data()) + count;
 }
 
-// Reads the degrees of a coordinate field [begin, end) that isLongitudeBelowBound or
-// isLatitudeBelowBound took, whose whole part has at most three digits: the digits before
-// the point and those after it, at most eight, as one whole number, and placeDegrees's
-// arithmetic on it. A longer fraction, which the device never writes, is placeDegrees's.
-[[gnu::always_inline]] inline double placeDegreesOf(const char* text, int begin, int end,
-                                                    const PlainDecimal& number) {
+// Where a coordinate's digits lie: its whole part, of at most three digits, ends at `point`
+// (the field's end where it has no point), its fraction at the field's end. The eight bytes
+// before each lie within the line, whose first field alone is longer.
+struct CoordinateDigits {
+    int begin = 0;
+    int point = 0;
+    int end = 0;
+    int wholeDigits = 0;
+    int fractionDigits = 0;
+    bool negative = false;
+};
+
+CoordinateDigits digitsOf(const PlainDecimal& number, int begin, int end) {
+    return {begin,
+            number.point,
+            end,
+            number.wholeDigits,
+            number.point < end ? end - number.point - 1 : 0,
+            number.signLength != 0};
+}
+
+// The most fraction digits read in place, in one word.
+constexpr int kFractionDigitsInPlace = 8;
+
+// A coordinate's whole part and fraction, each read as one whole number.
+struct WholeAndFraction {
+    std::uint32_t whole;
+    std::uint32_t fraction;
+};
+
+#if defined(__SSE2__)
+// Reads a coordinate's whole part and fraction as four 32-bit lanes of four digits each, the
+// whole part's two first: a digit's byte XOR '0' is its value, the bytes before each part are
+// masked out, and the 16-bit lanes of the digits are paired, then paired again.
+[[gnu::always_inline]] inline __m128i digitFours(const char* text, const CoordinateDigits& digits) {
+    auto word = [](const char* at) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+    };
+    const __m128i bytes =
+        _mm_unpacklo_epi64(word(text + digits.point - 8), word(text + digits.end - 8));
+    const __m128i kept = _mm_unpacklo_epi64(word(lastBytes(digits.wholeDigits)),
+                                            word(lastBytes(digits.fractionDigits)));
+    const __m128i values = _mm_and_si128(_mm_xor_si128(bytes, _mm_set1_epi8('0')), kept);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ten = _mm_set1_epi32(0x0001000A);  // 16-bit lanes of 10 and 1
+    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(values, zero), ten),
+                                          _mm_madd_epi16(_mm_unpackhi_epi8(values, zero), ten));
+    return _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));  // 100 and 1
+}
+
+// Reads both coordinates' whole parts and fractions at once, their fours paired together.
+[[gnu::always_inline]] inline void readBothInPlace(const char* text, const CoordinateDigits& first,
+                                                   const CoordinateDigits& second,
+                                                   WholeAndFraction& firstValue,
+                                                   WholeAndFraction& secondValue) {
+    const __m128i eights =
+        _mm_madd_epi16(_mm_packs_epi32(digitFours(text, first), digitFours(text, second)),
+                       _mm_set1_epi32(0x00012710));  // 10000 and 1
+    alignas(16) std::uint32_t parts[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(parts), eights);
+    firstValue = {parts[0], parts[1]};
+    secondValue = {parts[2], parts[3]};
+}
+#else
+// Reads the `count` (0 to 8) digits that end at `end` as one whole number.
+std::uint32_t digitsBefore(const char* text, int end, int count) {
+    const Word values = loadWord(text + end - 8) ^ (kOnes * '0');
+    return eightDigitValues(values & loadWord(lastBytes(count)));
+}
+
+// Does the same with 64-bit words.
+void readBothInPlace(const char* text, const CoordinateDigits& first,
+                     const CoordinateDigits& second, WholeAndFraction& firstValue,
+                     WholeAndFraction& secondValue) {
+    for (auto [digits, value] :
+         {std::pair{&first, &firstValue}, std::pair{&second, &secondValue}}) {
+        *value = {digitsBefore(text, digits->point, digits->wholeDigits),
+                  digitsBefore(text, digits->end, digits->fractionDigits)};
+    }
+}
+#endif
+
+double degreesOf(const CoordinateDigits& digits, const WholeAndFraction& value) {
     static constexpr std::uint32_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
                                                      100000, 1000000, 10000000, 100000000};
-    const int fractionDigits = number.point < end ? end - number.point - 1 : 0;
-    if (fractionDigits > 8) return placeDegrees(field(text, begin, end));
-    const std::uint64_t digits =
-        std::uint64_t{digitsBefore(text, number.point, number.wholeDigits)} *
-            kPowersOfTen[fractionDigits] +
-        digitsBefore(text, end, fractionDigits);
-    return plainDecimalValue(digits, fractionDigits, number.signLength != 0);
+    static_assert(std::size(kPowersOfTen) == kFractionDigitsInPlace + 1);
+    return plainDecimalValue(
+        std::uint64_t{value.whole} * kPowersOfTen[digits.fractionDigits] + value.fraction,
+        digits.fractionDigits, digits.negative);
+}
+
+// Reads the degrees of the longitude and latitude fields that isLongitudeBelowBound and
+// isLatitudeBelowBound took, whose whole parts have at most three digits: the digits before
+// the point and those after it as one whole number, and placeDegrees's arithmetic on it. A
+// fraction of more than eight digits, which the device never writes, is placeDegrees's.
+[[gnu::always_inline]] inline void readPlace(const char* text, const CoordinateDigits& longitude,
+                                             const CoordinateDigits& latitude,
+                                             FastRowReader::Place& place) {
+    if (longitude.fractionDigits > kFractionDigitsInPlace ||
+        latitude.fractionDigits > kFractionDigitsInPlace) {
+        place = {placeDegrees(field(text, latitude.begin, latitude.end)),
+                 placeDegrees(field(text, longitude.begin, longitude.end))};
+        return;
+    }
+    WholeAndFraction longitudeValue, latitudeValue;
+    readBothInPlace(text, longitude, latitude, longitudeValue, latitudeValue);
+    place = {degreesOf(latitude, latitudeValue), degreesOf(longitude, longitudeValue)};
 }
 
 // Both forms read a line in windows of `WindowSize` bytes at 0, WindowSize, ... up to 64,
@@ -315,8 +403,8 @@ ByteClasses classifyBytes(const char* text, std::size_t size) { return classify(
     }
     // While the fields' bounds are at hand.
     if (place != nullptr) {
-        place->latitude = placeDegreesOf(text, commas[2] + 1, commas[3], latitude);
-        place->longitude = placeDegreesOf(text, commas[0] + 1, commas[1], longitude);
+        readPlace(text, digitsOf(longitude, commas[0] + 1, commas[1]),
+                  digitsOf(latitude, commas[2] + 1, commas[3]), *place);
     }
 
     row.time = day_ + std::chrono::seconds(hours * 3600 + minutes * 60 + seconds);
