@@ -218,15 +218,15 @@ void ConversionEngine::takeRow(const SourceRow& row, bool speedRead, std::option
         if (listener_ != nullptr) {
             // The workers measured the step from the row before, which is the point written
             // last only when that row was written.
-            MeasuredPlace measured;
-            if (place != nullptr) {
-                measured = *place;
-                if (!lastRowWritten_)
-                    measured.metresFromLast = std::numeric_limits<double>::quiet_NaN();
+            const MeasuredPlace* measured = place;
+            MeasuredPlace unlinked;
+            if (place != nullptr && !lastRowWritten_) {
+                unlinked = {place->latitude, place->longitude,
+                            std::numeric_limits<double>::quiet_NaN()};
+                measured = &unlinked;
             }
             listener_->pointWritten({row.latitude, row.longitude, time, utc,
-                                     speedRead ? speed : parseDecimalFloat(row.speed),
-                                     place != nullptr ? &measured : nullptr});
+                                     speedRead ? speed : parseDecimalFloat(row.speed), measured});
         }
     }
     lastRowWritten_ = include;
