@@ -1,6 +1,7 @@
 #include "core/track_figures.h"
 
 #include <cmath>
+#include <limits>
 
 #include "core/geodesic.h"
 #include "core/number_reading.h"
@@ -37,14 +38,17 @@ void TripFigures::trackStarted(std::string_view name) {
 
 void TripFigures::pointWritten(const WrittenPoint& point) {
     TrackFigures& track = tracks_.back();
-    const MeasuredPlace* measured = point.measured;
-    const double latitude = measured != nullptr ? measured->latitude : placeDegrees(point.latitude);
-    const double longitude =
-        measured != nullptr ? measured->longitude : placeDegrees(point.longitude);
+    const MeasuredPlace place =
+        point.measured != nullptr
+            ? *point.measured
+            : MeasuredPlace{placeDegrees(point.latitude), placeDegrees(point.longitude),
+                            std::numeric_limits<double>::quiet_NaN()};
+    const double latitude = place.latitude;
+    const double longitude = place.longitude;
     if (track.points == 0) {
         track.first = point.local;
-    } else if (measured != nullptr && !std::isnan(measured->metresFromLast)) {
-        track.metres += measured->metresFromLast;
+    } else if (!std::isnan(place.metresFromLast)) {
+        track.metres += place.metresFromLast;
     } else {
         track.metres += geodesicDistance(latitude_, longitude_, latitude, longitude);
     }
