@@ -2,7 +2,6 @@
 // Every function is called from worker.js; texts cross as UTF-8, sizes as numbers.
 #include <emscripten/emscripten.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -19,17 +18,15 @@
 #include "core/string_append_buffer.h"
 #include "core/version.h"
 #include "core/zone_label.h"
-#include "web/engine/gpx_summary.h"
+#include "web/engine/json_writer.h"
+#include "web/engine/track_summary.h"
 
 namespace qxgpx::web {
 namespace {
 
-// Keeps what the live line shows, which the worker reads after every slice, and tells the
-// summary of every track and point.
+// Keeps what the live line shows, which the worker reads after every slice.
 class PageProgress : public ProgressSink {
   public:
-    explicit PageProgress(GpxSummary& summary) : summary_(summary) {}
-
     std::string track;
     std::int32_t points = 0;
 
@@ -37,18 +34,34 @@ class PageProgress : public ProgressSink {
     void trackStarted(const std::string& name) override {
         track = name;
         points = 0;
-        summary_.trackStarted(name);
     }
-    void pointWritten(std::int32_t count) override {
-        points = count;
-        summary_.pointWritten(count);
-    }
+    void pointWritten(std::int32_t count) override { points = count; }
     void runFinished() override {}
     // The page's runs fail only where the worker reads or writes files, and it says so itself.
     void runFailed(const std::string&) override {}
+};
+
+// Tells both the report and the summary what the run tells one listener.
+class ListenerPair : public RunListener {
+  public:
+    ListenerPair(RunListener& first, RunListener& second) : first_(first), second_(second) {}
+
+    void lineRejected(std::int64_t number, LineRejection reason, std::string_view start) override {
+        first_.lineRejected(number, reason, start);
+        second_.lineRejected(number, reason, start);
+    }
+    void trackStarted(std::string_view name) override {
+        first_.trackStarted(name);
+        second_.trackStarted(name);
+    }
+    void pointWritten(const WrittenPoint& point) override {
+        first_.pointWritten(point);
+        second_.pointWritten(point);
+    }
 
   private:
-    GpxSummary& summary_;
+    RunListener& first_;
+    RunListener& second_;
 };
 
 // The lines passed over that the page lists; the saved report holds them all.
@@ -61,65 +74,41 @@ struct PageRun {
     std::string gpx;
     StringAppendBuffer buffer{gpx};
     std::ostream out{&buffer};
-    GpxSummary summary;
-    PageProgress progress{summary};
+    PageProgress progress;
     // The report's CSV as qxgpx-convert --report writes it, taken by the worker as it grows.
     std::string reportText;
     StringAppendBuffer reportBuffer{reportText};
     std::ostream reportOut{&reportBuffer};
     RunReport report{&reportOut, kLinesListed};
+    TrackSummary summary;
+    ListenerPair listeners{report, summary};
     std::unique_ptr<ConversionEngine> engine;
 };
 
-// Appends a JSON string.
-void appendJson(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (static_cast<unsigned char>(c) >= 0x20) {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
-// Returns the distance and time of each track and of all, and the lines passed over that the
-// page lists, as JSON members.
-std::string tripJson(const RunReport& report) {
+// Writes the distance and time of each track and of all, and the lines passed over that the
+// page lists, as members of the object being written.
+void writeTrip(JsonWriter& json, const RunReport& report) {
     const TripFigures& figures = report.figures();
-    std::string out = "\"distance\":";
-    appendJson(out, kilometresText(figures.metres(), 3));
-    out += ",\"duration\":";
-    appendJson(out, clockDurationText(figures.seconds()));
-    out += ",\"measured\":[";
+    json.key("distance").string(kilometresText(figures.metres(), 3));
+    json.key("duration").string(clockDurationText(figures.seconds()));
+    json.key("measured").beginArray();
     for (const TrackFigures& track : figures.tracks()) {
-        if (out.back() != '[') out += ',';
         // The local times as the log has them, whatever the year.
-        out += "{\"first\":";
-        appendJson(out, track.points > 0 ? localTimeText(track.first) : "");
-        out += ",\"last\":";
-        appendJson(out, track.points > 0 ? localTimeText(track.last) : "");
-        out += ",\"distance\":";
-        appendJson(out, kilometresText(track.metres, 3));
-        out += ",\"duration\":";
-        appendJson(out, clockDurationText(track.seconds()));
-        out += '}';
+        json.beginObject();
+        json.key("first").string(track.points > 0 ? localTimeText(track.first) : "");
+        json.key("last").string(track.points > 0 ? localTimeText(track.last) : "");
+        json.key("distance").string(kilometresText(track.metres, 3));
+        json.key("duration").string(clockDurationText(track.seconds()));
+        json.endObject();
     }
-    out += "],\"passedOver\":[";
+    json.endArray();
+    json.key("passedOver").beginArray();
     for (const RejectedLine& line : report.keptLines()) {
-        if (out.back() != '[') out += ',';
-        out += "{\"line\":" + std::to_string(line.number) + ",\"reason\":";
-        appendJson(out, rejectionText(line.reason));
-        out += ",\"text\":";
-        appendJson(out, line.text);
-        out += '}';
+        json.beginObject().key("line").integer(line.number);
+        json.key("reason").string(rejectionText(line.reason));
+        json.key("text").string(line.text).endObject();
     }
-    out += ']';
-    return out;
+    json.endArray();
 }
 
 std::unique_ptr<PageRun> current;
@@ -148,12 +137,13 @@ EMSCRIPTEN_KEEPALIVE const char* qx_zone_labels() {
 
 // Returns the window's defaults as JSON.
 EMSCRIPTEN_KEEPALIVE const char* qx_defaults() {
-    return give(std::string("{\"step\":\"") + std::string(defaults::kStepMinutes) +
-                "\",\"zone\":\"" + std::string(defaults::kZone) +
-                "\",\"filter\":" + (defaults::kFilterEnabled ? "true" : "false") + ",\"min\":\"" +
-                std::string(defaults::kMinSpeed) + "\",\"max\":\"" +
-                std::string(defaults::kMaxSpeed) + "\",\"version\":\"" + std::string(kVersion) +
-                "\"}");
+    JsonWriter json;
+    json.beginObject();
+    json.key("step").string(defaults::kStepMinutes).key("zone").string(defaults::kZone);
+    json.key("filter").boolean(defaults::kFilterEnabled);
+    json.key("min").string(defaults::kMinSpeed).key("max").string(defaults::kMaxSpeed);
+    json.key("version").string(kVersion).endObject();
+    return give(json.text());
 }
 
 // The reasons for a log that cannot be read and a chosen file that cannot be written.
@@ -181,7 +171,7 @@ EMSCRIPTEN_KEEPALIVE const char* qx_begin(int filter, const char* minimum, const
     run->settings = std::get<RunSettings>(read);
     run->engine =
         std::make_unique<ConversionEngine>(run->settings, nullptr, run->progress, run->out);
-    run->engine->setListener(&run->report);
+    run->engine->setListener(&run->listeners);
     current = std::move(run);
     current->engine->start();
     return give("");
@@ -214,10 +204,7 @@ EMSCRIPTEN_KEEPALIVE void qx_stop() {
 // The GPX text written since the last qx_output_taken, as an address and a size.
 EMSCRIPTEN_KEEPALIVE const char* qx_output() { return current->gpx.data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t qx_output_size() { return current->gpx.size(); }
-EMSCRIPTEN_KEEPALIVE void qx_output_taken() {
-    current->summary.outputTaken(current->gpx);
-    current->gpx.clear();
-}
+EMSCRIPTEN_KEEPALIVE void qx_output_taken() { current->gpx.clear(); }
 
 // The report's text written since the last qx_report_taken, in the same way.
 EMSCRIPTEN_KEEPALIVE const char* qx_report() { return current->reportText.data(); }
@@ -231,13 +218,15 @@ EMSCRIPTEN_KEEPALIVE int qx_points() { return current->progress.points; }
 // Returns the totals and the tracks written, as JSON, and ends the run.
 EMSCRIPTEN_KEEPALIVE const char* qx_result() {
     const RunTotals& totals = current->engine->totals();
-    std::string text = "{\"tracks\":" + std::to_string(totals.tracks) +
-                       ",\"pointsWritten\":" + std::to_string(totals.pointsWritten) +
-                       ",\"linesPassedOver\":" + std::to_string(totals.linesPassedOver) +
-                       ",\"table\":" + current->summary.json(current->settings.zone) + "," +
-                       tripJson(current->report) + "}";
+    JsonWriter json;
+    json.beginObject();
+    json.key("tracks").integer(totals.tracks).key("pointsWritten").integer(totals.pointsWritten);
+    json.key("linesPassedOver").integer(totals.linesPassedOver);
+    current->summary.write(json.key("table"));
+    writeTrip(json, current->report);
+    json.endObject();
     current.reset();
-    return give(std::move(text));
+    return give(json.text());
 }
 
 }  // extern "C"
