@@ -255,6 +255,30 @@ for (const kind of browserKinds()) suite(kind, () => {
       assert.deepEqual(page.problems, []);
     });
 
+    test('a browser without WebAssembly SIMD gets the plain module, which writes the same bytes', async () => {
+      const noSimd = () => {
+        WebAssembly.validate = () => false;
+      };
+      const logs = [workedExample, generated(20000, 3), passedOverLog()];
+      for (const url of [server.url, singleFileUrl()]) {
+        const asked = server.served.length;
+        for (const init of [null, noSimd]) {
+          const {page, downloads} = await open(url, {init});
+          assert.equal(await page.$eval('body', (body) => body.dataset.engine), init ? 'plain' : 'simd');
+          await setSettings(page, {zone: '+05:45'});
+          await dropFiles(page, logs);
+          const results = await convert(page, logs.length);
+          for (const [i, log] of logs.entries()) {
+            await expectSameAsCommandLine(downloads, results[i], log, {zone: '+05:45'});
+          }
+          assert.deepEqual(page.problems, []);
+        }
+        // Served, the page fetched each module once: the SIMD one first, the plain one without.
+        const modules = server.served.slice(asked).filter((name) => name.endsWith('.wasm'));
+        assert.deepEqual(modules, url === server.url ? ['qxgpx_engine_simd.wasm', 'qxgpx_engine.wasm'] : []);
+      }
+    });
+
     test('every log of the run corpus, several dropped at once', async () => {
       const {page, downloads} = await open();
       const zones = await page.$$eval('#zone option', (options) => options.map((o) => o.value));

@@ -77,11 +77,14 @@ export async function launchBrowser(kind = 'chromium') {
 const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
                '.wasm': 'application/wasm'};
 
-// Serves dist/ on a free port of 127.0.0.1; returns {url, close}.
+// Serves dist/ on a free port of 127.0.0.1; returns {url, close, served}, served the names
+// asked for so far.
 export async function serveDist() {
   const dist = join(webBuild, 'dist');
+  const served = [];
   const server = createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+    served.push(name);
     const file = join(dist, name);
     if (!file.startsWith(dist) || !existsSync(file)) {
       response.writeHead(404).end();
@@ -91,7 +94,7 @@ export async function serveDist() {
     createReadStream(file).pipe(response);
   });
   await new Promise((done) => server.listen(0, '127.0.0.1', done));
-  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()};
+  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close(), served};
 }
 
 export const singleFileUrl = () => pathToFileURL(join(webBuild, 'qxgpx.html')).href;
@@ -163,7 +166,8 @@ export function readsWaitForStop() {
         };
         importScripts(${JSON.stringify(folder + 'qxgpx_engine.js')});
         const made = createQxgpxEngine;
-        createQxgpxEngine = (settings) => made({...settings, locateFile: (name) => ${JSON.stringify(folder)} + name});
+        createQxgpxEngine = (settings) => made({...settings, locateFile: (name) =>
+          ${JSON.stringify(folder)} + (settings.locateFile ? settings.locateFile(name, '') : name)});
         importScripts(${JSON.stringify(script)});`;
       super(URL.createObjectURL(new Blob([prelude], {type: 'text/javascript'})), options);
     }

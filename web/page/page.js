@@ -52,13 +52,21 @@
     return kept + '.gpx';
   }
 
+  // The engine comes as two modules, one built with WebAssembly SIMD and a plain one; a module
+  // of one SIMD instruction tells whether this browser runs the first.
+  const simdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
+                                    10, 8, 1, 6, 0, 65, 0, 253, 15, 11]);
+  const simd = typeof WebAssembly === 'object' && WebAssembly.validate(simdProbe);
+  document.body.dataset.engine = simd ? 'simd' : 'plain';
+
   function startWorker() {
     const inline = document.getElementById('qxgpx-worker');
     if (!inline) return {worker: new Worker('worker.js'), wasm: undefined};
     const decode = (id) => Uint8Array.from(atob(document.getElementById(id).textContent.trim()),
                                            (c) => c.charCodeAt(0));
     const source = new Blob([decode('qxgpx-worker')], {type: 'text/javascript'});
-    return {worker: new Worker(URL.createObjectURL(source)), wasm: decode('qxgpx-wasm').buffer};
+    return {worker: new Worker(URL.createObjectURL(source)),
+            wasm: decode(simd ? 'qxgpx-wasm-simd' : 'qxgpx-wasm').buffer};
   }
 
   // Opened from disk, dist/index.html needs its worker's file, which many browsers refuse to a
@@ -81,7 +89,7 @@
   if (worker) {
     worker.onmessage = (event) => handlers[event.data.type](event.data);
     worker.onerror = workerRefused;
-    worker.postMessage({type: 'init', wasm: started.wasm}, started.wasm ? [started.wasm] : []);
+    worker.postMessage({type: 'init', wasm: started.wasm, simd}, started.wasm ? [started.wasm] : []);
   }
 
   const handlers = {

@@ -2,7 +2,8 @@
 // WebAssembly and sends the GPX on, either to a file the user chose or into a Blob.
 //
 // Messages from the page:
-//   {type: 'init', wasm?: ArrayBuffer}            the module's bytes, when the page holds them
+//   {type: 'init', wasm?: ArrayBuffer, simd}      the module's bytes, when the page holds them;
+//                                                   else the SIMD module's file when simd
 //   {type: 'convert', id, file, settings, handle?, sliceBytes}
 //   {type: 'stop', id}
 // Messages to the page:
@@ -35,7 +36,11 @@ const texts = {
 
 async function init(message) {
   const options = {};
-  if (message.wasm) options.wasmBinary = new Uint8Array(message.wasm);
+  if (message.wasm) {
+    options.wasmBinary = new Uint8Array(message.wasm);
+  } else if (message.simd) {
+    options.locateFile = (name, folder) => folder + name.replace(/\.wasm$/, '_simd.wasm');
+  }
   engine = await createQxgpxEngine(options);
   const zones = call('qx_zone_labels', 'string', [], []).split('\n').filter(Boolean);
   const defaults = JSON.parse(call('qx_defaults', 'string', [], []));
