@@ -19,16 +19,6 @@ constexpr const char* kOverwriteText = "是否要覆蓋此檔?";
 
 }  // namespace
 
-std::string fName(const std::string& path) {
-    // Byte-wise: in UTF-8 no byte of another character is "\", "/" or ".".
-    std::string result = path;
-    const std::size_t separator = result.find_last_of("\\/");
-    if (separator != std::string::npos) result.erase(0, separator + 1);
-    const std::size_t dot = result.rfind('.');
-    if (dot != std::string::npos) result.erase(dot);
-    return result;
-}
-
 bool Exist(const std::string& path) {
     if (path.empty()) return false;
     std::error_code error;

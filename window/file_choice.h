@@ -3,14 +3,11 @@
 #include <functional>
 #include <string>
 
+#include "core/file_name.h"  // fName, for the window's users too
 #include "window/window_services.h"
 #include "window/window_view.h"
 
 namespace qxgpx {
-
-// Returns the file name of a path without its folder and its last extension. Both "\" and
-// "/" end a folder: "C:\gps\log.0128.csv" -> "log.0128", "/home/me/gps.logs/track" -> "track".
-std::string fName(const std::string& path);
 
 // Tells whether the UTF-8 path names an existing file that is not a folder, hidden or not;
 // false when it cannot be looked up.

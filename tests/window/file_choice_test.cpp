@@ -1,5 +1,5 @@
-// Choosing the two paths: the name without folder and extension, the existence test, the
-// dialogs' titles, filters and proposed names, cancel, the overwrite question and drops.
+// Choosing the two paths: the existence test, the dialogs' titles, filters and proposed
+// names, cancel, the overwrite question and drops.
 
 #include "window/file_choice.h"
 
@@ -16,29 +16,6 @@ namespace {
 
 const std::string kSourceFilter = "Trelvix CSV檔(*.CSV)|*.CSV;*.csv|所有檔案(*.*)|*.*";
 const std::string kTargetFilter = "GPS標準交換檔(*.GPX)|*.GPX;*.gpx";
-
-struct NameCase {
-    std::string path;
-    std::string name;
-};
-
-void PrintTo(const NameCase& c, std::ostream* out) { *out << '"' << c.path << '"'; }
-
-class FileName : public ::testing::TestWithParam<NameCase> {};
-
-TEST_P(FileName, LosesItsFolderAndLastExtension) {
-    EXPECT_EQ(fName(GetParam().path), GetParam().name);
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, FileName,
-                         ::testing::Values(NameCase{"C:\\gps\\log.0128.csv", "log.0128"},
-                                           NameCase{"C:\\gps\\track", "track"},
-                                           NameCase{".csv", ""},
-                                           NameCase{"/home/me/gps.logs/track", "track"},
-                                           NameCase{"C:/gps\\day.1/log.csv", "log"},
-                                           NameCase{"log.csv", "log"}, NameCase{"C:\\gps\\", ""},
-                                           NameCase{"", ""},
-                                           NameCase{"D:\\軌跡\\航段.一.csv", "航段.一"}));
 
 TEST(Exist, IsTrueForEveryFileThatIsNoFolder) {
     TemporaryFolder folder;
