@@ -211,6 +211,8 @@ for (const kind of browserKinds()) suite(kind, () => {
         await typeStep(text);
         assert.equal(await step(), text, `${text} while typing`);
         await page.keyboard.press('Tab');
+        // The core in the worker checks the text.
+        await page.waitForSelector('#step:not([data-checking])');
         assert.equal(await step(), left, `${text} once left`);
       }
       // Enter in the field starts the conversion, which checks the step first.

@@ -11,6 +11,7 @@
 
 #include "core/conversion_engine.h"
 #include "core/defaults.h"
+#include "core/number_reading.h"
 #include "core/progress_sink.h"
 #include "core/run_failure.h"
 #include "core/run_report.h"
@@ -19,6 +20,7 @@
 #include "core/version.h"
 #include "core/zone_label.h"
 #include "web/engine/json_writer.h"
+#include "web/engine/save_names.h"
 #include "web/engine/track_summary.h"
 
 namespace qxgpx::web {
@@ -144,6 +146,20 @@ EMSCRIPTEN_KEEPALIVE const char* qx_defaults() {
     json.key("min").string(defaults::kMinSpeed).key("max").string(defaults::kMaxSpeed);
     json.key("version").string(kVersion).endObject();
     return give(json.text());
+}
+
+// Returns the step text the form keeps as it is left: the text typed when the number it
+// begins with is above 0, else the default.
+EMSCRIPTEN_KEEPALIVE const char* qx_step_text(const char* text) {
+    return give(leadingNumber(text) > 0 ? std::string(text) : std::string(defaults::kStepMinutes));
+}
+
+// Returns the names a chosen file's GPX and report are saved under, as JSON.
+EMSCRIPTEN_KEEPALIVE const char* qx_save_names(const char* fileName) {
+    const SaveNames names = saveNames(fileName);
+    JsonWriter json;
+    json.beginObject().key("gpx").string(names.gpx).key("report").string(names.report);
+    return give(json.endObject().text());
 }
 
 // The reasons for a log that cannot be read and a chosen file that cannot be written.

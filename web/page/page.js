@@ -18,10 +18,6 @@
   const direct = $('direct');
   const canStream = typeof window.showSaveFilePicker === 'function';
   const sliceBytes = Number(new URLSearchParams(location.search).get('slice')) || 0;
-  // A file system takes 255 bytes of UTF-8 in a name; a browser saves under the name with its
-  // own ending added until the file is complete (".crdownload", 11 bytes) and " (1)" for a
-  // second file of that name, and saves nothing at all where those do not fit.
-  const maxNameBytes = 240;
   const tracksListed = 20;  // rows of the table, and tracks marked in the picture, until 顯示全部
 
   const queuedNote = $('drop-queue');
@@ -32,25 +28,7 @@
   let group = null;  // the results of the conversion under way, from 開始轉換 to its end
   let groupSettings = null;
   let nextId = 1;
-  let stepCheck = () => {};
-
-  // The file name without its folder and its last extension, with ".gpx": log.0128.csv -> log.0128.gpx.
-  // A longer name than a browser can save (maxNameBytes) loses characters at its end, never
-  // ".gpx" and never half a character.
-  function gpxName(path) {
-    let name = path.slice(path.lastIndexOf('\\') + 1);
-    const dot = name.lastIndexOf('.');
-    if (dot >= 0) name = name.slice(0, dot);
-    const encoder = new TextEncoder();
-    let bytes = encoder.encode('.gpx').length;
-    let kept = '';
-    for (const character of name) {
-      bytes += encoder.encode(character).length;
-      if (bytes > maxNameBytes) break;
-      kept += character;
-    }
-    return kept + '.gpx';
-  }
+  let starting = false;  // from 開始轉換 until the first file is sent to the worker
 
   // The engine comes as two modules, one built with WebAssembly SIMD and a plain one; a module
   // of one SIMD instruction tells whether this browser runs the first.
@@ -92,6 +70,17 @@
     worker.postMessage({type: 'init', wasm: started.wasm, simd}, started.wasm ? [started.wasm] : []);
   }
 
+  // Asks the core in the worker, which answers in the order asked.
+  const questions = new Map();
+  let nextQuestion = 1;
+  function ask(what, text) {
+    return new Promise((resolve) => {
+      const id = nextQuestion++;
+      questions.set(id, resolve);
+      worker.postMessage({type: 'ask', id, what, text});
+    });
+  }
+
   const handlers = {
     ready({defaults, zones}) {
       const caption = `GPS資料轉檔 for QX-318K  Version ${defaults.version}`;
@@ -103,9 +92,6 @@
       fields.filter.checked = defaults.filter;
       fields.min.value = defaults.min;
       fields.max.value = defaults.max;
-      stepCheck = (leading) => {
-        if (!(leading > 0)) fields.step.value = defaults.step;
-      };
       $('direct-row').hidden = !canStream;
       convertButton.disabled = false;
       document.body.dataset.ready = 'true';
@@ -116,11 +102,15 @@
       points.textContent = track ? `${count} 航點` : '';
       progress.value = total > 0 ? read / total : 1;
     },
-    done({id, blob, report, result, wasmMemory}) {
+    answer({id, value}) {
+      questions.get(id)(value);
+      questions.delete(id);
+    },
+    done({id, blob, report, result, names, wasmMemory}) {
       const run = finishRun(id);
       run.view.root.dataset.wasmMemory = String(wasmMemory);
-      showDone(run, blob, result);
-      showPassedOver(run, report, result);
+      showDone(run, blob, result, names.gpx);
+      showPassedOver(run, report, result, names.report);
       status.textContent = '轉換完成!!!';
       next();
     },
@@ -199,10 +189,9 @@
     return td;
   }
 
-  function showDone(run, blob, result) {
+  function showDone(run, blob, result, name) {
     const {view} = run;
     setStatus(view, 'done', '轉換完成!!!');
-    const name = gpxName(run.file.name);
     if (blob) {
       const link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
@@ -265,14 +254,9 @@
     view.body.hidden = false;
   }
 
-  // The report's name beside the GPX's: "log.0128.csv" -> "log.0128.report.csv".
-  function reportName(path) {
-    return gpxName(path).replace(/\.gpx$/, '') + '.report.csv';
-  }
-
   // Under the table, "略過的行" opens the first lines passed over, each with its number and
   // reason, and a link saves the whole report, as qxgpx-convert --report writes it.
-  function showPassedOver(run, report, result) {
+  function showPassedOver(run, report, result, name) {
     const {view} = run;
     const listed = result.passedOver;
     const count = result.linesPassedOver;
@@ -282,7 +266,6 @@
     if (count > listed.length) {
       note.append(`只列出前 ${listed.length.toLocaleString('zh-TW')} 行，全部的行在報告裡：`);
     }
-    const name = reportName(run.file.name);
     const link = document.createElement('a');
     link.href = URL.createObjectURL(report);
     link.download = name;
@@ -306,13 +289,20 @@
   }
 
   // The window puts 60 back at every change; here the text stays as typed until the field is
-  // left or the conversion starts, so that "0.5" can be typed through its "0".
-  function checkStep() {
-    stepCheck(leadingNumber(fields.step.value));
+  // left or the conversion starts, so that "0.5" can be typed through its "0". The field is
+  // data-checking until the core's answer is in.
+  let stepChecks = 0;
+  async function checkStep() {
+    const text = fields.step.value;
+    ++stepChecks;
+    fields.step.dataset.checking = 'true';
+    const kept = await ask('step', text);
+    if (fields.step.value === text) fields.step.value = kept;
+    if (--stepChecks === 0) delete fields.step.dataset.checking;
   }
 
-  function settings() {
-    checkStep();
+  async function settings() {
+    await checkStep();
     return {
       filter: fields.filter.checked, min: fields.min.value, max: fields.max.value,
       step: fields.step.value, zone: fields.zone.value,
@@ -357,12 +347,13 @@
   }
 
   async function start() {
-    if (running || group) return;
+    if (running || group || starting) return;
     if (chosen.length === 0) {
       status.textContent = '請先把來源檔(*.CSV)拖到上面的框裡，或按框選擇檔案';
       return;
     }
-    groupSettings = settings();
+    starting = true;
+    groupSettings = await settings();
     lock(true);
     stopButton.focus();
     group = document.createElement('div');
@@ -373,9 +364,10 @@
     for (const run of planned) {
       const {file} = run;
       if (canStream && direct.checked) {
+        const names = await ask('names', file.name);
         try {
           run.handle = await window.showSaveFilePicker({
-            suggestedName: gpxName(file.name),
+            suggestedName: names.gpx,
             types: [{description: 'GPS標準交換檔(*.GPX)', accept: {'application/gpx+xml': ['.gpx']}}],
           });
         } catch (error) {
@@ -387,6 +379,7 @@
       }
     }
     runs = planned.concat(runs);  // after any files dropped while the dialogs were open
+    starting = false;
     next();
   }
 
@@ -453,10 +446,4 @@
   // A file dropped beside the zone is not opened by the browser in place of the page.
   window.addEventListener('dragover', (event) => event.preventDefault());
   window.addEventListener('drop', (event) => event.preventDefault());
-
-  // The number the text begins with, blanks skipped, 0 when none: "12abc" -> 12, "abc" -> 0.
-  function leadingNumber(text) {
-    const match = /^[ \t]*([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)/.exec(text);
-    return match ? Number(match[1]) : 0;
-  }
 })();

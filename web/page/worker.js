@@ -6,12 +6,16 @@
 //                                                   else the SIMD module's file when simd
 //   {type: 'convert', id, file, settings, handle?, sliceBytes}
 //   {type: 'stop', id}
+//   {type: 'ask', id, what, text}                 what: 'step', the step text kept as the
+//                                                   field is left; 'names', a file's save names
 // Messages to the page:
 //   {type: 'ready', defaults, zones}
 //   {type: 'progress', id, track, points, read, total}
-//   {type: 'done', id, blob?, report, result, wasmMemory}
+//   {type: 'answer', id, value}                   in the order asked
+//   {type: 'done', id, blob?, report, result, names, wasmMemory}
 //                                                   blob is absent when written to `handle`;
-//                                                   report: the CSV of qxgpx-convert --report
+//                                                   report: the CSV of qxgpx-convert --report;
+//                                                   names: {gpx, report}, to save them under
 //   {type: 'failed', id, reason}                    reason: Traditional Chinese, names the file
 //   {type: 'stopped', id}
 'use strict';
@@ -32,6 +36,12 @@ const texts = {
   read: (name) => call('qx_read_failure', 'string', ['string'], [name]),
   write: (name) => call('qx_write_failure', 'string', ['string'], [name]),
   notLog: (name) => call('qx_not_a_log', 'string', ['string'], [name]),
+};
+
+// The page's questions, answered by the core.
+const answers = {
+  step: (text) => call('qx_step_text', 'string', ['string'], [text]),
+  names: (name) => JSON.parse(call('qx_save_names', 'string', ['string'], [name])),
 };
 
 async function init(message) {
@@ -165,7 +175,8 @@ async function convert(message) {
       blob = new Blob(parts, {type: 'application/gpx+xml'});
     }
     const report = new Blob(reportParts, {type: 'text/csv'});
-    postMessage({type: 'done', id, blob, report, result, wasmMemory: engine.HEAPU8.length});
+    postMessage({type: 'done', id, blob, report, result, names: answers.names(file.name),
+                 wasmMemory: engine.HEAPU8.length});
   } catch (error) {
     call('qx_stop', null, [], []);
     await abandon();
@@ -180,10 +191,15 @@ async function drain() {
   busy = false;
 }
 
+let ready = null;  // the engine's start
+
 onmessage = (event) => {
   const message = event.data;
   if (message.type === 'init') {
-    init(message).catch((error) => postMessage({type: 'broken', reason: String(error)}));
+    ready = init(message);
+    ready.catch((error) => postMessage({type: 'broken', reason: String(error)}));
+  } else if (message.type === 'ask') {
+    ready.then(() => postMessage({type: 'answer', id: message.id, value: answers[message.what](message.text)}));
   } else if (message.type === 'convert') {
     queue.push(message);
     drain();

@@ -1,0 +1,57 @@
+#include "web/engine/save_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qxgpx::web {
+namespace {
+
+TEST(SaveNames, TheLastExtensionBecomesGpxAndReportCsv) {
+    struct Case {
+        std::string file;
+        std::string gpx;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"log.0128.csv", "log.0128.gpx", "log.0128.report.csv"},
+        {"track", "track.gpx", "track.report.csv"},
+        {".csv", ".gpx", ".report.csv"},
+        {"C:\\gps\\航段.一.CSV", "航段.一.gpx", "航段.一.report.csv"},
+        {"範例 記錄.csv", "範例 記錄.gpx", "範例 記錄.report.csv"},
+    };
+    for (const Case& c : cases) {
+        const SaveNames names = saveNames(c.file);
+        EXPECT_EQ(names.gpx, c.gpx) << c.file;
+        EXPECT_EQ(names.report, c.report) << c.file;
+    }
+}
+
+TEST(SaveNames, ALongNameLosesWholeCharactersAtItsEndAndKeepsGpx) {
+    struct Case {
+        std::string stem;      // before ".csv"
+        std::size_t gpxBytes;  // of the GPX name
+    };
+    const std::string fits(kMaxSaveNameBytes - 4, 'a');
+    std::string chinese;
+    for (int i = 0; i < 100; ++i) chinese += "軌";  // 3 bytes each
+    const Case cases[] = {
+        {fits, kMaxSaveNameBytes},
+        {fits + "b", kMaxSaveNameBytes},
+        {chinese, 78 * 3 + 4},                         // 236 bytes hold 78 whole characters
+        {"ab" + chinese, 2 + 78 * 3 + 4},              // and then the 234 after "ab"
+        {std::string(235, 'a') + "😀", 235 + 4},        // a four-byte character that does not fit
+        {std::string(232, 'a') + "😀" + "b", 236 + 4},  // one that fits just
+    };
+    for (const Case& c : cases) {
+        const SaveNames names = saveNames(c.stem + ".csv");
+        EXPECT_EQ(names.gpx.size(), c.gpxBytes) << c.stem;
+        EXPECT_EQ(names.gpx.substr(names.gpx.size() - 4), ".gpx");
+        const std::string kept = names.gpx.substr(0, names.gpx.size() - 4);
+        EXPECT_EQ(c.stem.substr(0, kept.size()), kept);
+        EXPECT_EQ(names.report, kept + ".report.csv");
+    }
+}
+
+}  // namespace
+}  // namespace qxgpx::web

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace qxgpx::web {
+
+// The names the page saves a log's GPX and its report under.
+struct SaveNames {
+    std::string gpx;     // "log.0128.csv" -> "log.0128.gpx"
+    std::string report;  // "log.0128.csv" -> "log.0128.report.csv"
+};
+
+// A file system takes 255 bytes of UTF-8 in a name; a browser saves under the name with its
+// own ending added until the file is complete (".crdownload", 11 bytes) and " (1)" for a
+// second file of that name, and saves nothing at all where those do not fit.
+constexpr std::size_t kMaxSaveNameBytes = 240;
+
+// Returns the names for a chosen file: its name without the last extension (fName), with
+// ".gpx" and ".report.csv". A longer GPX name than kMaxSaveNameBytes loses characters at the
+// end of the name, never ".gpx" and never part of a character.
+SaveNames saveNames(const std::string& fileName);
+
+}  // namespace qxgpx::web
