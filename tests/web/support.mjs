@@ -142,35 +142,26 @@ export function holdRunEnds() {
   };
 }
 
-// For openPage's `init`, on a page served from dist/: the worker reads the last quarter of a log
-// only once the page has asked it to stop, as from a disk that slow, so that a run cannot end
-// before a stop made on the way. The worker is the page's own, its scripts loaded after this.
+// For openPage's `init`: the last quarter of a log is read only once the page has asked the
+// worker to stop, as from a disk that slow, so that a run cannot end before a stop made on the
+// way.
 export function readsWaitForStop() {
-  window.Worker = class extends window.Worker {
-    constructor(url, options) {
-      const script = new URL(url, location.href).href;
-      const folder = new URL('.', script).href;
-      const prelude = `
-        let stopAsked;
-        const asked = new Promise((resolve) => { stopAsked = resolve; });
-        addEventListener('message', (event) => { if (event.data.type === 'stop') stopAsked(); });
-        const slice = Blob.prototype.slice;
-        Blob.prototype.slice = function (start = 0, ...rest) {
-          const part = slice.call(this, start, ...rest);
-          part.lastQuarter = start >= this.size * 0.75;
-          return part;
-        };
-        const read = Blob.prototype.arrayBuffer;
-        Blob.prototype.arrayBuffer = function () {
-          return this.lastQuarter ? asked.then(() => read.call(this)) : read.call(this);
-        };
-        importScripts(${JSON.stringify(folder + 'qxgpx_engine.js')});
-        const made = createQxgpxEngine;
-        createQxgpxEngine = (settings) => made({...settings, locateFile: (name) =>
-          ${JSON.stringify(folder)} + (settings.locateFile ? settings.locateFile(name, '') : name)});
-        importScripts(${JSON.stringify(script)});`;
-      super(URL.createObjectURL(new Blob([prelude], {type: 'text/javascript'})), options);
-    }
+  let stopAsked;
+  const asked = new Promise((resolve) => { stopAsked = resolve; });
+  const post = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (message, ...rest) {
+    if (message?.type === 'stop') stopAsked();
+    return post.call(this, message, ...rest);
+  };
+  const slice = Blob.prototype.slice;
+  Blob.prototype.slice = function (start = 0, ...rest) {
+    const part = slice.call(this, start, ...rest);
+    part.lastQuarter = start >= this.size * 0.75;
+    return part;
+  };
+  const read = Blob.prototype.arrayBuffer;
+  Blob.prototype.arrayBuffer = function () {
+    return this.lastQuarter ? asked.then(() => read.call(this)) : read.call(this);
   };
 }
 

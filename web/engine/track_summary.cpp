@@ -31,21 +31,23 @@ void TrackSummary::pointWritten(const WrittenPoint& point) {
     if (tracks_.empty()) return;
     Track& track = tracks_.back();
     const std::int64_t inTrack = track.points++;
-    if (inTrack % track.stride == 0 && track.samples.size() == kSamplesPerTrack) {
-        // Keeps every other sample and takes half as many from now on.
+    track.lastIsSample = inTrack == track.nextSample;
+    if (!track.lastIsSample) {
+        track.lastLatitude.assign(point.latitude);
+        track.lastLongitude.assign(point.longitude);
+        return;
+    }
+    if (track.samples.size() == kSamplesPerTrack) {
+        // Keeps every other sample and takes half as many from now on; this point, 256 strides
+        // in, is one of them.
         for (std::size_t i = 0; i < kSamplesPerTrack / 2; ++i) {
             track.samples[i] = track.samples[2 * i];
         }
         track.samples.resize(kSamplesPerTrack / 2);
         track.stride *= 2;
     }
-    track.lastIsSample = inTrack % track.stride == 0;
-    if (track.lastIsSample) {
-        track.samples.push_back(positionOf(point.latitude, point.longitude));
-    } else {
-        track.lastLatitude.assign(point.latitude);
-        track.lastLongitude.assign(point.longitude);
-    }
+    track.samples.push_back(positionOf(point.latitude, point.longitude));
+    track.nextSample = inTrack + track.stride;
 }
 
 std::vector<TrackSummary::Position> TrackSummary::drawnPath(const Track& track,

@@ -38,6 +38,7 @@ class TrackSummary : public RunListener {
         std::int64_t points = 0;
         std::vector<Position> samples;
         std::int64_t stride = 1;  // one point in stride goes to samples
+        std::int64_t nextSample = 0;
         bool lastIsSample = false;
         // The last point's place as written, read only if the track ends on it.
         std::string lastLatitude;

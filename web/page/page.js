@@ -1,5 +1,6 @@
 // The page: the window's settings, the drop zone, the live line and one result per log.
-// Every conversion runs in the worker; this thread only shows what it reports.
+// Every conversion runs in the worker; this thread reads the log's slices it asks for and
+// shows what it reports.
 'use strict';
 
 (function () {
@@ -101,6 +102,12 @@
       if (track) status.textContent = '正在產生航段:' + track;
       points.textContent = track ? `${count} 航點` : '';
       progress.value = total > 0 ? read / total : 1;
+    },
+    read({id, start, end}) {
+      if (!running || running.id !== id) return;
+      running.file.slice(start, end).arrayBuffer().then(
+          (bytes) => worker.postMessage({type: 'slice', id, start, bytes}, [bytes]),
+          () => worker.postMessage({type: 'slice', id, start}));
     },
     answer({id, value}) {
       questions.get(id)(value);

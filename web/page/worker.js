@@ -1,5 +1,6 @@
-// Runs conversions off the page's thread: reads the log in slices, feeds them to the core in
-// WebAssembly and sends the GPX on, either to a file the user chose or into a Blob.
+// Runs conversions off the page's thread: takes the log in slices, which the page reads for
+// it, feeds them to the core in WebAssembly and sends the GPX on, either to a file the user
+// chose or into a Blob.
 //
 // Messages from the page:
 //   {type: 'init', wasm?: ArrayBuffer, simd}      the module's bytes, when the page holds them;
@@ -8,10 +9,12 @@
 //   {type: 'stop', id}
 //   {type: 'ask', id, what, text}                 what: 'step', the step text kept as the
 //                                                   field is left; 'names', a file's save names
+//   {type: 'slice', id, start, bytes?}             the bytes asked for, none when unreadable
 // Messages to the page:
 //   {type: 'ready', defaults, zones}
 //   {type: 'progress', id, track, points, read, total}
 //   {type: 'answer', id, value}                   in the order asked
+//   {type: 'read', id, start, end}                 asks for bytes [start, end) of run id's log
 //   {type: 'done', id, blob?, report, result, names, wasmMemory}
 //                                                   blob is absent when written to `handle`;
 //                                                   report: the CSV of qxgpx-convert --report;
@@ -78,7 +81,25 @@ function takeReport(parts) {
   call('qx_report_taken', null, [], []);
 }
 
+// The reads asked of the page, by their start.
+const reads = new Map();
+function readSlice(id, start, end) {
+  return new Promise((resolve, reject) => {
+    reads.set(start, {resolve, reject});
+    postMessage({type: 'read', id, start, end});
+  });
+}
+
+function sliceRead({start, bytes}) {
+  const waiting = reads.get(start);
+  if (!waiting) return;
+  reads.delete(start);
+  if (bytes) waiting.resolve(bytes);
+  else waiting.reject(new Error('unreadable'));
+}
+
 async function convert(message) {
+  reads.clear();
   const {id, file, settings, handle} = message;
   const sliceBytes = message.sliceBytes || 4 << 20;
   const s = settings;
@@ -111,13 +132,14 @@ async function convert(message) {
   }
   let read = 0;
   const total = file.size;
-  // Two slices are read ahead, so that the core seldom waits for the disk.
+  // Two slices are read ahead, so that the core seldom waits for the disk. The page reads
+  // them: a read here would wait while the core converts, as its bytes come on this thread.
   const pending = [];
   let requested = 0;
   const readAhead = () => {
     while (pending.length < 2 && requested < total) {
       const end = Math.min(requested + sliceBytes, total);
-      const reading = file.slice(requested, end).arrayBuffer();
+      const reading = readSlice(id, requested, end);
       reading.catch(() => {});  // a read left behind by a stop or failure stays quiet
       pending.push(reading);
       requested = end;
@@ -203,6 +225,8 @@ onmessage = (event) => {
   } else if (message.type === 'convert') {
     queue.push(message);
     drain();
+  } else if (message.type === 'slice') {
+    sliceRead(message);
   } else if (message.type === 'stop') {
     stopRequested = message.id;
   }
