@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/conversion_engine.h"
 #include "core/defaults.h"
@@ -85,6 +85,7 @@ struct PageRun {
     TrackSummary summary;
     ListenerPair listeners{report, summary};
     std::unique_ptr<ConversionEngine> engine;
+    std::span<char> room;  // given last by qx_room
 };
 
 // Writes the distance and time of each track and of all, and the lines passed over that the
@@ -114,7 +115,6 @@ void writeTrip(JsonWriter& json, const RunReport& report) {
 }
 
 std::unique_ptr<PageRun> current;
-std::vector<char> slice;
 std::string answer;  // the text last returned, valid until the next call
 
 const char* give(std::string text) {
@@ -193,16 +193,14 @@ EMSCRIPTEN_KEEPALIVE const char* qx_begin(int filter, const char* minimum, const
     return give("");
 }
 
-// Returns room for the next slice of the log, which the worker copies in before qx_feed.
-EMSCRIPTEN_KEEPALIVE char* qx_slice(std::size_t size) {
-    slice.resize(size);
-    return slice.data();
+// The engine's room for the next bytes of the log, as an address and a size, which the
+// worker fills from the front before qx_taken.
+EMSCRIPTEN_KEEPALIVE char* qx_room() {
+    current->room = current->engine->room();
+    return current->room.data();
 }
-
-// Feeds the slice.
-EMSCRIPTEN_KEEPALIVE void qx_feed(std::size_t size) {
-    current->engine->feed(std::string_view(slice.data(), size));
-}
+EMSCRIPTEN_KEEPALIVE std::size_t qx_room_size() { return current->room.size(); }
+EMSCRIPTEN_KEEPALIVE void qx_taken(std::size_t size) { current->engine->taken(size); }
 
 // Takes the last line and writes the tail, and the report's totals and tracks.
 EMSCRIPTEN_KEEPALIVE void qx_finish() {

@@ -165,9 +165,15 @@ async function convert(message) {
       }
       read += buffer.byteLength;
       readAhead();
-      const address = call('qx_slice', 'number', ['number'], [buffer.byteLength]);
-      engine.HEAPU8.set(new Uint8Array(buffer), address);
-      call('qx_feed', null, ['number'], [buffer.byteLength]);
+      // Copied straight into the engine's room, as much at a time as it offers.
+      const bytes = new Uint8Array(buffer);
+      for (let at = 0; at < bytes.length;) {
+        const address = call('qx_room', 'number', [], []);
+        const size = Math.min(call('qx_room_size', 'number', [], []), bytes.length - at);
+        engine.HEAPU8.set(bytes.subarray(at, at + size), address);
+        call('qx_taken', null, ['number'], [size]);
+        at += size;
+      }
       await takeOutput(give);
       takeReport(reportParts);
       postMessage({
