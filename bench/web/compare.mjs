@@ -1,10 +1,11 @@
-// Times the page against qxgpx-convert on the same generated log, in one run, and watches the
-// worker's memory while it converts.
+// Times the page, with its SIMD module and with the plain one, against qxgpx-convert on the same
+// generated log, interleaved in one run, and watches the worker's memory while it converts.
 // Usage: node bench/web/compare.mjs [NATIVE_BUILD [ROWS [RUNS]]]   (defaults: build/release 1000000 3)
-// Needs the web build (cmake --preset web && cmake --build --preset web) and the npm packages
-// of tests/web (npm ci --prefix tests/web).
+// Needs the web build (cmake --preset web && cmake --build --preset web; QXGPX_WEB_BUILD names
+// another, such as one from before a change) and the npm packages of tests/web (npm ci
+// --prefix tests/web).
 import {spawnSync} from 'node:child_process';
-import {readFileSync, rmSync, statSync} from 'node:fs';
+import {existsSync, readFileSync, rmSync, statSync} from 'node:fs';
 import {join, resolve} from 'node:path';
 import {gzipSync} from 'node:zlib';
 
@@ -23,72 +24,109 @@ const logBytes = statSync(log).size;
 
 // qxgpx-convert, whole process, through /usr/bin/time -v.
 const native = [];
-for (let i = 0; i < runs; ++i) {
-  const out = join(work, 'native.gpx');
+const out = join(work, 'native.gpx');
+let gpxBytes = 0;
+function timeNative() {
   const run = spawnSync('/usr/bin/time', ['-v', support.convertProgram, '-q', '-f', '-j', '1', log, '-o', out],
                         {encoding: 'utf8'});
   if (run.status !== 0) throw new Error(run.stderr);
+  gpxBytes = statSync(out).size;
   const field = (name) => run.stderr.match(new RegExp(`${name}: (.*)`))[1];
   const [m, s] = field('Elapsed \\(wall clock\\) time \\(h:mm:ss or m:ss\\)').split(':').map(Number);
-  native.push({seconds: m * 60 + s, rssKb: Number(field('Maximum resident set size \\(kbytes\\)'))});
+  return {seconds: m * 60 + s, rssKb: Number(field('Maximum resident set size \\(kbytes\\)'))};
 }
-const gpxBytes = statSync(join(work, 'native.gpx')).size;
 
-// The page: from the press of 開始轉換 to the save link, with the worker's heap sampled meanwhile.
+// The page: from the press of 開始轉換 to the save link, with the worker's heap sampled meanwhile;
+// with the SIMD module, and with the plain one a browser without SIMD gets.
 const browser = await launchBrowser();
 const server = await serveDist();
-const page = [];
+const withoutSimd = () => {
+  WebAssembly.validate = () => false;
+};
+// A build from before the SIMD module has the plain one only.
+const hasSimd = existsSync(join(webBuild, 'dist/qxgpx_engine_simd.wasm'));
+const timed = hasSimd ? {simd: [], plain: []} : {plain: []};
 try {
-  const {page: tab, downloads} = await openPage(browser, server.url);
-  for (let i = 0; i < runs; ++i) {
-    await dropFiles(tab, [log]);
-    const [worker] = tab.workers();
-    let heapPeak = 0;
-    let sampling = true;
-    const sampler = (async () => {
-      while (sampling) {
-        const {usedSize} = await worker.client.send('Runtime.getHeapUsage');
-        heapPeak = Math.max(heapPeak, usedSize);
-        await new Promise((done) => setTimeout(done, 25));
-      }
-    })();
-    const seconds = await tab.evaluate(() => new Promise((done) => {
-      const before = document.querySelectorAll('.result[data-state]').length;
-      const started = performance.now();
-      const watch = new MutationObserver(() => {
-        if (document.querySelectorAll('.result[data-state]').length > before) {
-          watch.disconnect();
-          done((performance.now() - started) / 1000);
-        }
-      });
-      watch.observe(document.getElementById('results'), {subtree: true, attributes: true, childList: true});
-      document.getElementById('convert').click();
-    }));
-    sampling = false;
-    await sampler;
-    const shown = await describe((await tab.$$('.result'))[0]);
-    if (shown.state !== 'done') throw new Error(shown.status);
-    page.push({seconds, heapPeak, wasmMemory: shown.wasmMemory});
+  // A page run first in each context, untimed, so that the browser has the module compiled
+  // whole, as for a page opened again; then interleaved, so that all three see the machine
+  // alike, each page run in a page of its own, which the GPX of the runs before does not fill.
+  const contexts = {};
+  for (const kind of Object.keys(timed)) {
+    contexts[kind] = await openPage(browser, server.url, {init: kind === 'plain' ? withoutSimd : null});
+    await timePage(contexts[kind].page);
   }
-  downloads.remove();
+  for (let i = 0; i < runs; ++i) {
+    native.push(timeNative());
+    for (const kind of Object.keys(timed)) {
+      const {page: before} = contexts[kind];
+      const page = await before.browserContext().newPage();
+      if (kind === 'plain') await page.evaluateOnNewDocument(withoutSimd);
+      await page.evaluateOnNewDocument(() => {
+        Object.defineProperty(window, 'showSaveFilePicker', {value: undefined, configurable: true});
+      });
+      await page.goto(server.url);
+      await page.waitForSelector('body[data-ready="true"]', {timeout: 20000});
+      await before.close();
+      contexts[kind].page = page;
+      const engine = await page.$eval('body', (body) => body.dataset.engine || 'plain');
+      if (engine !== kind) throw new Error(`the page took the ${engine} module, not the ${kind} one`);
+      timed[kind].push(await timePage(page));
+    }
+  }
+  for (const {downloads} of Object.values(contexts)) downloads.remove();
 } finally {
   server.close();
   await browser.close();
   rmSync(work, {recursive: true, force: true});
 }
 
-const wasm = readFileSync(join(webBuild, 'dist/qxgpx_engine.wasm'));
+async function timePage(tab) {
+  await dropFiles(tab, [log]);
+  const [worker] = tab.workers();
+  let heapPeak = 0;
+  let sampling = true;
+  const sampler = (async () => {
+    while (sampling) {
+      const {usedSize} = await worker.client.send('Runtime.getHeapUsage');
+      heapPeak = Math.max(heapPeak, usedSize);
+      await new Promise((done) => setTimeout(done, 25));
+    }
+  })();
+  const seconds = await tab.evaluate(() => new Promise((done) => {
+    const before = document.querySelectorAll('.result[data-state]').length;
+    const started = performance.now();
+    const watch = new MutationObserver(() => {
+      if (document.querySelectorAll('.result[data-state]').length > before) {
+        watch.disconnect();
+        done((performance.now() - started) / 1000);
+      }
+    });
+    watch.observe(document.getElementById('results'), {subtree: true, attributes: true, childList: true});
+    document.getElementById('convert').click();
+  }));
+  sampling = false;
+  await sampler;
+  const shown = await describe((await tab.$$('.result'))[0]);
+  if (shown.state !== 'done') throw new Error(shown.status);
+  return {seconds, heapPeak, wasmMemory: shown.wasmMemory};
+}
+
 const single = readFileSync(join(webBuild, 'qxgpx.html'));
 const nativeSeconds = median(native.map((r) => r.seconds));
-const pageSeconds = median(page.map((r) => r.seconds));
 console.log(`log: ${rows.toLocaleString('en')} rows, ${mb(logBytes)} MB; GPX ${mb(gpxBytes)} MB; median of ${runs}`);
-console.log('| | time | MB/s of source | peak memory |');
-console.log('|---|---|---|---|');
+console.log('| | time | MB/s of source | peak memory | against qxgpx-convert -j 1 |');
+console.log('|---|---|---|---|---|');
 console.log(`| qxgpx-convert -q -f -j 1 | ${nativeSeconds.toFixed(2)} s | ${mb(logBytes / nativeSeconds)} | ` +
-            `${mb(Math.max(...native.map((r) => r.rssKb)) * 1024)} MB (RSS) |`);
-console.log(`| the page (worker, chromium) | ${pageSeconds.toFixed(2)} s | ${mb(logBytes / pageSeconds)} | ` +
-            `JS heap ${mb(Math.max(...page.map((r) => r.heapPeak)))} MB + WebAssembly memory ` +
-            `${mb(Math.max(...page.map((r) => r.wasmMemory)))} MB |`);
-console.log(`page / command line: ${(pageSeconds / nativeSeconds).toFixed(2)}×`);
-console.log(`qxgpx_engine.wasm: ${wasm.length.toLocaleString('en')} bytes (${gzipSync(wasm).length.toLocaleString('en')} gzipped); ` +
-            `qxgpx.html: ${single.length.toLocaleString('en')} bytes`);
+            `${mb(Math.max(...native.map((r) => r.rssKb)) * 1024)} MB (RSS) | |`);
+for (const [kind, page] of Object.entries(timed)) {
+  const seconds = median(page.map((r) => r.seconds));
+  console.log(`| the page (worker, chromium), ${kind} module | ${seconds.toFixed(2)} s | ${mb(logBytes / seconds)} | ` +
+              `JS heap ${mb(Math.max(...page.map((r) => r.heapPeak)))} MB + WebAssembly memory ` +
+              `${mb(Math.max(...page.map((r) => r.wasmMemory)))} MB | ${(seconds / nativeSeconds).toFixed(2)}× |`);
+}
+const size = (name) => {
+  const bytes = readFileSync(join(webBuild, 'dist', name));
+  return `${name}: ${bytes.length.toLocaleString('en')} bytes (${gzipSync(bytes).length.toLocaleString('en')} gzipped)`;
+};
+console.log([size('qxgpx_engine.wasm'), ...(hasSimd ? [size('qxgpx_engine_simd.wasm')] : []),
+             `qxgpx.html: ${single.length.toLocaleString('en')} bytes`].join('; '));

@@ -11,34 +11,23 @@ void JsonWriter::element() {
     afterElement_ = true;
 }
 
-void JsonWriter::close(char bracket) {
+JsonWriter& JsonWriter::open(char bracket) {
+    element();
+    out_ += bracket;
+    afterElement_ = false;
+    return *this;
+}
+
+JsonWriter& JsonWriter::close(char bracket) {
     out_ += bracket;
     afterElement_ = true;
-}
-
-JsonWriter& JsonWriter::beginObject() {
-    element();
-    out_ += '{';
-    afterElement_ = false;
     return *this;
 }
 
-JsonWriter& JsonWriter::endObject() {
-    close('}');
-    return *this;
-}
-
-JsonWriter& JsonWriter::beginArray() {
-    element();
-    out_ += '[';
-    afterElement_ = false;
-    return *this;
-}
-
-JsonWriter& JsonWriter::endArray() {
-    close(']');
-    return *this;
-}
+JsonWriter& JsonWriter::beginObject() { return open('{'); }
+JsonWriter& JsonWriter::endObject() { return close('}'); }
+JsonWriter& JsonWriter::beginArray() { return open('['); }
+JsonWriter& JsonWriter::endArray() { return close(']'); }
 
 JsonWriter& JsonWriter::key(std::string_view name) {
     string(name);

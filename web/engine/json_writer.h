@@ -33,7 +33,8 @@ class JsonWriter {
     bool afterElement_ = false;  // whether a comma goes before the next element
 
     void element();
-    void close(char bracket);
+    JsonWriter& open(char bracket);
+    JsonWriter& close(char bracket);
 };
 
 }  // namespace qxgpx::web
