@@ -17,6 +17,13 @@ namespace {
 const std::string kSourceFilter = "Trelvix CSV檔(*.CSV)|*.CSV;*.csv|所有檔案(*.*)|*.*";
 const std::string kTargetFilter = "GPS標準交換檔(*.GPX)|*.GPX;*.gpx";
 
+struct NameCase {
+    std::string path;
+    std::string name;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << '"' << c.path << '"'; }
+
 TEST(Exist, IsTrueForEveryFileThatIsNoFolder) {
     TemporaryFolder folder;
     writeFile(folder / "track.gpx", "x");
