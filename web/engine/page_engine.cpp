@@ -11,7 +11,6 @@
 
 #include "core/conversion_engine.h"
 #include "core/defaults.h"
-#include "core/number_reading.h"
 #include "core/progress_sink.h"
 #include "core/run_failure.h"
 #include "core/run_report.h"
@@ -151,7 +150,7 @@ EMSCRIPTEN_KEEPALIVE const char* qx_defaults() {
 // Returns the step text the form keeps as it is left: the text typed when the number it
 // begins with is above 0, else the default.
 EMSCRIPTEN_KEEPALIVE const char* qx_step_text(const char* text) {
-    return give(leadingNumber(text) > 0 ? std::string(text) : std::string(defaults::kStepMinutes));
+    return give(stepTextKept(text) ? std::string(text) : std::string(defaults::kStepMinutes));
 }
 
 // Returns the names a chosen file's GPX and report are saved under, as JSON.
