@@ -130,25 +130,14 @@ class SharedLineBuffer : public std::streambuf {
 // Converts the sources on `jobs` threads, each file on one. Runs that write the same target
 // go one after the other, in the order given, so that each is refused or allowed as it would
 // be alone; messages and summaries come out in the order of the sources.
-int convertSideBySide(const CommandLine& line, const Console& console,
-                      const std::vector<PlannedRun>& runs) {
-    const bool live = console.errIsTerminal && !line.quiet;
-    const int count = static_cast<int>(runs.size());
+class SideBySideRuns {
+  public:
+    SideBySideRuns(const CommandLine& line, const Console& console,
+                   const std::vector<PlannedRun>& runs);
+    // Converts every source and returns the exit status.
+    int convertAll();
 
-    // The earlier run with the same target, which a run waits for.
-    std::vector<int> waitsFor(runs.size(), -1);
-    std::vector<fs::path> identities(runs.size());
-    for (int i = 0; i < count; ++i) {
-        if (runs[i].paths.targetIsStandardOutput) continue;
-        identities[i] = identity(runs[i].paths.target);
-        for (int j = i - 1; j >= 0; --j) {
-            if (!runs[j].paths.targetIsStandardOutput && identities[j] == identities[i]) {
-                waitsFor[i] = j;
-                break;
-            }
-        }
-    }
-
+  private:
     struct Result {
         bool done = false;
         bool started = false;
@@ -156,97 +145,146 @@ int convertSideBySide(const CommandLine& line, const Console& console,
         bool stopped = false;
         std::string messages;
     };
-    std::vector<Result> results(runs.size());
-    std::set<fs::path> written;
-    std::mutex lock;  // guards results, written and the next run
-    std::condition_variable changed;
-    std::mutex lineLock;  // guards the terminal's line
-    SharedLineBuffer sharedLine(console.err, lineLock);
-    int next = 0;
 
-    const int threads = std::min(line.jobs, count);
-    int working = threads;
-    auto work = [&] {
-        std::ostream lineStream(&sharedLine);
-        for (;;) {
-            std::unique_lock<std::mutex> held(lock);
-            if (next == count || interrupted(console)) {
-                --working;
-                changed.notify_all();
-                return;
-            }
-            const int i = next++;
-            const PlannedRun& planned = runs[i];
-            // The run it waits for was taken before it, so it is running or done.
-            changed.wait(held, [&] { return waitsFor[i] < 0 || results[waitsFor[i]].done; });
-            Result& result = results[i];
-            std::ostringstream messages;
-            RunWitness witness(planned, line.force, console.out);
-            const std::string reason =
-                interrupted(console) ? std::string() : refusal(planned, line.force, written);
-            held.unlock();
+    const CommandLine& line_;
+    const Console& console_;
+    const std::vector<PlannedRun>& runs_;
+    const bool live_;
+    const int count_;
+    std::vector<fs::path> identities_;  // of each target but standard output
+    std::vector<int> waitsFor_;         // the earlier run with the same target, or -1
+    std::vector<Result> results_;
+    std::set<fs::path> written_;
+    std::mutex lock_;  // guards results_, written_, next_ and working_
+    std::condition_variable changed_;
+    std::mutex lineLock_;  // guards the terminal's line
+    SharedLineBuffer sharedLine_;
+    int next_ = 0;
+    int working_ = 0;
 
-            if (interrupted(console)) {
-                // Never started, as in a run one file after another.
-            } else if (!reason.empty()) {
-                reportError(messages, reason);
-                result.failed = true;
-            } else if (const std::string why = witness.open(); !why.empty()) {
-                reportError(messages, why);
-                result.failed = true;
-            } else {
-                result.started = true;
-                std::optional<TerminalProgress> progress;
-                if (live) {
-                    progress.emplace(messages, lineStream, i + 1, count);
-                } else {
-                    progress.emplace(messages, false, i + 1, count);
-                }
-                ConversionRun run(planned.paths, line.settings, nullptr, *progress);
-                const FileEnd end =
-                    convertFile(run, planned, witness, *progress, line, console, messages);
-                result.failed = end.failed;
-                result.stopped = end.stopped;
-                if (end.finished && !planned.paths.targetIsStandardOutput) {
-                    held.lock();
-                    written.insert(identities[i]);
-                    held.unlock();
-                }
+    // Takes one run after another until none is left or the program is to end.
+    void work();
+    // Converts run `i` unless it is refused or the program is to end, and keeps in its result
+    // how it went; `held` holds lock_ on the way in and out.
+    void convertOne(int i, std::unique_lock<std::mutex>& held, std::ostream& messages,
+                    std::ostream& lineStream);
+    // Prints each run's messages once it and every run before it are done, counting the
+    // failed ones; true when the program is to end.
+    bool printInOrder(int& failed);
+};
+
+SideBySideRuns::SideBySideRuns(const CommandLine& line, const Console& console,
+                               const std::vector<PlannedRun>& runs)
+    : line_(line),
+      console_(console),
+      runs_(runs),
+      live_(console.errIsTerminal && !line.quiet),
+      count_(static_cast<int>(runs.size())),
+      identities_(runs.size()),
+      waitsFor_(runs.size(), -1),
+      results_(runs.size()),
+      sharedLine_(console.err, lineLock_) {
+    for (int i = 0; i < count_; ++i) {
+        if (runs[i].paths.targetIsStandardOutput) continue;
+        identities_[i] = identity(runs[i].paths.target);
+        for (int j = i - 1; j >= 0; --j) {
+            if (!runs[j].paths.targetIsStandardOutput && identities_[j] == identities_[i]) {
+                waitsFor_[i] = j;
+                break;
             }
+        }
+    }
+}
+
+void SideBySideRuns::work() {
+    std::ostream lineStream(&sharedLine_);
+    for (;;) {
+        std::unique_lock<std::mutex> held(lock_);
+        if (next_ == count_ || interrupted(console_)) {
+            --working_;
+            changed_.notify_all();
+            return;
+        }
+        const int i = next_++;
+        // The run it waits for was taken before it, so it is running or done.
+        changed_.wait(held, [&] { return waitsFor_[i] < 0 || results_[waitsFor_[i]].done; });
+        std::ostringstream messages;
+        convertOne(i, held, messages, lineStream);
+        results_[i].messages = messages.str();
+        results_[i].done = true;
+        changed_.notify_all();
+    }
+}
+
+void SideBySideRuns::convertOne(int i, std::unique_lock<std::mutex>& held, std::ostream& messages,
+                                std::ostream& lineStream) {
+    const PlannedRun& planned = runs_[i];
+    Result& result = results_[i];
+    RunWitness witness(planned, line_.force, console_.out);
+    const std::string reason =
+        interrupted(console_) ? std::string() : refusal(planned, line_.force, written_);
+    held.unlock();
+
+    if (interrupted(console_)) {
+        // Never started, as in a run one file after another.
+    } else if (!reason.empty()) {
+        reportError(messages, reason);
+        result.failed = true;
+    } else if (const std::string why = witness.open(); !why.empty()) {
+        reportError(messages, why);
+        result.failed = true;
+    } else {
+        result.started = true;
+        std::optional<TerminalProgress> progress;
+        if (live_) {
+            progress.emplace(messages, lineStream, i + 1, count_);
+        } else {
+            progress.emplace(messages, false, i + 1, count_);
+        }
+        ConversionRun run(planned.paths, line_.settings, nullptr, *progress);
+        const FileEnd end =
+            convertFile(run, planned, witness, *progress, line_, console_, messages);
+        result.failed = end.failed;
+        result.stopped = end.stopped;
+        if (end.finished && !planned.paths.targetIsStandardOutput) {
             held.lock();
-            result.messages = messages.str();
-            result.done = true;
-            changed.notify_all();
+            written_.insert(identities_[i]);
+            held.unlock();
         }
-    };
+    }
+    held.lock();
+}
 
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) workers.emplace_back(work);
-
-    // Prints each run's messages once it and every run before it are done.
-    int failed = 0;
+bool SideBySideRuns::printInOrder(int& failed) {
     bool stopped = false;
-    for (int i = 0; i < count; ++i) {
-        std::unique_lock<std::mutex> held(lock);
-        changed.wait(held, [&] { return results[i].done || working == 0; });
-        if (!results[i].done) {  // never taken: the program was interrupted
-            stopped = true;
-            break;
-        }
-        const Result& result = results[i];
+    for (int i = 0; i < count_; ++i) {
+        std::unique_lock<std::mutex> held(lock_);
+        changed_.wait(held, [&] { return results_[i].done || working_ == 0; });
+        if (!results_[i].done) return true;  // never taken: the program was interrupted
+        const Result& result = results_[i];
         if (result.failed) ++failed;
         stopped = stopped || result.stopped || (!result.started && !result.failed);
-        const std::lock_guard<std::mutex> holdLine(lineLock);
-        if (live && !result.messages.empty()) console.err << "\r\x1b[K";
-        console.err << result.messages << std::flush;
+        const std::lock_guard<std::mutex> holdLine(lineLock_);
+        if (live_ && !result.messages.empty()) console_.err << "\r\x1b[K";
+        console_.err << result.messages << std::flush;
     }
+    return stopped;
+}
+
+int SideBySideRuns::convertAll() {
+    const int threads = std::min(line_.jobs, count_);
+    working_ = threads;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) workers.emplace_back([this] { work(); });
+    int failed = 0;
+    const bool stopped = printInOrder(failed);
     for (std::thread& worker : workers) worker.join();
     // A signal after every run had ended changed nothing.
     if (stopped) return kInterrupted;
-    if (!line.quiet && count > 1) {
-        const std::lock_guard<std::mutex> holdLine(lineLock);
-        if (live) console.err << "\r\x1b[K";
-        console.err << formatBatchSummary(count, failed);
+    if (!line_.quiet && count_ > 1) {
+        const std::lock_guard<std::mutex> holdLine(lineLock_);
+        if (live_) console_.err << "\r\x1b[K";
+        console_.err << formatBatchSummary(count_, failed);
     }
     return failed == 0 ? kAllConverted : kSomeFailed;
 }
@@ -260,7 +298,7 @@ int convertAll(const CommandLine& line, const Console& console) {
     std::set<fs::path> written;
     int failed = 0;
 
-    if (line.jobs > 1 && count > 1) return convertSideBySide(line, console, runs);
+    if (line.jobs > 1 && count > 1) return SideBySideRuns(line, console, runs).convertAll();
     for (int i = 0; i < count; ++i) {
         if (interrupted(console)) return kInterrupted;
         const PlannedRun& planned = runs[i];
