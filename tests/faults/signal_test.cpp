@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"FirstRealTime", SIGRTMIN}, SignalCase{"LastRealTime", SIGRTMAX}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The settings that make the program's first call of `call` wait half a second once made,
+// The settings that make the program's first call of `call` wait two seconds once made,
 // and create `mark` when it starts to wait.
 std::vector<std::string> slowCall(const std::string& call, const fs::path& mark) {
     std::string sanitizer = "verify_asan_link_order=0";

@@ -1,7 +1,7 @@
 // Preloaded into qxgpx-convert by the tests of signals that land while the finished file is
 // put in place: the first call of the function named in QXGPX_TEST_SLOW_CALL (fsync, linkat
 // or renameat) is made, then the file QXGPX_TEST_SLOW_MARK is created and the call returns
-// half a second later, so that a test can signal the program right inside it.
+// two seconds later, so that a test can signal the program right inside it.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,8 +29,10 @@ void slowAfter(const char* name) {
     const int saved = errno;
     const int file = open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (file >= 0) close(file);
-    // A signal ends the wait early; the call's result stands either way.
-    timespec wait{0, 500'000'000};
+    // A signal ends the wait early; the call's result stands either way. Long enough for a
+    // test that is slow to see the mark on a loaded machine (half a second was not, once,
+    // under the thread sanitizer).
+    timespec wait{2, 0};
     nanosleep(&wait, nullptr);
     errno = saved;
 }
