@@ -81,19 +81,21 @@ function takeReport(parts) {
   call('qx_report_taken', null, [], []);
 }
 
-// The reads asked of the page, by their start.
+// The reads asked of the page, by run and start: a slice of a run that stopped or failed, still
+// on its way, is no slice of the next.
 const reads = new Map();
 function readSlice(id, start, end) {
   return new Promise((resolve, reject) => {
-    reads.set(start, {resolve, reject});
+    reads.set(`${id} ${start}`, {resolve, reject});
     postMessage({type: 'read', id, start, end});
   });
 }
 
-function sliceRead({start, bytes}) {
-  const waiting = reads.get(start);
+function sliceRead({id, start, bytes}) {
+  const key = `${id} ${start}`;
+  const waiting = reads.get(key);
   if (!waiting) return;
-  reads.delete(start);
+  reads.delete(key);
   if (bytes) waiting.resolve(bytes);
   else waiting.reject(new Error('unreadable'));
 }
