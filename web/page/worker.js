@@ -82,7 +82,8 @@ function takeReport(parts) {
 }
 
 // The reads asked of the page, by run and start: a slice of a run that stopped or failed, still
-// on its way, is no slice of the next.
+// on its way, is no slice of the next. The page reads them: a read here would wait while the
+// core converts, as its bytes come on this thread.
 const reads = new Map();
 function readSlice(id, start, end) {
   return new Promise((resolve, reject) => {
@@ -98,6 +99,42 @@ function sliceRead({id, start, bytes}) {
   reads.delete(key);
   if (bytes) waiting.resolve(bytes);
   else waiting.reject(new Error('unreadable'));
+}
+
+// Returns {next()}, which gives the read of the next slice of run id's log of `total` bytes, or
+// null after the last. Two slices are read ahead, so that the core seldom waits for the disk.
+function sliceReader(id, total, sliceBytes) {
+  const pending = [];
+  let requested = 0;
+  const readAhead = () => {
+    while (pending.length < 2 && requested < total) {
+      const end = Math.min(requested + sliceBytes, total);
+      const reading = readSlice(id, requested, end);
+      reading.catch(() => {});  // a read left behind by a stop or failure stays quiet
+      pending.push(reading);
+      requested = end;
+    }
+  };
+  return {
+    next() {
+      readAhead();
+      const reading = pending.shift() || null;
+      readAhead();
+      return reading;
+    },
+  };
+}
+
+// Copies the bytes straight into the engine's room, as much at a time as it offers, and has the
+// engine take them.
+function feed(bytes) {
+  for (let at = 0; at < bytes.length;) {
+    const address = call('qx_room', 'number', [], []);
+    const size = Math.min(call('qx_room_size', 'number', [], []), bytes.length - at);
+    engine.HEAPU8.set(bytes.subarray(at, at + size), address);
+    call('qx_taken', null, ['number'], [size]);
+    at += size;
+  }
 }
 
 async function convert(message) {
@@ -134,25 +171,12 @@ async function convert(message) {
   }
   let read = 0;
   const total = file.size;
-  // Two slices are read ahead, so that the core seldom waits for the disk. The page reads
-  // them: a read here would wait while the core converts, as its bytes come on this thread.
-  const pending = [];
-  let requested = 0;
-  const readAhead = () => {
-    while (pending.length < 2 && requested < total) {
-      const end = Math.min(requested + sliceBytes, total);
-      const reading = readSlice(id, requested, end);
-      reading.catch(() => {});  // a read left behind by a stop or failure stays quiet
-      pending.push(reading);
-      requested = end;
-    }
-  };
-  readAhead();
+  const slices = sliceReader(id, total, sliceBytes);
   try {
-    while (pending.length > 0) {
+    for (let reading = slices.next(); reading; reading = slices.next()) {
       let buffer;
       try {
-        buffer = await pending.shift();
+        buffer = await reading;
       } catch (error) {
         call('qx_stop', null, [], []);
         await abandon();
@@ -166,16 +190,7 @@ async function convert(message) {
         return;
       }
       read += buffer.byteLength;
-      readAhead();
-      // Copied straight into the engine's room, as much at a time as it offers.
-      const bytes = new Uint8Array(buffer);
-      for (let at = 0; at < bytes.length;) {
-        const address = call('qx_room', 'number', [], []);
-        const size = Math.min(call('qx_room_size', 'number', [], []), bytes.length - at);
-        engine.HEAPU8.set(bytes.subarray(at, at + size), address);
-        call('qx_taken', null, ['number'], [size]);
-        at += size;
-      }
+      feed(new Uint8Array(buffer));
       await takeOutput(give);
       takeReport(reportParts);
       postMessage({
