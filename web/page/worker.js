@@ -137,6 +137,33 @@ function feed(bytes) {
   }
 }
 
+// Where the GPX goes: the file chosen (`handle`), else Blobs made at once, so that the browser,
+// not this worker, holds the output. give(bytes) takes a view of the module's memory; close()
+// gives the whole GPX as one Blob, or nothing when it went to the file.
+function gpxTarget(handle) {
+  const parts = [];
+  let writable = null;
+  return {
+    async open() {
+      if (handle) writable = await handle.createWritable();
+    },
+    // A Blob copies the bytes at once; a file writes later, so it gets a copy of its own.
+    give(bytes) {
+      if (writable) return writable.write(bytes.slice());
+      parts.push(new Blob([bytes]));
+      return Promise.resolve();
+    },
+    async abandon() {
+      if (writable) await writable.abort().catch(() => {});
+    },
+    async close() {
+      if (!writable) return new Blob(parts, {type: 'application/gpx+xml'});
+      await writable.close();
+      return undefined;
+    },
+  };
+}
+
 async function convert(message) {
   reads.clear();
   const {id, file, settings, handle} = message;
@@ -148,22 +175,13 @@ async function convert(message) {
     postMessage({type: 'failed', id, reason: problem});
     return;
   }
-  // Parts become Blobs at once, so that the browser, not this worker, holds the output.
-  const parts = [];
   const reportParts = [];
-  let writable = null;
+  const target = gpxTarget(handle);
+  const give = target.give;
+  const abandon = target.abandon;
   const targetName = handle ? handle.name : '';
-  // A Blob copies the bytes at once; a file writes later, so it gets a copy of its own.
-  const give = (bytes) => {
-    if (writable) return writable.write(bytes.slice());
-    parts.push(new Blob([bytes]));
-    return Promise.resolve();
-  };
-  const abandon = async () => {
-    if (writable) await writable.abort().catch(() => {});
-  };
   try {
-    if (handle) writable = await handle.createWritable();
+    await target.open();
   } catch (error) {
     call('qx_stop', null, [], []);
     postMessage({type: 'failed', id, reason: texts.write(targetName)});
@@ -209,15 +227,11 @@ async function convert(message) {
       return;
     }
     let blob;
-    if (writable) {
-      try {
-        await writable.close();
-      } catch (error) {
-        postMessage({type: 'failed', id, reason: texts.write(targetName)});
-        return;
-      }
-    } else {
-      blob = new Blob(parts, {type: 'application/gpx+xml'});
+    try {
+      blob = await target.close();
+    } catch (error) {
+      postMessage({type: 'failed', id, reason: texts.write(targetName)});
+      return;
     }
     const report = new Blob(reportParts, {type: 'text/csv'});
     postMessage({type: 'done', id, blob, report, result, names: answers.names(file.name),
@@ -225,7 +239,7 @@ async function convert(message) {
   } catch (error) {
     call('qx_stop', null, [], []);
     await abandon();
-    postMessage({type: 'failed', id, reason: writable ? texts.write(targetName) : texts.read(file.name)});
+    postMessage({type: 'failed', id, reason: handle ? texts.write(targetName) : texts.read(file.name)});
   }
 }
 
