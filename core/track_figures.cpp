@@ -1,7 +1,6 @@
 #include "core/track_figures.h"
 
 #include <cmath>
-#include <limits>
 
 #include "core/geodesic.h"
 #include "core/number_reading.h"
@@ -36,26 +35,39 @@ void TripFigures::trackStarted(std::string_view name) {
     track.name = name;
 }
 
+// A step the engine's workers measured, the usual point with threads, is added without a call.
 void TripFigures::pointWritten(const WrittenPoint& point) {
-    TrackFigures& track = tracks_.back();
-    const MeasuredPlace place =
+    if (point.measured != nullptr && !std::isnan(point.measured->metresFromLast)) {
+        add(point, *point.measured);
+    } else {
+        measureAndAdd(point);
+    }
+}
+
+[[gnu::noinline]] void TripFigures::measureAndAdd(const WrittenPoint& point) {
+    MeasuredPlace place =
         point.measured != nullptr
             ? *point.measured
-            : MeasuredPlace{placeDegrees(point.latitude), placeDegrees(point.longitude),
-                            std::numeric_limits<double>::quiet_NaN()};
-    const double latitude = place.latitude;
-    const double longitude = place.longitude;
+            : MeasuredPlace{placeDegrees(point.latitude), placeDegrees(point.longitude), 0};
+    // A track's first point has no step.
+    if (tracks_.back().points != 0) {
+        place.metresFromLast =
+            geodesicDistance(latitude_, longitude_, place.latitude, place.longitude);
+    }
+    add(point, place);
+}
+
+void TripFigures::add(const WrittenPoint& point, const MeasuredPlace& place) {
+    TrackFigures& track = tracks_.back();
     if (track.points == 0) {
         track.first = point.local;
-    } else if (!std::isnan(place.metresFromLast)) {
-        track.metres += place.metresFromLast;
     } else {
-        track.metres += geodesicDistance(latitude_, longitude_, latitude, longitude);
+        track.metres += place.metresFromLast;
     }
     ++track.points;
     track.last = point.local;
-    latitude_ = latitude;
-    longitude_ = longitude;
+    latitude_ = place.latitude;
+    longitude_ = place.longitude;
     if (point.speed && std::isfinite(*point.speed) &&
         (!track.highestSpeed || *track.highestSpeed < *point.speed)) {
         track.highestSpeed = point.speed;

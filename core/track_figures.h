@@ -35,6 +35,11 @@ class TripFigures {
     std::int64_t seconds() const;
 
   private:
+    // Measures the step from the last point, where no one did, then adds the point.
+    void measureAndAdd(const WrittenPoint& point);
+    // Adds a point whose step from the last point is measured.
+    void add(const WrittenPoint& point, const MeasuredPlace& place);
+
     std::vector<TrackFigures> tracks_;
     double latitude_ = 0;  // of the track's last point
     double longitude_ = 0;
