@@ -270,9 +270,13 @@ double degreesOf(const CoordinateDigits& digits, const WholeAndFraction& value) 
 // isLatitudeBelowBound took, whose whole parts have at most three digits: the digits before
 // the point and those after it as one whole number, and placeDegrees's arithmetic on it. A
 // fraction of more than eight digits, which the device never writes, is placeDegrees's.
-[[gnu::always_inline]] inline void readPlace(const char* text, const CoordinateDigits& longitude,
-                                             const CoordinateDigits& latitude,
+// `commas` are the row's first seven, which bound the fields.
+[[gnu::always_inline]] inline void readPlace(const char* text, const int (&commas)[7],
+                                             const PlainDecimal& longitudeField,
+                                             const PlainDecimal& latitudeField,
                                              FastRowReader::Place& place) {
+    const CoordinateDigits longitude = digitsOf(longitudeField, commas[0] + 1, commas[1]);
+    const CoordinateDigits latitude = digitsOf(latitudeField, commas[2] + 1, commas[3]);
     if (longitude.fractionDigits > kFractionDigitsInPlace ||
         latitude.fractionDigits > kFractionDigitsInPlace) {
         place = {placeDegrees(field(text, latitude.begin, latitude.end)),
@@ -401,11 +405,7 @@ ByteClasses classifyBytes(const char* text, std::size_t size) { return classify(
         !isPlainDecimal(classes, text, elevationStart, commas[5], elevation)) {
         return false;
     }
-    // While the fields' bounds are at hand.
-    if (place != nullptr) {
-        readPlace(text, digitsOf(longitude, commas[0] + 1, commas[1]),
-                  digitsOf(latitude, commas[2] + 1, commas[3]), *place);
-    }
+    if (place != nullptr) readPlace(text, commas, longitude, latitude, *place);
 
     row.time = day_ + std::chrono::seconds(hours * 3600 + minutes * 60 + seconds);
     row.longitude = field(text, commas[0] + 1, commas[1]);
