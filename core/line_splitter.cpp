@@ -78,6 +78,23 @@ const char* findLastLineEnd(const char* from, const char* end) {
     return findLastLineEndPortable(from, end);
 }
 
+LineSplitter::BlockCut LineSplitter::cutAfterLastLine(std::string_view block, Start start,
+                                                      std::size_t searched) {
+    const char* const begin = block.data();
+    const char* const end = begin + block.size();
+    if (const char* last = findLastLineEnd(begin + searched, end)) {
+        // The LF of a CR LF comes later than its CR: a CR found last ends its line alone,
+        // unless it is the last byte, whose LF may come next.
+        const bool lastByte = last + 1 == end;
+        return {static_cast<std::size_t>(last - begin) + 1,
+                lastByte && *last == '\r' ? Start::AfterCr : Start::AtLine, false};
+    }
+    // No line end: the rest of a line, or its start.
+    if (start == Start::InsideLine) return {0, Start::InsideLine, true};
+    if (block.size() > kMaxLineLength) return {block.size(), Start::InsideLine, false};
+    return {0, start, false};
+}
+
 void LineSplitter::append(std::string_view part) {
     const std::size_t room = kMaxLineLength - std::min(pending_.size(), kMaxLineLength);
     if (part.size() > room) {

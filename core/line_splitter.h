@@ -16,6 +16,24 @@ class LineSplitter {
   public:
     static constexpr std::size_t kMaxLineLength = 1 << 20;
 
+    // Where the bytes a splitter is given start in the log: at a line's start, just after a
+    // CR (an LF first is then that CR's), or inside a line, whose rest up to and with its
+    // end is no line of this splitter's.
+    enum class Start { AtLine, AfterCr, InsideLine };
+    explicit LineSplitter(Start start = Start::AtLine)
+        : skipLineFeed_(start == Start::AfterCr), skipLine_(start == Start::InsideLine) {}
+
+    // Where a block of the log, taken from `start`, is cut so that splitters of their own, one
+    // for each block, give together the lines one splitter gives for the whole: after the
+    // last line end, or after all of a line longer than kept, or not yet.
+    struct BlockCut {
+        std::size_t size = 0;        // of the block's first bytes that go to a splitter now
+        Start next = Start::AtLine;  // how the bytes after them start
+        bool dropAll = false;        // the block, inside a line and without an end, gives no line
+    };
+    // `searched`: the block's first bytes, already known to hold no line end.
+    static BlockCut cutAfterLastLine(std::string_view block, Start start, std::size_t searched);
+
     // Calls onLine(std::string_view line, bool cut) for every line the chunk completes.
     template <typename OnLine>
     void feed(std::string_view chunk, OnLine&& onLine);
@@ -33,6 +51,7 @@ class LineSplitter {
     std::string pending_;  // the start of a line that the previous chunks left open
     bool pendingCut_ = false;
     bool skipLineFeed_ = false;  // the previous chunk ended in CR
+    bool skipLine_ = false;      // inside a line that is not this splitter's to give
     bool havePending_ = false;   // distinguishes an empty open line from none
 
     void append(std::string_view part);
@@ -60,6 +79,13 @@ void LineSplitter::feed(std::string_view chunk, TakeLine&& takeLine, OnLine&& on
     const char* const begin = chunk.data();
     const char* const end = begin + chunk.size();
     const char* pos = begin;
+    if (skipLine_) {
+        pos = findLineEnd(pos, end);
+        if (pos == end) return;
+        skipLine_ = false;
+        skipLineFeed_ = *pos == '\r';
+        ++pos;
+    }
     if (skipLineFeed_ && pos < end) {
         if (*pos == '\n') ++pos;
         skipLineFeed_ = false;
@@ -109,6 +135,7 @@ void LineSplitter::finish(OnLine&& onLine) {
         havePending_ = false;
     }
     skipLineFeed_ = false;
+    skipLine_ = false;
 }
 
 }  // namespace qxgpx

@@ -12,14 +12,14 @@
 
 #include "core/conversion_engine.h"
 #include "core/line_splitter.h"
+#include "core/parallel_driver_p.h"
 #include "core/read_alignment_p.h"
-#include "core/row_pieces_p.h"
 #include "tests/core/fakes.h"
 
 namespace qxgpx::testing {
 namespace {
 
-constexpr std::size_t kPiece = PiecePipeline::kPieceSize;
+constexpr std::size_t kPiece = ParallelDriver::kPieceSize;
 constexpr std::size_t kKept = LineSplitter::kMaxLineLength;
 
 struct Outcome {

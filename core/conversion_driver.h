@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <ostream>
+#include <span>
+#include <string_view>
+
+#include "core/progress_sink.h"
+#include "core/run_listener.h"
+#include "core/run_settings.h"
+#include "core/track_builder.h"
+
+namespace qxgpx {
+
+// Drives a conversion, free of files: takes the log as chunks of bytes, reads its rows, passes
+// them in order through a TrackBuilder and writes the GPX to a stream. Every front end drives
+// this one loop: start(), feed() or room() and taken() as often as the bytes come, finish().
+class ConversionDriver {
+  public:
+    virtual ~ConversionDriver() = default;
+
+    // Tells `listener` of every line passed over and every track and point written, from
+    // start() on; null, the default, tells no one.
+    virtual void setListener(RunListener* listener) = 0;
+    // Writes the head.
+    virtual void start() = 0;
+    // Takes the next bytes of the log, cut anywhere.
+    virtual void feed(std::string_view bytes) = 0;
+    // Returns room to read the next bytes of the log into, then takes the first `size` of them
+    // as feed() would, without its copy.
+    virtual std::span<char> room() = 0;
+    virtual void taken(std::size_t size) = 0;
+    // Has every whole line taken so far converted and written.
+    virtual void flush() = 0;
+    // Takes the last line, which may lack its end, and writes the tail unless stopped.
+    virtual void finish() = 0;
+    // Leaves every later line unread; meant to be called from inside a notification.
+    virtual void stop() = 0;
+    virtual bool stopped() const = 0;
+    virtual const RunTotals& totals() const = 0;
+    // Tells whether all written so far reached the stream.
+    virtual bool outputGood() const = 0;
+};
+
+// Returns the driver for `threads`: above 1, where the target has threads, for settings that
+// never change during the run (no `live`), one that reads and writes out rows on that many
+// threads of their own; the sequential one otherwise. The GPX, the
+// notifications and the totals are the same.
+std::unique_ptr<ConversionDriver> makeConversionDriver(int threads, const RunSettings& settings,
+                                                       LiveSettings* live, ProgressSink& progress,
+                                                       std::ostream& out);
+
+}  // namespace qxgpx

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+
+#include "core/conversion_driver.h"
+#include "core/gpx_track_writer.h"
+#include "core/log_row_reader.h"
+#include "core/track_builder.h"
+
+namespace qxgpx {
+
+// Drives a conversion on the caller's thread alone: each row is read, passed through the
+// builder and written in turn, and what a feed gives reaches the stream before it returns.
+class SequentialDriver final : public ConversionDriver {
+  public:
+    SequentialDriver(const RunSettings& settings, LiveSettings* live, ProgressSink& progress,
+                     std::ostream& out);
+
+    void setListener(RunListener* listener) override { builder_.setListener(listener); }
+    void start() override { writer_.writeHead(); }
+    void feed(std::string_view bytes) override;
+    std::span<char> room() override;
+    void taken(std::size_t size) override;
+    void flush() override {}
+    void finish() override;
+    void stop() override { builder_.stop(); }
+    bool stopped() const override { return builder_.stopped(); }
+    const RunTotals& totals() const override { return builder_.totals(); }
+    bool outputGood() const override { return writer_.good(); }
+
+    // What the row reader tells of each line (see LogRowReader).
+    void row(const SourceRow& row, FastRowReader::Speed speed) {
+        builder_.takeRow(row, {speed.read, speed.read ? std::optional(speed.value) : std::nullopt},
+                         writer_);
+    }
+    void passedOver(std::string_view line, bool cut);
+    bool readsSpeeds() const { return builder_.readsSpeeds(); }
+
+  private:
+    TrackBuilder builder_;
+    GpxTrackWriter writer_;
+    LogRowReader rows_;
+    std::unique_ptr<char[]> room_;
+    char* roomStart_ = nullptr;
+    std::uint64_t bytesTaken_ = 0;  // through room()
+};
+
+}  // namespace qxgpx

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/date_time.h"
+#include "core/number_reading.h"
+#include "core/progress_sink.h"
+#include "core/run_listener.h"
+#include "core/run_settings.h"
+#include "core/source_row.h"
+
+namespace qxgpx {
+
+struct RunTotals {
+    std::int64_t tracks = 0;
+    std::int64_t pointsWritten = 0;
+    std::int64_t linesPassedOver = 0;
+    // Of those, the lines longer than the line limit (LineSplitter::kMaxLineLength), passed
+    // over whatever they hold.
+    std::int64_t longLinesPassedOver = 0;
+    // The points of accepted rows that the speed filter left out, by why.
+    std::int64_t pointsTooFast = 0;          // at or above the maximum
+    std::int64_t pointsStoppedRepeats = 0;   // after the first of a run at or below the minimum
+    std::int64_t pointsSpeedUnreadable = 0;  // a speed that is no number
+};
+
+// A row's speed field as its reader may already have read it.
+struct RowSpeed {
+    bool read = false;           // false: the field is left to the builder to read
+    std::optional<float> value;  // when read: the field as a number, if it is one
+};
+
+// Turns the accepted rows of a log, taken in order, into tracks and points: splits tracks at
+// pauses, names them, filters points by speed and shifts times to UTC, keeps the totals and
+// tells the front end. What it writes goes to an `Output` of the caller's: the GPX writer, or
+// what marks a row to be written later, with closeTrackBetweenTracks(), openTrack(name) and
+// writePoint(latitude, longitude, elevation, utc).
+class TrackBuilder {
+  public:
+    // `live`, when given, is asked before each accepted row and again after each point's
+    // notification, so that a change made during the run takes effect from there.
+    TrackBuilder(const RunSettings& settings, LiveSettings* live, ProgressSink& progress);
+
+    // Tells `listener` of every line passed over and every track and point written; null
+    // tells no one.
+    void setListener(RunListener* listener) { listener_ = listener; }
+    RunListener* listener() const { return listener_; }
+    // Whether the rows' speeds are wanted, as the settings stand now.
+    bool readsSpeeds() const { return settings_.filterEnabled; }
+
+    // Takes the next accepted row. `place`, when the caller measured it, is its place and
+    // its distance from the row before it.
+    template <typename Output>
+    void takeRow(const SourceRow& row, RowSpeed speed, Output& output,
+                 const MeasuredPlace* place = nullptr);
+    // Counts `lines` more lines passed over, `longLines` of them past the line limit.
+    void passOver(std::int64_t lines, std::int64_t longLines) {
+        totals_.linesPassedOver += lines;
+        totals_.longLinesPassedOver += longLines;
+    }
+    // Tells the listener of the line passed over that is the log's `number`th.
+    void tellRejected(std::int64_t number, LineRejection reason, std::string_view line) {
+        listener_->lineRejected(number, reason, line.substr(0, RunListener::kShownBytes));
+    }
+    // The lines taken so far, accepted or passed over.
+    std::int64_t linesRead() const;
+
+    // Leaves every later row untaken; meant to be called from inside a notification.
+    void stop() { stopped_ = true; }
+    bool stopped() const { return stopped_; }
+    bool trackOpen() const { return trackOpen_; }
+    const RunTotals& totals() const { return totals_; }
+
+  private:
+    RunSettings settings_;
+    LiveSettings* live_;
+    ProgressSink& progress_;
+    RunListener* listener_ = nullptr;
+    RunTotals totals_;
+    bool stopped_ = false;
+
+    bool firstRow_ = true;
+    bool newTrack_ = true;
+    bool closePending_ = false;
+    bool trackOpen_ = false;
+    bool moving_ = true;
+    bool lastRowWritten_ = false;  // the row taken last was written as a point
+    LocalDateTime previousTime_{};
+    std::int64_t counter_ = 1;
+    std::string lastName_;
+    std::int32_t pointCount_ = 0;
+
+    void pollSettings() {
+        if (live_ != nullptr) {
+            if (const RunSettings* changed = live_->changed()) settings_ = *changed;
+        }
+    }
+    bool includeBySpeed(std::optional<float> speed);
+    // Tells whether `time` starts a track, and names it in lastName_; `close` then tells
+    // whether an open track ends first.
+    bool startsTrack(LocalDateTime time, bool& close);
+    void trackStarted();
+    void pointCounted();
+    void tellPoint(const SourceRow& row, UtcDateTime utc, std::optional<float> speed,
+                   const MeasuredPlace* place);
+};
+
+template <typename Output>
+void TrackBuilder::takeRow(const SourceRow& row, RowSpeed speed, Output& output,
+                           const MeasuredPlace* place) {
+    pollSettings();
+    const bool include = !settings_.filterEnabled ||
+                         includeBySpeed(speed.read ? speed.value : parseDecimalFloat(row.speed));
+    if (bool close = false; startsTrack(row.time, close)) {
+        if (close) output.closeTrackBetweenTracks();
+        output.openTrack(lastName_);
+        trackStarted();
+    }
+    if (include) {
+        pointCounted();
+        const UtcDateTime utc = toUtc(row.time, settings_.zone);
+        output.writePoint(row.latitude, row.longitude, row.elevation, utc);
+        if (listener_ != nullptr) {
+            tellPoint(row, utc, speed.read ? speed.value : parseDecimalFloat(row.speed), place);
+        }
+    }
+    lastRowWritten_ = include;
+    previousTime_ = row.time;
+}
+
+}  // namespace qxgpx
