@@ -220,39 +220,54 @@ void ParallelDriver::finish() {
 bool ParallelDriver::pass(RowPiece& piece) {
     PieceMarks marks{piece};
     RunListener* const listener = builder_.listener();
-    // The piece's lines are numbered on from those before it; its rejected lines are told
-    // in their place among its rows.
+    const bool told = listener != nullptr && piece.reading.rejections;
+    const bool measured = listener != nullptr && piece.reading.places;
+    // The piece's lines are numbered on from those before it; with a listener, its lines passed
+    // over are counted and told one by one in their place among its rows, as alone, so that a
+    // stop in a notification leaves the rest untold.
     const std::int64_t linesBefore = builder_.linesRead();
     std::size_t rejected = 0;
-    auto tellRejectedBefore = [&](std::int64_t line) {
-        for (; rejected < piece.rejections.size() && piece.rejections[rejected].line < line;
+    auto passOverBefore = [&](std::int64_t line) {
+        for (; rejected < piece.rejections.size() && piece.rejections[rejected].line < line &&
+               !stopped();
              ++rejected) {
             const PieceRejection& rejection = piece.rejections[rejected];
+            builder_.passOver(1, 0);
             builder_.tellRejected(linesBefore + rejection.line + 1, rejection.reason,
                                   rejection.start);
         }
     };
-    const bool measured = listener != nullptr && piece.reading.places;
+    std::int64_t line = 0;  // of the piece, the next row's
     for (PieceRow& kept : piece.rows) {
         if (stopped()) return false;
-        builder_.passOver(kept.linesPassedBefore, 0);
+        line += kept.linesPassedBefore;
+        if (told) {
+            passOverBefore(line);
+            if (stopped()) return false;
+        } else {
+            builder_.passOver(kept.linesPassedBefore, 0);
+        }
         marks.row = &kept;
         SourceRow row;
         row.time = LocalDateTime(std::chrono::seconds(kept.localTime));
         row.speed = piece.field(kept.speedText);
         if (listener != nullptr) {
-            tellRejectedBefore(builder_.linesRead() - linesBefore);
             row.latitude = piece.field(kept.latitude);
             row.longitude = piece.field(kept.longitude);
         }
         builder_.takeRow(
             row, {kept.speedRead, kept.speedNumber ? std::optional(kept.speed) : std::nullopt},
             marks, measured ? &kept.place : nullptr);
+        ++line;
     }
     if (stopped()) return false;
-    builder_.passOver(piece.linesPassedAfter, piece.longLinesPassed);
-    if (listener != nullptr) tellRejectedBefore(std::numeric_limits<std::int64_t>::max());
-    return true;
+    if (told) {
+        passOverBefore(std::numeric_limits<std::int64_t>::max());
+    } else {
+        builder_.passOver(piece.linesPassedAfter, 0);
+    }
+    builder_.passOver(0, piece.longLinesPassed);
+    return !stopped();
 }
 
 void ParallelDriver::close() {

@@ -47,6 +47,100 @@ TEST(LineSplitter, CutsOverlongLinesAndGoesOnAfterThem) {
     }
 }
 
+// Splits a whole block with a splitter of its own that starts as told.
+void splitBlock(std::string_view block, LineSplitter::Start start,
+                std::vector<std::string>& lines) {
+    LineSplitter splitter(start);
+    auto take = [&](std::string_view line, bool cut) {
+        lines.push_back(std::string(line) + (cut ? "<cut>" : ""));
+    };
+    splitter.feed(block, take);
+    splitter.finish(take);
+}
+
+// Takes the text in steps of `step` bytes into a block that is cut where cutAfterLastLine
+// says, once it holds at least `least` bytes, and splits each block cut apart.
+std::vector<std::string> splitInBlocks(const std::string& text, std::size_t step,
+                                       std::size_t least) {
+    std::vector<std::string> lines;
+    std::string block;
+    auto start = LineSplitter::Start::AtLine;
+    std::size_t searched = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos += step) {
+        block += text.substr(pos, step);
+        if (block.size() < least) continue;
+        const auto cut = LineSplitter::cutAfterLastLine(block, start, searched);
+        if (cut.dropAll) {
+            block.clear();
+            searched = 0;
+        } else if (cut.size == 0) {
+            searched = block.size();
+        } else {
+            splitBlock(std::string_view(block).substr(0, cut.size), start, lines);
+            block.erase(0, cut.size);
+            start = cut.next;
+            searched = block.size();
+        }
+    }
+    splitBlock(block, start, lines);
+    return lines;
+}
+
+TEST(LineSplitter, BlocksCutAfterTheirLastLineGiveTheLinesOfTheWhole) {
+    // Every line end at every block border: a CR as a block's last byte with its LF first in
+    // the next, lone CRs, empty lines, and a last line without an end.
+    const std::string text = "a\r\nbc\nd\re\r\r\n\nfgh\r\n\r\rij\n\r\nlast";
+    for (std::size_t step = 1; step <= text.size(); ++step) {
+        for (std::size_t least : {std::size_t{1}, std::size_t{3}, std::size_t{8}}) {
+            EXPECT_EQ(splitInBlocks(text, step, least), splitInChunks(text, text.size()))
+                << "step " << step << ", least " << least;
+        }
+    }
+}
+
+TEST(LineSplitter, BlocksCutAfterTheirLastLineKeepOverlongLinesAsTheWholeDoes) {
+    // Lines as long as kept, one more, and longer than several blocks, ended by CR with its
+    // LF in the next step, or never ended.
+    const std::size_t kept = LineSplitter::kMaxLineLength;
+    const std::string text = std::string(kept, 'k') + "\r\nshort\n" + std::string(kept + 1, 'o') +
+                             "\r\nnext\r" + std::string(3 * kept + 5, 'l') + "\r\n\nafter\n" +
+                             std::string(kept + 7, 'e');
+    const std::vector<std::string> whole = splitInChunks(text, text.size());
+    ASSERT_EQ(whole.size(), 8u);
+    for (std::size_t step : {std::size_t{4099}, std::size_t{65536}, kept + 3}) {
+        EXPECT_EQ(splitInBlocks(text, step, 1 << 16), whole) << "step " << step;
+    }
+}
+
+TEST(LineSplitter, StartsAfterACrOrInsideALineWhereverChunksEnd) {
+    struct Case {
+        LineSplitter::Start start;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {LineSplitter::Start::AfterCr, "\nab\n", {"ab"}},
+        {LineSplitter::Start::AfterCr, "ab\n", {"ab"}},
+        {LineSplitter::Start::AfterCr, "\r\nab", {"", "ab"}},
+        {LineSplitter::Start::InsideLine, "rest\r\nab\ncd", {"ab", "cd"}},
+        {LineSplitter::Start::InsideLine, "rest\r\r\nab", {"", "ab"}},
+        {LineSplitter::Start::InsideLine, "\nab", {"ab"}},
+        {LineSplitter::Start::InsideLine, "no end at all", {}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t chunk = 1; chunk <= c.text.size(); ++chunk) {
+            std::vector<std::string> lines;
+            LineSplitter splitter(c.start);
+            auto take = [&](std::string_view line, bool) { lines.emplace_back(line); };
+            for (std::size_t pos = 0; pos < c.text.size(); pos += chunk) {
+                splitter.feed(std::string_view(c.text).substr(pos, chunk), take);
+            }
+            splitter.finish(take);
+            EXPECT_EQ(lines, c.lines) << c.text << ", chunk " << chunk;
+        }
+    }
+}
+
 TEST(LineEnds, AreFoundFromEitherSideByBothFormsWhereverTheyLie) {
     // A CR, an LF or none at every position of spans of every length up to three SIMD
     // widths, among bytes next to them in value.

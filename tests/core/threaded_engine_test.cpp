@@ -179,6 +179,69 @@ TEST(ThreadedEngineStop, LeavesTheRestUnreadAsAloneAtAnyPoint) {
     }
 }
 
+// Records what a listener is told, and stops the engine at the `stopAt`th notification of
+// the kind asked for.
+struct StoppingListener : RunListener {
+    enum class At { Rejection, Track, Point };
+    std::vector<std::string>& calls;
+    ConversionEngine* engine = nullptr;
+    At at = At::Point;
+    int stopAt = 0;
+    int seen = 0;
+
+    StoppingListener(std::vector<std::string>& into, At where, int count)
+        : calls(into), at(where), stopAt(count) {}
+    void count(At kind) {
+        if (kind == at && ++seen == stopAt) engine->stop();
+    }
+    void lineRejected(std::int64_t number, LineRejection, std::string_view) override {
+        calls.push_back("rejected " + std::to_string(number));
+        count(At::Rejection);
+    }
+    void trackStarted(std::string_view name) override {
+        calls.push_back("track " + std::string(name));
+        count(At::Track);
+    }
+    void pointWritten(const WrittenPoint& point) override {
+        calls.push_back("point " + std::string(point.latitude));
+        count(At::Point);
+    }
+};
+
+TEST(ThreadedEngineStop, InsideAListenersNotificationTellsNothingMoreThanAlone) {
+    // Rejected lines among rows, and runs of them at the ends of pieces.
+    std::string log = rows(20000, "\r\n");
+    for (std::size_t at = 100000; at < log.size(); at += ParallelDriver::kPieceSize) {
+        log.insert(log.find('\n', at) + 1, "bad\r\nworse\r\n");
+    }
+    using At = StoppingListener::At;
+    for (auto [at, count] : {std::pair{At::Rejection, 1}, std::pair{At::Rejection, 60},
+                             std::pair{At::Track, 2}, std::pair{At::Point, 3001}}) {
+        std::vector<std::string> alone;
+        for (int threads : {1, 2, 4}) {
+            std::vector<std::string> calls;
+            StoppingListener listener(calls, at, count);
+            const Outcome outcome = convert(log, threads, {true, 1 << 16}, {},
+                                            [&listener](RecordingSink&, ConversionEngine& engine) {
+                                                listener.engine = &engine;
+                                                engine.setListener(&listener);
+                                            });
+            EXPECT_EQ(outcome.gpx.find("</gpx>"), std::string::npos) << "no tail after a stop";
+            calls.insert(calls.end(), outcome.calls.begin(), outcome.calls.end());
+            if (threads == 1) {
+                ASSERT_EQ(listener.seen, count);
+                alone = calls;
+            } else {
+                EXPECT_TRUE(calls == alone)
+                    << threads << " threads, stopped at " << count << ": " << calls.size()
+                    << " notifications, alone " << alone.size() << ", last "
+                    << (calls.empty() ? "" : calls.back()) << ", alone "
+                    << (alone.empty() ? "" : alone.back());
+            }
+        }
+    }
+}
+
 // Takes `room` bytes, then fails every write, as a disk that fills.
 class FillingBuffer : public std::streambuf {
   public:
