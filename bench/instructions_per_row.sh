@@ -1,7 +1,7 @@
 #!/bin/sh
 # Counts the instructions the engine spends on a row, one thread, memory to memory, with and
 # without the speed filter: callgrind over the core benchmark's conversion of its generated
-# log of 1,000,000 rows, counting only inside ConversionEngine::feed and finish.
+# log of 1,000,000 rows, counting only inside SequentialDriver::feed and finish.
 # Usage: bench/instructions_per_row.sh BUILD_DIR   (needs valgrind)
 set -eu
 if [ $# -ne 1 ]; then
@@ -23,8 +23,8 @@ rows=1000000
 for filter in 1 0; do
     name="BM_EngineInMemory/threads:1/filter:$filter"
     valgrind --tool=callgrind --callgrind-out-file="$folder/out" \
-        --toggle-collect='qxgpx::ConversionEngine::feed*' \
-        --toggle-collect='qxgpx::ConversionEngine::finish*' \
+        --toggle-collect='qxgpx::SequentialDriver::feed*' \
+        --toggle-collect='qxgpx::SequentialDriver::finish*' \
         "$bench" --benchmark_filter="^$name/" --benchmark_format=csv \
         >"$folder/bench.csv" 2>/dev/null
     # The benchmark's own count of iterations: under callgrind, usually one.

@@ -32,8 +32,8 @@ class SequentialDriver final : public ConversionDriver {
 
     // What the row reader tells of each line (see LogRowReader).
     void row(const SourceRow& row, FastRowReader::Speed speed) {
-        builder_.takeRow(row, {speed.read, speed.read ? std::optional(speed.value) : std::nullopt},
-                         writer_);
+        // An unread speed's value is not looked at.
+        builder_.takeRow(row, {speed.read, speed.value}, writer_);
     }
     void passedOver(std::string_view line, bool cut);
     bool readsSpeeds() const { return builder_.readsSpeeds(); }

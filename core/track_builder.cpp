@@ -1,6 +1,7 @@
 #include "core/track_builder.h"
 
 #include <limits>
+#include <utility>
 
 #include "core/track_name.h"
 
@@ -15,25 +16,16 @@ std::int64_t TrackBuilder::linesRead() const {
            totals_.pointsSpeedUnreadable + totals_.linesPassedOver;
 }
 
-bool TrackBuilder::startsTrack(LocalDateTime time, bool& close) {
-    if (firstRow_) {
-        previousTime_ = time;
-        firstRow_ = false;
-    }
-    if (roundedMinutesBetween(time, previousTime_) >= settings_.stepMinutes) {
-        closePending_ = true;
-        newTrack_ = true;
-    }
-    if (!newTrack_) return false;
+bool TrackBuilder::nameTrack(LocalDateTime time) {
     std::string name = trackName(time, counter_);
-    close = false;
+    bool close = false;
     if (closePending_) {
         close = trackOpen_;
         if (name == lastName_) name = trackName(time, ++counter_);
         closePending_ = false;
     }
     lastName_ = std::move(name);
-    return true;
+    return close;
 }
 
 void TrackBuilder::trackStarted() {
@@ -43,15 +35,6 @@ void TrackBuilder::trackStarted() {
     progress_.trackStarted(lastName_);
     if (listener_ != nullptr) listener_->trackStarted(lastName_);
     pointCount_ = 0;
-}
-
-void TrackBuilder::pointCounted() {
-    if (pointCount_ < std::numeric_limits<std::int32_t>::max()) ++pointCount_;
-    ++totals_.pointsWritten;
-    progress_.pointWritten(pointCount_);
-    // Asked again after the notification, in which a window handles its events: the zone of
-    // this very point may have changed.
-    pollSettings();
 }
 
 void TrackBuilder::tellPoint(const SourceRow& row, UtcDateTime utc, std::optional<float> speed,

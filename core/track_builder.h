@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,11 +100,30 @@ class TrackBuilder {
         }
     }
     bool includeBySpeed(std::optional<float> speed);
-    // Tells whether `time` starts a track, and names it in lastName_; `close` then tells
-    // whether an open track ends first.
-    bool startsTrack(LocalDateTime time, bool& close);
+    // Tells whether `time` starts a track.
+    bool startsTrack(LocalDateTime time) {
+        if (firstRow_) {
+            previousTime_ = time;
+            firstRow_ = false;
+        }
+        if (roundedMinutesBetween(time, previousTime_) >= settings_.stepMinutes) {
+            closePending_ = true;
+            newTrack_ = true;
+        }
+        return newTrack_;
+    }
+    // Names the track that `time` starts in lastName_; returns whether an open track ends
+    // first.
+    bool nameTrack(LocalDateTime time);
     void trackStarted();
-    void pointCounted();
+    void pointCounted() {
+        if (pointCount_ < std::numeric_limits<std::int32_t>::max()) ++pointCount_;
+        ++totals_.pointsWritten;
+        progress_.pointWritten(pointCount_);
+        // Asked again after the notification, in which a window handles its events: the zone
+        // of this very point may have changed.
+        pollSettings();
+    }
     void tellPoint(const SourceRow& row, UtcDateTime utc, std::optional<float> speed,
                    const MeasuredPlace* place);
 };
@@ -114,8 +134,8 @@ void TrackBuilder::takeRow(const SourceRow& row, RowSpeed speed, Output& output,
     pollSettings();
     const bool include = !settings_.filterEnabled ||
                          includeBySpeed(speed.read ? speed.value : parseDecimalFloat(row.speed));
-    if (bool close = false; startsTrack(row.time, close)) {
-        if (close) output.closeTrackBetweenTracks();
+    if (startsTrack(row.time)) {
+        if (nameTrack(row.time)) output.closeTrackBetweenTracks();
         output.openTrack(lastName_);
         trackStarted();
     }
