@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <span>
 #include <string_view>
+#include <system_error>
 
 #include "core/progress_sink.h"
 #include "core/run_listener.h"
@@ -31,6 +35,17 @@ class ConversionDriver {
     // as feed() would, without its copy.
     virtual std::span<char> room() = 0;
     virtual void taken(std::size_t size) = 0;
+    // Whether convertFile() reads a regular file itself, in parts, on threads of its own.
+    virtual bool readsFileParts() const { return false; }
+    // Converts the whole of `file`, a regular file open for reading, as taking all its bytes
+    // would, telling `onRead` of the bytes converted so far as it goes; returns the system's
+    // error of a read that failed. Only for a driver that readsFileParts().
+    virtual std::error_code convertFile(std::FILE* file,
+                                        const std::function<void(std::uint64_t)>& onRead) {
+        (void)file;
+        (void)onRead;
+        return std::make_error_code(std::errc::operation_not_supported);
+    }
     // Has every whole line taken so far converted and written.
     virtual void flush() = 0;
     // Takes the last line, which may lack its end, and writes the tail unless stopped.

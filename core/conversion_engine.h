@@ -31,6 +31,10 @@ class ConversionEngine {
     void feed(std::string_view bytes) { driver_->feed(bytes); }
     std::span<char> room() { return driver_->room(); }
     void taken(std::size_t size) { driver_->taken(size); }
+    bool readsFileParts() const { return driver_->readsFileParts(); }
+    std::error_code convertFile(std::FILE* file, const std::function<void(std::uint64_t)>& onRead) {
+        return driver_->convertFile(file, onRead);
+    }
     void flush() { driver_->flush(); }
     void finish() { driver_->finish(); }
     void stop() { driver_->stop(); }

@@ -1,5 +1,6 @@
 #include "core/conversion_run.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/run_endpoints_p.h"
@@ -57,7 +58,22 @@ RunOutcome ConversionRun::run() {
     return RunOutcome::Finished;
 }
 
+std::optional<RunFailure> ConversionRun::pumpParts(RunEndpoints& ends, ConversionEngine& engine) {
+    const std::uint64_t size = ends.sourceSize();
+    const std::error_code error = engine.convertFile(ends.source(), [&](std::uint64_t bytes) {
+        progress_.sourceRead(std::min(bytes, size), size);
+    });
+    if (engine.stopped()) return std::nullopt;
+    if (!engine.outputGood()) return ends.writeError();
+    if (error) return ends.readError(error);
+    engine.finish();
+    ends.closeSource();
+    return std::nullopt;
+}
+
 std::optional<RunFailure> ConversionRun::pump(RunEndpoints& ends, ConversionEngine& engine) {
+    // A file of known size is read in parts by the engine's workers, where it has them.
+    if (engine.readsFileParts() && ends.sourceSize() > 0) return pumpParts(ends, engine);
     std::uint64_t bytesRead = 0;
     std::uint64_t flushedAt = 0;
     for (;;) {

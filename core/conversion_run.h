@@ -67,6 +67,8 @@ class ConversionRun {
     RunOutcome fail(const RunFailure& failure);
     // Reads the whole source into the engine; returns a failure to read or write, if any.
     std::optional<RunFailure> pump(RunEndpoints& ends, ConversionEngine& engine);
+    // Does the same for a regular file that the engine reads in parts itself.
+    std::optional<RunFailure> pumpParts(RunEndpoints& ends, ConversionEngine& engine);
 };
 
 }  // namespace qxgpx

@@ -80,7 +80,7 @@ RowPiece* ParallelDriver::newPiece() {
 void ParallelDriver::submit() {
     current_->number = submitted_++;
     current_->reading = reading_;
-    bytesInFlight_ += current_->text.size();
+    count(*current_);
     ++inFlight_;
     stages_.read(current_);
 }
@@ -147,11 +147,18 @@ void ParallelDriver::afterTaking() {
     waitForRoom();
 }
 
+void ParallelDriver::count(RowPiece& piece) {
+    // A part of a file has its size once read.
+    bytesInFlight_ += piece.text.size() - piece.counted;
+    piece.counted = piece.text.size();
+}
+
 bool ParallelDriver::passNext(bool wait) {
     if (closed_ || passed_ == submitted_) return false;
     RowPiece* const piece = stages_.takeRead(passed_, wait);
     if (piece == nullptr) return false;
     ++passed_;
+    count(*piece);
     // The conversion's notifications come on the caller's thread, in the log's order.
     if (!pass(*piece)) {
         // Nothing more is written once stopped.
@@ -168,7 +175,7 @@ void ParallelDriver::takeBack(bool wait) {
         if (piece == nullptr) return;
         wait = false;
         --inFlight_;
-        bytesInFlight_ -= piece->text.size();
+        bytesInFlight_ -= piece->counted;
         // A piece grown by long lines is not kept at that size.
         if (piece->text.capacity() > 2 * kPieceSize) piece->text.release();
         if (piece->gpx.capacity() > 6 * kPieceSize) std::string().swap(piece->gpx);
@@ -195,6 +202,32 @@ void ParallelDriver::waitForRoom() {
     }
 }
 
+std::error_code ParallelDriver::convertFile(std::FILE* file,
+                                            const std::function<void(std::uint64_t)>& onRead) {
+    std::uint64_t offset = 0;  // of the next part
+    while (!closed_ && !stopped()) {
+        // The parts past the file's end, if any were asked for, come back empty.
+        while (!fileEnded_ && inFlight_ < maxPieces_ && bytesInFlight_ <= kMaxBytesInFlight) {
+            current_->part = {file, offset, kPieceSize, false, {}};
+            offset += kPieceSize;
+            submit();
+            current_ = newPiece();
+        }
+        if (passed_ < submitted_) {
+            passNext(true);
+            if (readError_ || !stages_.outputGood()) break;
+            if (!closed_) onRead(passed_ * kPieceSize);
+        } else if (fileEnded_) {
+            break;
+        } else {
+            // Room for the next part comes back from the writer.
+            takeBack(true);
+        }
+        takeBack(false);
+    }
+    return readError_;
+}
+
 void ParallelDriver::flush() {
     if (closed_) return;
     cut(false);
@@ -218,6 +251,11 @@ void ParallelDriver::finish() {
 }
 
 bool ParallelDriver::pass(RowPiece& piece) {
+    if (piece.part.error) {
+        readError_ = piece.part.error;
+        return false;
+    }
+    if (piece.part.ended) fileEnded_ = true;
     PieceMarks marks{piece};
     RunListener* const listener = builder_.listener();
     const bool told = listener != nullptr && piece.reading.rejections;

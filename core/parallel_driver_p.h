@@ -41,6 +41,9 @@ class ParallelDriver final : public ConversionDriver {
     void feed(std::string_view bytes) override;
     std::span<char> room() override;
     void taken(std::size_t size) override;
+    bool readsFileParts() const override { return true; }
+    std::error_code convertFile(std::FILE* file,
+                                const std::function<void(std::uint64_t)>& onRead) override;
     void flush() override;
     void finish() override;
     void stop() override { builder_.stop(); }
@@ -67,9 +70,13 @@ class ParallelDriver final : public ConversionDriver {
     std::uint64_t passed_ = 0;     // of them, passed in order
     std::size_t inFlight_ = 0;     // submitted and not yet back
     std::size_t bytesInFlight_ = 0;
+    std::error_code readError_;  // of a part of the file
+    bool fileEnded_ = false;     // a part passed found the file's end
 
     RowPiece* newPiece();
     void submit();
+    // Counts the piece's text as in flight.
+    void count(RowPiece& piece);
     // Cuts the current piece after its last whole line, once it is full unless `whenFull` is
     // false.
     void cut(bool whenFull);

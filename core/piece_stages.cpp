@@ -20,6 +20,7 @@ void PieceStages::close() {
 
 void PieceStages::readEach() {
     while (RowPiece* piece = toRead_.pop()) {
+        if (piece->part.file != nullptr) piece->fill();
         piece->read();
         read_.push(piece);
     }

@@ -1,5 +1,6 @@
 #include "core/row_piece_p.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -8,6 +9,7 @@
 #include "core/gpx_track_writer.h"
 #include "core/log_row_reader.h"
 #include "core/number_reading.h"
+#include "core/positional_read_p.h"
 #include "core/string_append_buffer.h"
 #include "core/track_figures.h"
 
@@ -99,6 +101,8 @@ void PieceRows::passedOver(std::string_view line, bool cut) {
 
 void RowPiece::clear() {
     text.restart(0);
+    counted = 0;
+    part = FilePart{};
     start = LineSplitter::Start::AtLine;
     extra.clear();
     rows.clear();
@@ -107,6 +111,53 @@ void RowPiece::clear() {
     longLinesPassed = 0;
     trackNames.clear();
     gpx.clear();
+}
+
+namespace {
+
+// Appends up to `size` bytes of the file from where the text ends; false when the file ended
+// or the read failed.
+bool readMore(RowPiece& piece, std::size_t size) {
+    ByteBuffer& text = piece.text;
+    text.reserveMore(size);
+    const PositionalRead got =
+        readAt(piece.part.file, text.end(), size, piece.part.offset + text.size());
+    text.grow(got.bytes);
+    piece.part.error = got.error;
+    return got.bytes == size;
+}
+
+}  // namespace
+
+void RowPiece::fill() {
+    text.restart(part.offset);
+    start = part.offset == 0 ? LineSplitter::Start::AtLine : LineSplitter::Start::InsideLine;
+    if (!readMore(*this, part.size)) {
+        part.ended = !part.error;
+        return;
+    }
+    // The line that crosses into the next part is this part's to the first line end there,
+    // unless no line starts in this part at all; a line longer than kept is kept in part.
+    const char* const lastEnd = findLastLineEnd(text.data(), text.end());
+    if (lastEnd == nullptr && start == LineSplitter::Start::InsideLine) {
+        text.shrink(0);
+        return;
+    }
+    const std::size_t lineStart =
+        lastEnd == nullptr ? 0 : static_cast<std::size_t>(lastEnd - text.data()) + 1;
+    constexpr std::size_t kStep = 1 << 16;
+    for (;;) {
+        const std::size_t searched = text.size();
+        const std::size_t kept = lineStart + LineSplitter::kMaxLineLength + 1;
+        if (searched >= kept) return;
+        const bool more = readMore(*this, std::min(kStep, kept - searched));
+        const char* const end = findLineEnd(text.data() + searched, text.end());
+        if (end != text.end()) {
+            text.shrink(static_cast<std::size_t>(end - text.data()) + 1);
+            return;
+        }
+        if (!more) return;
+    }
 }
 
 void RowPiece::read() {

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "core/byte_buffer_p.h"
@@ -55,13 +57,26 @@ struct PieceReading {
     bool places = false;      // each row's place, and its step from the row before
 };
 
+// A part of a regular file that a worker reads itself: the lines that start after the first
+// line end at or after `offset` (the first part: from the file's start) up to the first line
+// end at or after the next part's offset, which the next part begins after.
+struct FilePart {
+    std::FILE* file = nullptr;  // none: the caller gave the piece its text
+    std::uint64_t offset = 0;
+    std::size_t size = 0;
+    bool ended = false;     // the file ended within the part
+    std::error_code error;  // of a read that failed
+};
+
 // A run of whole lines of the log (see LineSplitter::cutAfterLastLine), read into rows on a
 // worker, passed in order through the conversion, then written out as GPX text on a worker.
 struct RowPiece {
     std::uint64_t number = 0;  // in the log's order, from 0
+    std::size_t counted = 0;   // of the text's bytes, counted as in flight
     ByteBuffer text;
     LineSplitter::Start start = LineSplitter::Start::AtLine;  // how the text starts
     PieceReading reading;
+    FilePart part;
     std::string extra;
     std::vector<PieceRow> rows;
     std::vector<PieceRejection> rejections;  // in line order, when noted
@@ -79,6 +94,8 @@ struct RowPiece {
 
     // Empties the piece for the next run of lines, keeping its memory.
     void clear();
+    // Reads the part's text from the file, on a worker.
+    void fill();
     // Reads the text into rows, on a worker.
     void read();
     // Writes the rows as the ordered pass marked them into `gpx`, on a worker.

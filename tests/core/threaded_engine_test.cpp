@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <span>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "core/parallel_driver_p.h"
 #include "core/read_alignment_p.h"
 #include "tests/core/fakes.h"
+#include "tests/support/gpx_schema_check.h"
 
 namespace qxgpx::testing {
 namespace {
@@ -29,12 +31,33 @@ struct Outcome {
     bool good = true;
 };
 
-// How the bytes reach the engine: feed() in chunks of a size (0: all at once), or read
-// straight into its room in steps of at most a size, as a run reads a file.
+// How the bytes reach the engine: feed() in chunks of a size (0: all at once), read
+// straight into its room in steps of at most a size, as a run reads a stream, or read by the
+// engine's workers from a file in parts of their own.
 struct Feeding {
     bool intoRoom = false;
     std::size_t chunk = 0;
+    bool fromFile = false;
 };
+
+// Has the engine read `log` from a file of its own, in parts.
+void convertFile(ConversionEngine& engine, const std::string& log) {
+    const TemporaryFolder folder;
+    const auto path = folder.path() / "log.csv";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << log;
+    }
+    std::FILE* const file = std::fopen(path.string().c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::uint64_t lastRead = 0;
+    const std::error_code error = engine.convertFile(file, [&](std::uint64_t bytes) {
+        EXPECT_GE(bytes, lastRead) << "the bytes read only grow";
+        lastRead = bytes;
+    });
+    std::fclose(file);
+    EXPECT_FALSE(error) << error.message();
+}
 
 // Converts `log` on `threads` threads; `configure` may set up the sink, e.g. to stop.
 Outcome convert(const std::string& log, int threads, Feeding feeding, FakeSettings settings = {},
@@ -47,6 +70,13 @@ Outcome convert(const std::string& log, int threads, Feeding feeding, FakeSettin
     if (configure) configure(sink, engine);
     engine.start();
     std::size_t at = 0;
+    if (feeding.fromFile) {
+        EXPECT_EQ(engine.readsFileParts(), threads > 1);
+        if (engine.readsFileParts()) {
+            convertFile(engine, log);
+            at = log.size();
+        }
+    }
     while (at < log.size() && !engine.stopped()) {
         std::size_t size = feeding.chunk == 0 ? log.size() - at : feeding.chunk;
         size = std::min(size, log.size() - at);
@@ -144,11 +174,12 @@ TEST_P(ThreadedEngine, WritesTheSameGpxNotificationsAndTotals) {
         const Outcome alone = convert(log, 1, {}, settings);
         ASSERT_GT(alone.gpx.size(), 0u);
         for (int threads : {2, 4}) {
-            for (Feeding feeding :
-                 {Feeding{false, 0}, Feeding{false, 4099}, Feeding{true, 10007}}) {
+            for (Feeding feeding : {Feeding{false, 0}, Feeding{false, 4099}, Feeding{true, 10007},
+                                    Feeding{false, 0, true}}) {
                 expectSame(convert(log, threads, feeding, settings), alone,
                            std::to_string(threads) + " threads, chunk " +
                                std::to_string(feeding.chunk) + (feeding.intoRoom ? " read" : "") +
+                               (feeding.fromFile ? " from a file" : "") +
                                (filter ? "" : ", no filter"));
             }
         }
