@@ -31,6 +31,9 @@ struct PieceMarks {
 
 int workersFor(int asked) { return std::clamp(asked, 1, ParallelDriver::kMaxWorkers); }
 
+// Room past a piece for the line that a part of a file reads on into the next.
+constexpr std::size_t kPartSlack = 1 << 12;
+
 }  // namespace
 
 ParallelDriver::ParallelDriver(int workers, const RunSettings& settings, ProgressSink& progress,
@@ -65,13 +68,13 @@ RowPiece* ParallelDriver::newPiece() {
         RowPiece* const piece = spare_.back();
         spare_.pop_back();
         piece->clear();
-        piece->text.reserveMore(kPieceSize);
+        piece->text.reserveMore(kPieceSize + kPartSlack);
         return piece;
     }
     // Room for a piece of the usual rows, so that it seldom grows: rows of about 50 bytes,
     // and GPX of about 2.2 bytes for each byte of log.
     auto& piece = pieces_.emplace_back(std::make_unique<RowPiece>());
-    piece->text.reserveMore(kPieceSize);
+    piece->text.reserveMore(kPieceSize + kPartSlack);
     piece->rows.reserve(kPieceSize / 40);
     piece->gpx.reserve(kPieceSize * 5 / 2);
     return piece.get();
@@ -260,6 +263,7 @@ bool ParallelDriver::pass(RowPiece& piece) {
     RunListener* const listener = builder_.listener();
     const bool told = listener != nullptr && piece.reading.rejections;
     const bool measured = listener != nullptr && piece.reading.places;
+    std::size_t index = 0;
     // The piece's lines are numbered on from those before it; with a listener, its lines passed
     // over are counted and told one by one in their place among its rows, as alone, so that a
     // stop in a notification leaves the rest untold.
@@ -295,8 +299,9 @@ bool ParallelDriver::pass(RowPiece& piece) {
         }
         builder_.takeRow(
             row, {kept.speedRead, kept.speedNumber ? std::optional(kept.speed) : std::nullopt},
-            marks, measured ? &kept.place : nullptr);
+            marks, measured ? &piece.places[index] : nullptr);
         ++line;
+        ++index;
     }
     if (stopped()) return false;
     if (told) {

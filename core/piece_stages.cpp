@@ -3,10 +3,10 @@
 namespace qxgpx {
 
 PieceStages::PieceStages(int workers, std::ostream& out) : out_(out) {
-    for (int i = 0; i < workers; ++i) {
-        threads_.emplace_back([this] { readEach(); });
-        threads_.emplace_back([this] { formatEach(); });
-    }
+    // A piece's rows take about six times as long to read as to format.
+    const int formatters = (workers + 3) / 4;
+    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { readEach(); });
+    for (int i = 0; i < formatters; ++i) threads_.emplace_back([this] { formatEach(); });
     threads_.emplace_back([this] { writeInOrder(); });
 }
 

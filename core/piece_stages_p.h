@@ -12,7 +12,7 @@
 namespace qxgpx {
 
 // The threads that a parallel conversion's pieces pass through besides the caller's: workers
-// that read pieces into rows, workers that format passed pieces as GPX, and a writer that
+// that read pieces into rows, fewer that format passed pieces as GPX, and a writer that
 // writes the formatted pieces to the stream in the log's order and hands them back. Each
 // stage waits on a queue of its own.
 class PieceStages {

@@ -53,7 +53,7 @@ class PieceRows {
         piece_.extra.append(field);
         return copied;
     }
-    void measure(const SourceRow& row, PieceRow& kept);
+    void measure(const SourceRow& row);
 };
 
 void PieceRows::row(const SourceRow& row, FastRowReader::Speed speed) {
@@ -65,7 +65,7 @@ void PieceRows::row(const SourceRow& row, FastRowReader::Speed speed) {
     kept.latitude = span(row.latitude);
     kept.elevation = span(row.elevation);
     kept.speedText = span(row.speed);
-    if (piece_.reading.places) measure(row, kept);
+    if (piece_.reading.places) measure(row);
     if (piece_.reading.speeds) {
         const std::optional<float> value =
             speed.read ? std::optional(speed.value) : parseDecimalFloat(row.speed);
@@ -75,15 +75,16 @@ void PieceRows::row(const SourceRow& row, FastRowReader::Speed speed) {
     }
 }
 
-void PieceRows::measure(const SourceRow& row, PieceRow& kept) {
-    kept.place.latitude = placeDegrees(row.latitude);
-    kept.place.longitude = placeDegrees(row.longitude);
-    if (piece_.rows.size() == 1) {
-        kept.place.metresFromLast = std::numeric_limits<double>::quiet_NaN();
+void PieceRows::measure(const SourceRow& row) {
+    MeasuredPlace& place = piece_.places.emplace_back();
+    place.latitude = placeDegrees(row.latitude);
+    place.longitude = placeDegrees(row.longitude);
+    if (piece_.places.size() == 1) {
+        place.metresFromLast = std::numeric_limits<double>::quiet_NaN();
     } else {
-        const MeasuredPlace& last = piece_.rows[piece_.rows.size() - 2].place;
-        kept.place.metresFromLast = geodesicDistance(last.latitude, last.longitude,
-                                                     kept.place.latitude, kept.place.longitude);
+        const MeasuredPlace& last = piece_.places[piece_.places.size() - 2];
+        place.metresFromLast =
+            geodesicDistance(last.latitude, last.longitude, place.latitude, place.longitude);
     }
 }
 
@@ -106,6 +107,7 @@ void RowPiece::clear() {
     start = LineSplitter::Start::AtLine;
     extra.clear();
     rows.clear();
+    places.clear();
     rejections.clear();
     linesPassedAfter = 0;
     longLinesPassed = 0;
@@ -145,12 +147,12 @@ void RowPiece::fill() {
     }
     const std::size_t lineStart =
         lastEnd == nullptr ? 0 : static_cast<std::size_t>(lastEnd - text.data()) + 1;
-    constexpr std::size_t kStep = 1 << 16;
-    for (;;) {
+    // In steps that grow from about a usual line's length.
+    for (std::size_t step = 256;; step = std::min<std::size_t>(2 * step, 1 << 16)) {
         const std::size_t searched = text.size();
         const std::size_t kept = lineStart + LineSplitter::kMaxLineLength + 1;
         if (searched >= kept) return;
-        const bool more = readMore(*this, std::min(kStep, kept - searched));
+        const bool more = readMore(*this, std::min(step, kept - searched));
         const char* const end = findLineEnd(text.data() + searched, text.end());
         if (end != text.end()) {
             text.shrink(static_cast<std::size_t>(end - text.data()) + 1);

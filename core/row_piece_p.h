@@ -38,9 +38,6 @@ struct PieceRow {
     FieldSpan latitude;
     FieldSpan elevation;
     FieldSpan speedText;
-    // Its place, when the workers measure the points: read, and measured from the row
-    // before it in the piece (NaN for the first).
-    MeasuredPlace place;
 };
 
 // A line of a piece that the row reader passed over, noted when someone listens.
@@ -79,6 +76,9 @@ struct RowPiece {
     FilePart part;
     std::string extra;
     std::vector<PieceRow> rows;
+    // Each row's place when the workers measure the points: read, and measured from the row
+    // before it in the piece (NaN for the first).
+    std::vector<MeasuredPlace> places;
     std::vector<PieceRejection> rejections;  // in line order, when noted
     std::int64_t linesPassedAfter = 0;       // after the last row
     std::int64_t longLinesPassed = 0;        // of all passed over, those past the line limit
