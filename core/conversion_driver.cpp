@@ -4,16 +4,6 @@
 #include "core/sequential_driver.h"
 
 namespace qxgpx {
-namespace {
-
-// A WebAssembly build without threads has none to start: its conversion keeps to one.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kThreadsAvailable = false;
-#else
-constexpr bool kThreadsAvailable = true;
-#endif
-
-}  // namespace
 
 std::unique_ptr<ConversionDriver> makeConversionDriver(int threads, const RunSettings& settings,
                                                        LiveSettings* live, ProgressSink& progress,

@@ -58,6 +58,13 @@ class ConversionDriver {
     virtual bool outputGood() const = 0;
 };
 
+// Whether the target can start threads of its own: a WebAssembly build without them cannot.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreadsAvailable = false;
+#else
+constexpr bool kThreadsAvailable = true;
+#endif
+
 // Returns the driver for `threads`: above 1, where the target has threads, for settings that
 // never change during the run (no `live`), one that reads and writes out rows on that many
 // threads of their own; the sequential one otherwise. The GPX, the

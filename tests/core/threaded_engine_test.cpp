@@ -71,7 +71,7 @@ Outcome convert(const std::string& log, int threads, Feeding feeding, FakeSettin
     engine.start();
     std::size_t at = 0;
     if (feeding.fromFile) {
-        EXPECT_EQ(engine.readsFileParts(), threads > 1);
+        EXPECT_EQ(engine.readsFileParts(), threads > 1 && kThreadsAvailable);
         if (engine.readsFileParts()) {
             convertFile(engine, log);
             at = log.size();
