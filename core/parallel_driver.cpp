@@ -29,6 +29,54 @@ struct PieceMarks {
     }
 };
 
+// Counts a piece's lines passed over; with a listener, tells each in its place among the
+// piece's rows, as alone, so that a stop in a notification leaves the rest untold.
+class PassedOver {
+  public:
+    PassedOver(const RowPiece& piece, TrackBuilder& builder, bool told)
+        : piece_(piece), builder_(builder), told_(told), linesBefore_(builder.linesRead()) {}
+
+    // Takes the `lines` passed over before the next row.
+    void before(std::uint32_t lines) {
+        if (!told_) {
+            builder_.passOver(lines, 0);
+            return;
+        }
+        line_ += lines;
+        tellBefore(line_);
+        ++line_;  // the row's
+    }
+    // Takes those after the last row.
+    void after() {
+        if (told_) {
+            tellBefore(std::numeric_limits<std::int64_t>::max());
+        } else {
+            builder_.passOver(piece_.linesPassedAfter, 0);
+        }
+        builder_.passOver(0, piece_.longLinesPassed);
+    }
+
+  private:
+    const RowPiece& piece_;
+    TrackBuilder& builder_;
+    bool told_;
+    std::int64_t linesBefore_;   // of the log, before the piece's
+    std::int64_t line_ = 0;      // of the piece, the next row's
+    std::size_t toldSoFar_ = 0;  // of the piece's rejections
+
+    void tellBefore(std::int64_t line) {
+        const auto& rejections = piece_.rejections;
+        for (; toldSoFar_ < rejections.size() && rejections[toldSoFar_].line < line &&
+               !builder_.stopped();
+             ++toldSoFar_) {
+            const PieceRejection& rejection = rejections[toldSoFar_];
+            builder_.passOver(1, 0);
+            builder_.tellRejected(linesBefore_ + rejection.line + 1, rejection.reason,
+                                  rejection.start);
+        }
+    }
+};
+
 int workersFor(int asked) { return std::clamp(asked, 1, ParallelDriver::kMaxWorkers); }
 
 // Room past a piece for the line that a part of a file reads on into the next.
@@ -259,57 +307,31 @@ bool ParallelDriver::pass(RowPiece& piece) {
         return false;
     }
     if (piece.part.ended) fileEnded_ = true;
-    PieceMarks marks{piece};
     RunListener* const listener = builder_.listener();
-    const bool told = listener != nullptr && piece.reading.rejections;
-    const bool measured = listener != nullptr && piece.reading.places;
-    std::size_t index = 0;
-    // The piece's lines are numbered on from those before it; with a listener, its lines passed
-    // over are counted and told one by one in their place among its rows, as alone, so that a
-    // stop in a notification leaves the rest untold.
-    const std::int64_t linesBefore = builder_.linesRead();
-    std::size_t rejected = 0;
-    auto passOverBefore = [&](std::int64_t line) {
-        for (; rejected < piece.rejections.size() && piece.rejections[rejected].line < line &&
-               !stopped();
-             ++rejected) {
-            const PieceRejection& rejection = piece.rejections[rejected];
-            builder_.passOver(1, 0);
-            builder_.tellRejected(linesBefore + rejection.line + 1, rejection.reason,
-                                  rejection.start);
-        }
-    };
-    std::int64_t line = 0;  // of the piece, the next row's
+    PassedOver passedOver(piece, builder_, listener != nullptr && piece.reading.rejections);
+    PieceMarks marks{piece};
+    const MeasuredPlace* place =
+        listener != nullptr && piece.reading.places ? piece.places.data() : nullptr;
     for (PieceRow& kept : piece.rows) {
         if (stopped()) return false;
-        line += kept.linesPassedBefore;
-        if (told) {
-            passOverBefore(line);
-            if (stopped()) return false;
-        } else {
-            builder_.passOver(kept.linesPassedBefore, 0);
-        }
+        passedOver.before(kept.linesPassedBefore);
+        if (stopped()) return false;
         marks.row = &kept;
         SourceRow row;
         row.time = LocalDateTime(std::chrono::seconds(kept.localTime));
-        row.speed = piece.field(kept.speedText);
+        // The builder reads the field only when the workers did not.
+        if (!kept.speedRead) row.speed = piece.field(kept.speedText);
         if (listener != nullptr) {
             row.latitude = piece.field(kept.latitude);
             row.longitude = piece.field(kept.longitude);
         }
         builder_.takeRow(
             row, {kept.speedRead, kept.speedNumber ? std::optional(kept.speed) : std::nullopt},
-            marks, measured ? &piece.places[index] : nullptr);
-        ++line;
-        ++index;
+            marks, place);
+        if (place != nullptr) ++place;
     }
     if (stopped()) return false;
-    if (told) {
-        passOverBefore(std::numeric_limits<std::int64_t>::max());
-    } else {
-        builder_.passOver(piece.linesPassedAfter, 0);
-    }
-    builder_.passOver(0, piece.longLinesPassed);
+    passedOver.after();
     return !stopped();
 }
 
