@@ -1,9 +1,6 @@
 #include "core/track_builder.h"
 
 #include <limits>
-#include <utility>
-
-#include "core/track_name.h"
 
 namespace qxgpx {
 
@@ -16,24 +13,11 @@ std::int64_t TrackBuilder::linesRead() const {
            totals_.pointsSpeedUnreadable + totals_.linesPassedOver;
 }
 
-bool TrackBuilder::nameTrack(LocalDateTime time) {
-    std::string name = trackName(time, counter_);
-    bool close = false;
-    if (closePending_) {
-        close = trackOpen_;
-        if (name == lastName_) name = trackName(time, ++counter_);
-        closePending_ = false;
-    }
-    lastName_ = std::move(name);
-    return close;
-}
-
 void TrackBuilder::trackStarted() {
-    trackOpen_ = true;
-    newTrack_ = false;
+    tracks_.trackOpened();
     ++totals_.tracks;
-    progress_.trackStarted(lastName_);
-    if (listener_ != nullptr) listener_->trackStarted(lastName_);
+    progress_.trackStarted(tracks_.name());
+    if (listener_ != nullptr) listener_->trackStarted(tracks_.name());
     pointCount_ = 0;
 }
 
@@ -48,28 +32,6 @@ void TrackBuilder::tellPoint(const SourceRow& row, UtcDateTime utc, std::optiona
     }
     listener_->pointWritten({row.latitude, row.longitude, row.time, utc, speed,
                              place != nullptr ? &measured : nullptr});
-}
-
-bool TrackBuilder::includeBySpeed(std::optional<float> speed) {
-    // A row whose speed cannot be read cannot be shown to be under the maximum.
-    const auto& maximum = settings_.maxSpeed;
-    if (!speed || !maximum) {
-        ++totals_.pointsSpeedUnreadable;
-        return false;
-    }
-    if (*maximum <= *speed) {
-        ++totals_.pointsTooFast;
-        return false;
-    }
-    const auto& minimum = settings_.minSpeed;
-    if (minimum && *minimum >= *speed) {
-        const bool include = moving_;
-        moving_ = false;
-        if (!include) ++totals_.pointsStoppedRepeats;
-        return include;
-    }
-    moving_ = true;
-    return true;
 }
 
 }  // namespace qxgpx

@@ -11,22 +11,12 @@
 #include "core/progress_sink.h"
 #include "core/run_listener.h"
 #include "core/run_settings.h"
+#include "core/run_totals.h"
 #include "core/source_row.h"
+#include "core/speed_filter.h"
+#include "core/track_splitter.h"
 
 namespace qxgpx {
-
-struct RunTotals {
-    std::int64_t tracks = 0;
-    std::int64_t pointsWritten = 0;
-    std::int64_t linesPassedOver = 0;
-    // Of those, the lines longer than the line limit (LineSplitter::kMaxLineLength), passed
-    // over whatever they hold.
-    std::int64_t longLinesPassedOver = 0;
-    // The points of accepted rows that the speed filter left out, by why.
-    std::int64_t pointsTooFast = 0;          // at or above the maximum
-    std::int64_t pointsStoppedRepeats = 0;   // after the first of a run at or below the minimum
-    std::int64_t pointsSpeedUnreadable = 0;  // a speed that is no number
-};
 
 // A row's speed field as its reader may already have read it.
 struct RowSpeed {
@@ -72,7 +62,7 @@ class TrackBuilder {
     // Leaves every later row untaken; meant to be called from inside a notification.
     void stop() { stopped_ = true; }
     bool stopped() const { return stopped_; }
-    bool trackOpen() const { return trackOpen_; }
+    bool trackOpen() const { return tracks_.trackOpen(); }
     const RunTotals& totals() const { return totals_; }
 
   private:
@@ -83,15 +73,9 @@ class TrackBuilder {
     RunTotals totals_;
     bool stopped_ = false;
 
-    bool firstRow_ = true;
-    bool newTrack_ = true;
-    bool closePending_ = false;
-    bool trackOpen_ = false;
-    bool moving_ = true;
+    TrackSplitter tracks_;
+    SpeedFilter filter_;
     bool lastRowWritten_ = false;  // the row taken last was written as a point
-    LocalDateTime previousTime_{};
-    std::int64_t counter_ = 1;
-    std::string lastName_;
     std::int32_t pointCount_ = 0;
 
     void pollSettings() {
@@ -99,22 +83,6 @@ class TrackBuilder {
             if (const RunSettings* changed = live_->changed()) settings_ = *changed;
         }
     }
-    bool includeBySpeed(std::optional<float> speed);
-    // Tells whether `time` starts a track.
-    bool startsTrack(LocalDateTime time) {
-        if (firstRow_) {
-            previousTime_ = time;
-            firstRow_ = false;
-        }
-        if (roundedMinutesBetween(time, previousTime_) >= settings_.stepMinutes) {
-            closePending_ = true;
-            newTrack_ = true;
-        }
-        return newTrack_;
-    }
-    // Names the track that `time` starts in lastName_; returns whether an open track ends
-    // first.
-    bool nameTrack(LocalDateTime time);
     void trackStarted();
     void pointCounted() {
         if (pointCount_ < std::numeric_limits<std::int32_t>::max()) ++pointCount_;
@@ -133,10 +101,11 @@ void TrackBuilder::takeRow(const SourceRow& row, RowSpeed speed, Output& output,
                            const MeasuredPlace* place) {
     pollSettings();
     const bool include = !settings_.filterEnabled ||
-                         includeBySpeed(speed.read ? speed.value : parseDecimalFloat(row.speed));
-    if (startsTrack(row.time)) {
-        if (nameTrack(row.time)) output.closeTrackBetweenTracks();
-        output.openTrack(lastName_);
+                         filter_.includes(speed.read ? speed.value : parseDecimalFloat(row.speed),
+                                          settings_, totals_);
+    if (tracks_.startsTrack(row.time, settings_.stepMinutes)) {
+        if (tracks_.nameTrack(row.time)) output.closeTrackBetweenTracks();
+        output.openTrack(tracks_.name());
         trackStarted();
     }
     if (include) {
@@ -148,7 +117,7 @@ void TrackBuilder::takeRow(const SourceRow& row, RowSpeed speed, Output& output,
         }
     }
     lastRowWritten_ = include;
-    previousTime_ = row.time;
+    tracks_.rowTaken(row.time);
 }
 
 }  // namespace qxgpx

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+namespace qxgpx {
+
+// What a run counted of its lines and points.
+struct RunTotals {
+    std::int64_t tracks = 0;
+    std::int64_t pointsWritten = 0;
+    std::int64_t linesPassedOver = 0;
+    // Of those, the lines longer than the line limit (LineSplitter::kMaxLineLength), passed
+    // over whatever they hold.
+    std::int64_t longLinesPassedOver = 0;
+    // The points of accepted rows that the speed filter left out, by why.
+    std::int64_t pointsTooFast = 0;          // at or above the maximum
+    std::int64_t pointsStoppedRepeats = 0;   // after the first of a run at or below the minimum
+    std::int64_t pointsSpeedUnreadable = 0;  // a speed that is no number
+};
+
+}  // namespace qxgpx
