@@ -2,7 +2,7 @@
 # Converts the same logs with two builds of qxgpx-convert and fails on the first difference in
 # the GPX bytes, the messages or the exit status: the test logs, the fuzz corpus (each run
 # input with its own settings where the command line takes them) and generated logs, with and
-# without the filter, at every given -j of the second build.
+# without the filter and from standard input, at every given -j of the second build.
 #
 #   bench/compare_outputs.sh REFERENCE_CONVERT NEW_CONVERT GENLOG [ROWS...]
 #   JOBS="1 2 4 default" SEEDS="1 2 3" bench/compare_outputs.sh ... 1000000 10000000
@@ -21,15 +21,21 @@ folder=$(mktemp -d "${TMPDIR:-/tmp}/qxgpx-compare.XXXXXX")
 trap 'rm -rf "$folder"' EXIT INT TERM
 compared=0
 
-# Runs one program on one log; leaves its output, messages and status in $folder/$2.*.
+# Runs one program on one log; leaves its output, messages and status in $folder/$2.*. A log
+# named stdin:FILE is given on standard input through a pipe.
 convert() {
   local program=$1 name=$2 log=$3
   shift 3
   local status=0
   # One target name for both, since messages name it.
   rm -f "$folder/target.gpx"
-  "$program" -q -f "$@" "$log" -o "$folder/target.gpx" >"$folder/$name.out" \
-    2>"$folder/$name.err" || status=$?
+  if [ "${log#stdin:}" != "$log" ]; then
+    cat "${log#stdin:}" | "$program" -q -f "$@" - -o "$folder/target.gpx" >"$folder/$name.out" \
+      2>"$folder/$name.err" || status=$?
+  else
+    "$program" -q -f "$@" "$log" -o "$folder/target.gpx" >"$folder/$name.out" \
+      2>"$folder/$name.err" || status=$?
+  fi
   echo "$status" >"$folder/$name.status"
   if [ -f "$folder/target.gpx" ]; then mv "$folder/target.gpx" "$folder/$name.gpx"; else : >"$folder/$name.gpx"; fi
 }
@@ -84,6 +90,7 @@ for count in "${rows[@]}"; do
     check "$log"
     check "$log" --no-filter
     check "$log" --zone=-03:30 --step=5 --min=10 --max=50
+    check "stdin:$log"
     rm -f "$log"
   done
 done
