@@ -12,9 +12,10 @@ namespace qxgpx {
 
 // Reads the rows of a log from its bytes, fed in chunks of any size: cuts them into lines and
 // reads each in place with the fast reader where it answers, by readRow otherwise. Tells a
-// `Sink` of each line in order: row(const SourceRow&, FastRowReader::Speed) for a row,
-// passedOver(std::string_view line, bool cut) for a line passed over; asks it
-// readsSpeeds(), whether to read the speed field too, and stopped(), after which it reads no
+// `Sink` of each line in order: row(const SourceRow&, FastRowReader::Speed, const
+// FastRowReader::Place*) for a row, passedOver(std::string_view line, bool cut) for a line
+// passed over; asks it readsSpeeds() and readsPlaces(), whether to read the speed field and
+// the row's degrees too (the place is null when not), and stopped(), after which it reads no
 // more rows.
 class LogRowReader {
   public:
@@ -41,9 +42,11 @@ class LogRowReader {
     void readLine(std::string_view line, bool cut, Sink& sink) {
         if (sink.stopped()) return;
         FastRowReader::Speed speed;
+        FastRowReader::Place place;
+        FastRowReader::Place* const placeRead = sink.readsPlaces() ? &place : nullptr;
         if (const auto row = qxgpx::readLine(fast_, line, cut, scratch_,
-                                             sink.readsSpeeds() ? &speed : nullptr)) {
-            sink.row(*row, speed);
+                                             sink.readsSpeeds() ? &speed : nullptr, placeRead)) {
+            sink.row(*row, speed, placeRead);
         } else {
             sink.passedOver(line, cut);
         }
@@ -55,6 +58,26 @@ static_assert(LineSplitter::kOfferedBytes >= FastRowReader::kLongestLine);
 
 template <typename Sink>
 void LogRowReader::feed(std::string_view bytes, Sink& sink) {
+    auto readCutLine = [this, &sink](std::string_view line, bool cut) {
+        readLine(line, cut, sink);
+    };
+    // Asked once here, so that a run that wants no places pays nothing for them.
+    if (sink.readsPlaces()) {
+        lines_.feed(
+            bytes,
+            [this, &sink](const char* start) {
+                if (sink.stopped()) return -1;
+                SourceRow row;
+                FastRowReader::Speed speed;
+                FastRowReader::Place place;
+                const int length =
+                    fast_.readLineAt(start, row, sink.readsSpeeds() ? &speed : nullptr, place);
+                if (length >= 0) sink.row(row, speed, &place);
+                return length;
+            },
+            readCutLine);
+        return;
+    }
     lines_.feed(
         bytes,
         [this, &sink](const char* start) {
@@ -62,10 +85,10 @@ void LogRowReader::feed(std::string_view bytes, Sink& sink) {
             SourceRow row;
             FastRowReader::Speed speed;
             const int length = fast_.readLineAt(start, row, sink.readsSpeeds() ? &speed : nullptr);
-            if (length >= 0) sink.row(row, speed);
+            if (length >= 0) sink.row(row, speed, nullptr);
             return length;
         },
-        [this, &sink](std::string_view line, bool cut) { readLine(line, cut, sink); });
+        readCutLine);
 }
 
 template <typename Sink>

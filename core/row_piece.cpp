@@ -11,7 +11,6 @@
 #include "core/number_reading.h"
 #include "core/positional_read_p.h"
 #include "core/string_append_buffer.h"
-#include "core/track_figures.h"
 
 namespace qxgpx {
 namespace {
@@ -27,7 +26,8 @@ class PieceRows {
 
     bool stopped() const { return false; }
     bool readsSpeeds() const { return piece_.reading.speeds; }
-    void row(const SourceRow& row, FastRowReader::Speed speed);
+    bool readsPlaces() const { return piece_.reading.places; }
+    void row(const SourceRow& row, FastRowReader::Speed speed, const FastRowReader::Place* place);
     void passedOver(std::string_view line, bool cut);
     void finish() { piece_.linesPassedAfter = passedOver_; }
 
@@ -53,10 +53,11 @@ class PieceRows {
         piece_.extra.append(field);
         return copied;
     }
-    void measure(const SourceRow& row);
+    void measure(const FastRowReader::Place& read);
 };
 
-void PieceRows::row(const SourceRow& row, FastRowReader::Speed speed) {
+void PieceRows::row(const SourceRow& row, FastRowReader::Speed speed,
+                    const FastRowReader::Place* place) {
     PieceRow& kept = piece_.rows.emplace_back();
     kept.localTime = row.time.time_since_epoch().count();
     kept.linesPassedBefore = passedOver_;
@@ -65,7 +66,7 @@ void PieceRows::row(const SourceRow& row, FastRowReader::Speed speed) {
     kept.latitude = span(row.latitude);
     kept.elevation = span(row.elevation);
     kept.speedText = span(row.speed);
-    if (piece_.reading.places) measure(row);
+    if (place != nullptr) measure(*place);
     if (piece_.reading.speeds) {
         const std::optional<float> value =
             speed.read ? std::optional(speed.value) : parseDecimalFloat(row.speed);
@@ -75,10 +76,10 @@ void PieceRows::row(const SourceRow& row, FastRowReader::Speed speed) {
     }
 }
 
-void PieceRows::measure(const SourceRow& row) {
+void PieceRows::measure(const FastRowReader::Place& read) {
     MeasuredPlace& place = piece_.places.emplace_back();
-    place.latitude = placeDegrees(row.latitude);
-    place.longitude = placeDegrees(row.longitude);
+    place.latitude = read.latitude;
+    place.longitude = read.longitude;
     if (piece_.places.size() == 1) {
         place.metresFromLast = std::numeric_limits<double>::quiet_NaN();
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <ostream>
 
@@ -31,12 +32,20 @@ class SequentialDriver final : public ConversionDriver {
     bool outputGood() const override { return writer_.good(); }
 
     // What the row reader tells of each line (see LogRowReader).
-    void row(const SourceRow& row, FastRowReader::Speed speed) {
+    void row(const SourceRow& row, FastRowReader::Speed speed, const FastRowReader::Place* place) {
         // An unread speed's value is not looked at.
-        builder_.takeRow(row, {speed.read, speed.value}, writer_);
+        if (place == nullptr) {
+            builder_.takeRow(row, {speed.read, speed.value}, writer_);
+            return;
+        }
+        // Read on this thread: the listener measures it from the point written last.
+        const MeasuredPlace measured{place->latitude, place->longitude,
+                                     std::numeric_limits<double>::quiet_NaN()};
+        builder_.takeRow(row, {speed.read, speed.value}, writer_, &measured);
     }
     void passedOver(std::string_view line, bool cut);
     bool readsSpeeds() const { return builder_.readsSpeeds(); }
+    bool readsPlaces() const { return builder_.listener() != nullptr; }
 
   private:
     TrackBuilder builder_;

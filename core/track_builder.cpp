@@ -24,14 +24,13 @@ void TrackBuilder::trackStarted() {
 void TrackBuilder::tellPoint(const SourceRow& row, UtcDateTime utc, std::optional<float> speed,
                              const MeasuredPlace* place) {
     // The place was measured from the row before, which is the point written last only when
-    // that row was written.
-    MeasuredPlace measured;
-    if (place != nullptr) {
-        measured = *place;
-        if (!lastRowWritten_) measured.metresFromLast = std::numeric_limits<double>::quiet_NaN();
+    // that row was written: otherwise its step is unlinked.
+    MeasuredPlace unlinked;
+    if (place != nullptr && !lastRowWritten_) {
+        unlinked = {place->latitude, place->longitude, std::numeric_limits<double>::quiet_NaN()};
+        place = &unlinked;
     }
-    listener_->pointWritten({row.latitude, row.longitude, row.time, utc, speed,
-                             place != nullptr ? &measured : nullptr});
+    listener_->pointWritten({row.latitude, row.longitude, row.time, utc, speed, place});
 }
 
 }  // namespace qxgpx
