@@ -38,6 +38,24 @@ class LogRowReader {
     FastRowReader fast_;
     std::string scratch_;
 
+    // Takes the usual row that starts at `start` whole, as the splitter offers it, with its
+    // degrees when `kPlaces`; returns its length, or -1.
+    template <bool kPlaces, typename Sink>
+    int readLineAt(const char* start, Sink& sink) {
+        if (sink.stopped()) return -1;
+        SourceRow row;
+        FastRowReader::Speed speed;
+        FastRowReader::Place place;
+        FastRowReader::Speed* const speedRead = sink.readsSpeeds() ? &speed : nullptr;
+        int length = -1;
+        if constexpr (kPlaces) {
+            length = fast_.readLineAt(start, row, speedRead, place);
+        } else {
+            length = fast_.readLineAt(start, row, speedRead);
+        }
+        if (length >= 0) sink.row(row, speed, kPlaces ? &place : nullptr);
+        return length;
+    }
     template <typename Sink>
     void readLine(std::string_view line, bool cut, Sink& sink) {
         if (sink.stopped()) return;
@@ -64,31 +82,13 @@ void LogRowReader::feed(std::string_view bytes, Sink& sink) {
     // Asked once here, so that a run that wants no places pays nothing for them.
     if (sink.readsPlaces()) {
         lines_.feed(
-            bytes,
-            [this, &sink](const char* start) {
-                if (sink.stopped()) return -1;
-                SourceRow row;
-                FastRowReader::Speed speed;
-                FastRowReader::Place place;
-                const int length =
-                    fast_.readLineAt(start, row, sink.readsSpeeds() ? &speed : nullptr, place);
-                if (length >= 0) sink.row(row, speed, &place);
-                return length;
-            },
+            bytes, [this, &sink](const char* start) { return readLineAt<true>(start, sink); },
             readCutLine);
-        return;
+    } else {
+        lines_.feed(
+            bytes, [this, &sink](const char* start) { return readLineAt<false>(start, sink); },
+            readCutLine);
     }
-    lines_.feed(
-        bytes,
-        [this, &sink](const char* start) {
-            if (sink.stopped()) return -1;
-            SourceRow row;
-            FastRowReader::Speed speed;
-            const int length = fast_.readLineAt(start, row, sink.readsSpeeds() ? &speed : nullptr);
-            if (length >= 0) sink.row(row, speed, nullptr);
-            return length;
-        },
-        readCutLine);
 }
 
 template <typename Sink>
