@@ -81,69 +81,12 @@ MainWindow::MainWindow(Platform platform, QWidget* parent)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::createControls() {
-    QPalette linkPalette = palette();
-    linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    QLabel* accessLabel = nullptr;
-    int links = 0;
+    ControlMaking making;
+    making.linkPalette = palette();
+    making.linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
     // Created in the order the Tab key goes through them.
     for (const ControlPlace& place : windowControls()) {
-        const QString text = fromView(place.text);
-        QWidget* widget = nullptr;
-        switch (place.kind) {
-            case ControlKind::Label:
-            case ControlKind::Link: {
-                QLabel* label = nullptr;
-                if (place.kind == ControlKind::Link) {
-                    auto* link = new LinkLabel(text, this);
-                    link->setPalette(linkPalette);
-                    link->setCursor(Qt::PointingHandCursor);
-                    connect(link, &LinkLabel::clicked, this,
-                            [this, index = links] { rules_.openLink(index); });
-                    ++links;
-                    label = link;
-                } else {
-                    label = new QLabel(text, this);
-                }
-                label->setAlignment(qtAlignment(place.alignment) | Qt::AlignVCenter);
-                label->setTextFormat(Qt::PlainText);
-                // A label's access key goes to the box after it.
-                if (text.contains(u'&')) accessLabel = label;
-                widget = label;
-                break;
-            }
-            case ControlKind::TextBox: {
-                auto* box = new QLineEdit(text, this);
-                // Drops go to the window, which takes a file rather than its address as text.
-                box->setAcceptDrops(false);
-                box->installEventFilter(this);
-                if (accessLabel != nullptr) accessLabel->setBuddy(box);
-                accessLabel = nullptr;
-                widget = box;
-                break;
-            }
-            case ControlKind::Button: {
-                auto* button = new QPushButton(text, this);
-                button->setAutoDefault(false);
-                button->installEventFilter(this);
-                widget = button;
-                break;
-            }
-            case ControlKind::CheckBox: {
-                auto* check = new QCheckBox(this);
-                check->setChecked(defaults::kFilterEnabled);
-                widget = check;
-                break;
-            }
-            case ControlKind::ZoneList: {
-                auto* list = new QComboBox(this);
-                list->setEditable(false);
-                for (const std::string& label : zoneLabels())
-                    list->addItem(QString::fromStdString(label));
-                list->setCurrentText(text);
-                widget = list;
-                break;
-            }
-        }
+        QWidget* widget = makeControl(place, making);
         const std::string name(place.name);
         widget->setObjectName(QString::fromStdString(name));
         if (place.font == ControlFont::Status) widget->setFont(mingFont(kStatusPoints));
@@ -159,6 +102,61 @@ void MainWindow::createControls() {
         const int lineHeight = text->fontMetrics().height();
         if (text->height() < lineHeight) text->setFixedHeight(lineHeight);
     }
+}
+
+QWidget* MainWindow::makeControl(const ControlPlace& place, ControlMaking& making) {
+    const QString text = fromView(place.text);
+    switch (place.kind) {
+        case ControlKind::Label:
+        case ControlKind::Link: {
+            QLabel* label = nullptr;
+            if (place.kind == ControlKind::Link) {
+                auto* link = new LinkLabel(text, this);
+                link->setPalette(making.linkPalette);
+                link->setCursor(Qt::PointingHandCursor);
+                connect(link, &LinkLabel::clicked, this,
+                        [this, index = making.links] { rules_.openLink(index); });
+                ++making.links;
+                label = link;
+            } else {
+                label = new QLabel(text, this);
+            }
+            label->setAlignment(qtAlignment(place.alignment) | Qt::AlignVCenter);
+            label->setTextFormat(Qt::PlainText);
+            // A label's access key goes to the box after it.
+            if (text.contains(u'&')) making.accessLabel = label;
+            return label;
+        }
+        case ControlKind::TextBox: {
+            auto* box = new QLineEdit(text, this);
+            // Drops go to the window, which takes a file rather than its address as text.
+            box->setAcceptDrops(false);
+            box->installEventFilter(this);
+            if (making.accessLabel != nullptr) making.accessLabel->setBuddy(box);
+            making.accessLabel = nullptr;
+            return box;
+        }
+        case ControlKind::Button: {
+            auto* button = new QPushButton(text, this);
+            button->setAutoDefault(false);
+            button->installEventFilter(this);
+            return button;
+        }
+        case ControlKind::CheckBox: {
+            auto* check = new QCheckBox(this);
+            check->setChecked(defaults::kFilterEnabled);
+            return check;
+        }
+        case ControlKind::ZoneList: {
+            auto* list = new QComboBox(this);
+            list->setEditable(false);
+            for (const std::string& label : zoneLabels())
+                list->addItem(QString::fromStdString(label));
+            list->setCurrentText(text);
+            return list;
+        }
+    }
+    Q_UNREACHABLE();
 }
 
 void MainWindow::wire(QWidget* widget, const std::string& name) {

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include <QPalette>
 #include <QWidget>
 
 #include "ui/platform.h"
 #include "ui/platform_services.h"
+#include "window/window_layout.h"
 #include "window/window_rules.h"
 #include "window/window_view.h"
 
@@ -52,7 +54,14 @@ class MainWindow final : public QWidget, private WindowView {
     QLineEdit* txtStep_ = nullptr;
     QPushButton* cmdConvert_ = nullptr;
 
+    // What making the controls in the table's order carries from one to the next.
+    struct ControlMaking {
+        QPalette linkPalette;
+        QLabel* accessLabel = nullptr;  // waiting for the box its access key goes to
+        int links = 0;
+    };
     void createControls();
+    QWidget* makeControl(const ControlPlace& place, ControlMaking& making);
     void wire(QWidget* widget, const std::string& name);
 
     std::string sourceText() const override;
