@@ -14,18 +14,23 @@ std::string twoDigits(std::int64_t value) {
     return text;
 }
 
-// Returns `value` / 10^decimals as text, `value` already rounded.
+// Returns `value` / 10^decimals as text, `value` already rounded. Built by appending:
+// GCC 12 misreads inserts into a short string as overlapping copies.
 std::string scaledText(std::int64_t value, int decimals) {
     const bool negative = value < 0;
-    std::string digits = std::to_string(negative ? -value : value);
-    if (decimals > 0) {
-        if (digits.size() <= static_cast<std::size_t>(decimals)) {
-            digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
-        }
-        digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+    const std::string digits = std::to_string(negative ? -value : value);
+    const auto scale = static_cast<std::size_t>(decimals > 0 ? decimals : 0);
+    std::string text;
+    if (negative) text += '-';
+    if (scale == 0) return text += digits;
+    if (digits.size() <= scale) {
+        text += "0.";
+        text.append(scale - digits.size(), '0');
+        return text += digits;
     }
-    if (negative) digits.insert(digits.begin(), '-');
-    return digits;
+    text.append(digits, 0, digits.size() - scale);
+    text += '.';
+    return text.append(digits, digits.size() - scale, scale);
 }
 
 }  // namespace

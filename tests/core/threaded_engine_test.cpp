@@ -156,7 +156,8 @@ std::vector<LogCase> logs() {
     longLines += std::string(kKept, 'x') + "\r\n";
     longLines += rows(3000, "\r\n", 3000);
     longLines += std::string(kKept + 1, 'y') + "\r";
-    longLines += "\n" + rows(3000, "\r\n", 6000);
+    longLines += '\n';
+    longLines += rows(3000, "\r\n", 6000);
     longLines += "2008-03-01 00:00:00,121.5,E,25.0,N,9,30," + std::string(3 * kKept, 'z') + "\r";
     longLines += rows(3000, "\r\n", 9000);
     longLines += std::string(kKept + kPiece / 2, 'w');
