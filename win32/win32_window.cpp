@@ -277,6 +277,13 @@ LRESULT CALLBACK Win32Window::procedure(HWND window, UINT message, WPARAM wParam
     return self->handle(message, wParam, lParam);
 }
 
+bool Win32Window::isLink(HWND control) const {
+    for (const char* link : {"labURL_0", "labURL_1", "labURL_2"}) {
+        if (control == named(link)) return true;
+    }
+    return false;
+}
+
 LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
@@ -285,22 +292,13 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CTLCOLORSTATIC: {
             const auto from = reinterpret_cast<HWND>(lParam);
             const LRESULT background = DefWindowProcW(window_, message, wParam, lParam);
-            for (const char* link : {"labURL_0", "labURL_1", "labURL_2"}) {
-                if (from == named(link))
-                    SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 255));
-            }
+            if (isLink(from)) SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 255));
             return background;
         }
-        case WM_SETCURSOR: {
-            const auto over = reinterpret_cast<HWND>(wParam);
-            for (const char* link : {"labURL_0", "labURL_1", "labURL_2"}) {
-                if (over == named(link)) {
-                    SetCursor(LoadCursorW(nullptr, IDC_HAND));
-                    return TRUE;
-                }
-            }
-            break;
-        }
+        case WM_SETCURSOR:
+            if (!isLink(reinterpret_cast<HWND>(wParam))) break;
+            SetCursor(LoadCursorW(nullptr, IDC_HAND));
+            return TRUE;
         case WM_ACTIVATE:
             // Gives the focus back to the control that had it, the source box at first.
             if (LOWORD(wParam) == WA_INACTIVE) {

@@ -77,6 +77,8 @@ class Win32Window final : private WindowView {
     void close();
     std::string text(HWND control) const;
     HWND named(std::string_view name) const { return control(name); }
+    // Tells whether the control is one of the three links.
+    bool isLink(HWND control) const;
 
     std::string sourceText() const override;
     std::string targetText() const override;
