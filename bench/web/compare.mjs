@@ -1,5 +1,5 @@
-// Times the page, with its SIMD module and with the plain one, against qxgpx-convert on the same
-// generated log, interleaved in one run, and watches the worker's memory while it converts.
+// Times the page, with its SIMD module and with the plain one, against qxgpx-convert -j 1 on the
+// same generated log, interleaved in one run, and watches the worker's memory while it converts.
 // Usage: node bench/web/compare.mjs [NATIVE_BUILD [ROWS [RUNS]]]   (defaults: build/release 1000000 3)
 // Needs the web build (cmake --preset web && cmake --build --preset web; QXGPX_WEB_BUILD names
 // another, such as one from before a change) and the npm packages of tests/web (npm ci
@@ -22,12 +22,19 @@ const mb = (bytes) => (bytes / 1e6).toFixed(1);
 const log = support.generateLog(work, rows);
 const logBytes = statSync(log).size;
 
-// qxgpx-convert, whole process, through /usr/bin/time -v.
-const native = [];
+// qxgpx-convert -j 1, whole process, through /usr/bin/time -v, three ways: as a user runs it,
+// with the summary, which measures every track as the page does; with --report, which writes
+// the report the page offers; and with -q, which measures nothing.
+const nativeWays = {
+  'qxgpx-convert -f -j 1': [],
+  'qxgpx-convert -f -j 1 --report FILE': ['--report', join(work, 'native.csv')],
+  'qxgpx-convert -q -f -j 1': ['-q'],
+};
+const native = Object.fromEntries(Object.keys(nativeWays).map((way) => [way, []]));
 const out = join(work, 'native.gpx');
 let gpxBytes = 0;
-function timeNative() {
-  const run = spawnSync('/usr/bin/time', ['-v', support.convertProgram, '-q', '-f', '-j', '1', log, '-o', out],
+function timeNative(way) {
+  const run = spawnSync('/usr/bin/time', ['-v', support.convertProgram, ...nativeWays[way], '-f', '-j', '1', log, '-o', out],
                         {encoding: 'utf8'});
   if (run.status !== 0) throw new Error(run.stderr);
   gpxBytes = statSync(out).size;
@@ -56,7 +63,7 @@ try {
     await timePage(contexts[kind].page);
   }
   for (let i = 0; i < runs; ++i) {
-    native.push(timeNative());
+    for (const way of Object.keys(nativeWays)) native[way].push(timeNative(way));
     for (const kind of Object.keys(timed)) {
       const {page: before} = contexts[kind];
       const page = await before.browserContext().newPage();
@@ -112,17 +119,21 @@ async function timePage(tab) {
 }
 
 const single = readFileSync(join(webBuild, 'qxgpx.html'));
-const nativeSeconds = median(native.map((r) => r.seconds));
+const nativeSeconds = Object.fromEntries(Object.entries(native).map(([way, r]) => [way, median(r.map((x) => x.seconds))]));
+const ways = Object.keys(nativeWays);
 console.log(`log: ${rows.toLocaleString('en')} rows, ${mb(logBytes)} MB; GPX ${mb(gpxBytes)} MB; median of ${runs}`);
-console.log('| | time | MB/s of source | peak memory | against qxgpx-convert -j 1 |');
-console.log('|---|---|---|---|---|');
-console.log(`| qxgpx-convert -q -f -j 1 | ${nativeSeconds.toFixed(2)} s | ${mb(logBytes / nativeSeconds)} | ` +
-            `${mb(Math.max(...native.map((r) => r.rssKb)) * 1024)} MB (RSS) | |`);
+console.log(`| | time | MB/s of source | peak memory | ${ways.map((way) => `against ${way.replace(' FILE', '')}`).join(' | ')} |`);
+console.log(`|---|---|---|---|${ways.map(() => '---|').join('')}`);
+for (const way of ways) {
+  console.log(`| ${way} | ${nativeSeconds[way].toFixed(2)} s | ${mb(logBytes / nativeSeconds[way])} | ` +
+              `${mb(Math.max(...native[way].map((r) => r.rssKb)) * 1024)} MB (RSS) |${ways.map(() => ' |').join('')}`);
+}
 for (const [kind, page] of Object.entries(timed)) {
   const seconds = median(page.map((r) => r.seconds));
   console.log(`| the page (worker, chromium), ${kind} module | ${seconds.toFixed(2)} s | ${mb(logBytes / seconds)} | ` +
               `JS heap ${mb(Math.max(...page.map((r) => r.heapPeak)))} MB + WebAssembly memory ` +
-              `${mb(Math.max(...page.map((r) => r.wasmMemory)))} MB | ${(seconds / nativeSeconds).toFixed(2)}× |`);
+              `${mb(Math.max(...page.map((r) => r.wasmMemory)))} MB | ` +
+              `${ways.map((way) => `${(seconds / nativeSeconds[way]).toFixed(2)}×`).join(' | ')} |`);
 }
 const size = (name) => {
   const bytes = readFileSync(join(webBuild, 'dist', name));
