@@ -16,9 +16,13 @@ float readDegrees(std::string_view text) {
 
 }  // namespace
 
-TrackSummary::Position TrackSummary::positionOf(std::string_view latitude,
-                                                std::string_view longitude) {
-    return {readDegrees(latitude), readDegrees(longitude)};
+// The engine's degrees when it read them, which are those of the texts.
+TrackSummary::Position TrackSummary::positionOf(const WrittenPoint& point) {
+    if (point.measured != nullptr) {
+        return {static_cast<float>(point.measured->latitude),
+                static_cast<float>(point.measured->longitude)};
+    }
+    return {readDegrees(point.latitude), readDegrees(point.longitude)};
 }
 
 void TrackSummary::trackStarted(std::string_view name) {
@@ -33,8 +37,7 @@ void TrackSummary::pointWritten(const WrittenPoint& point) {
     const std::int64_t inTrack = track.points++;
     track.lastIsSample = inTrack == track.nextSample;
     if (!track.lastIsSample) {
-        track.lastLatitude.assign(point.latitude);
-        track.lastLongitude.assign(point.longitude);
+        track.last = positionOf(point);
         return;
     }
     if (track.samples.size() == kSamplesPerTrack) {
@@ -46,7 +49,7 @@ void TrackSummary::pointWritten(const WrittenPoint& point) {
         track.samples.resize(kSamplesPerTrack / 2);
         track.stride *= 2;
     }
-    track.samples.push_back(positionOf(point.latitude, point.longitude));
+    track.samples.push_back(positionOf(point));
     track.nextSample = inTrack + track.stride;
 }
 
@@ -54,7 +57,7 @@ std::vector<TrackSummary::Position> TrackSummary::drawnPath(const Track& track,
                                                             std::size_t budget) const {
     std::vector<Position> path = track.samples;
     if (track.points > 0 && !track.lastIsSample) {
-        path.push_back(positionOf(track.lastLatitude, track.lastLongitude));
+        path.push_back(track.last);
     }
     // Evenly spread over the track, the first and last points among them.
     const std::size_t drawn = std::min(path.size(), budget);

@@ -40,14 +40,12 @@ class TrackSummary : public RunListener {
         std::int64_t stride = 1;  // one point in stride goes to samples
         std::int64_t nextSample = 0;
         bool lastIsSample = false;
-        // The last point's place as written, read only if the track ends on it.
-        std::string lastLatitude;
-        std::string lastLongitude;
+        Position last;  // the last point's place, drawn when it is no sample
     };
 
     std::vector<Track> tracks_;
 
-    static Position positionOf(std::string_view latitude, std::string_view longitude);
+    static Position positionOf(const WrittenPoint& point);
     std::vector<Position> drawnPath(const Track& track, std::size_t budget) const;
 };
 

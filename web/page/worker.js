@@ -71,9 +71,13 @@ async function takeOutput(give) {
   call('qx_output_taken', null, [], []);
 }
 
-// Keeps the report written so far as a Blob, which holds a copy.
-function takeReport(parts) {
+// Keeps the report written so far as a Blob, which holds a copy: once a megabyte of it is
+// written, or at the end (`last`). Each Blob costs the browser about a millisecond whatever its
+// size, and the report grows by a few kilobytes a slice.
+const reportPieceBytes = 1 << 20;
+function takeReport(parts, last) {
   const size = call('qx_report_size', 'number', [], []);
+  if (!last && size < reportPieceBytes) return;
   if (size > 0) {
     const address = call('qx_report', 'number', [], []);
     parts.push(new Blob([engine.HEAPU8.subarray(address, address + size)]));
@@ -219,7 +223,7 @@ async function convert(message) {
     }
     call('qx_finish', null, [], []);
     await takeOutput(give);
-    takeReport(reportParts);
+    takeReport(reportParts, true);
     const result = JSON.parse(call('qx_result', 'string', [], []));
     if (result.tracks === 0) {
       await abandon();

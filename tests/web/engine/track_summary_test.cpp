@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qxgpx::web {
@@ -39,17 +40,21 @@ std::vector<Drawn> drawnTracks(const TrackSummary& summary) {
 }
 
 // Tells the summary of `count` points whose latitude is their number in the track / 1000 and
-// whose longitude is 121 + the track's number.
-void writeTrack(TrackSummary& summary, const std::string& name, int count, int trackNumber) {
+// whose longitude is 121 + the track's number; with their places as the engine read them too
+// when `measured`, as a run that has a listener tells them.
+void writeTrack(TrackSummary& summary, const std::string& name, int count, int trackNumber,
+                bool measured = false) {
     summary.trackStarted(name);
     for (int i = 0; i < count; ++i) {
         char latitude[32];
         char longitude[32];
         std::snprintf(latitude, sizeof latitude, "%.6f", i / 1000.0);
         std::snprintf(longitude, sizeof longitude, "%.6f", 121.0 + trackNumber);
+        const MeasuredPlace place{i / 1000.0, 121.0 + trackNumber, 0};
         WrittenPoint point;
         point.latitude = latitude;
         point.longitude = longitude;
+        if (measured) point.measured = &place;
         summary.pointWritten(point);
     }
 }
@@ -81,9 +86,10 @@ TEST(TrackSummary, AShortTrackIsDrawnThroughEveryPoint) {
 }
 
 TEST(TrackSummary, ALongTrackKeepsABoundedEvenSampleWithItsFirstAndLastPoints) {
-    for (const int count : {256, 257, 1000, 4097}) {
+    for (const auto& [count, measured] : std::vector<std::pair<int, bool>>{
+             {256, false}, {257, false}, {1000, false}, {4097, false}, {257, true}, {4097, true}}) {
         TrackSummary summary;
-        writeTrack(summary, "long", count, 0);
+        writeTrack(summary, "long", count, 0, measured);
         const auto tracks = drawnTracks(summary);
         ASSERT_EQ(tracks.size(), 1u);
         EXPECT_EQ(tracks[0].points, count);
