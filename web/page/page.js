@@ -20,6 +20,10 @@
   const canStream = typeof window.showSaveFilePicker === 'function';
   const sliceBytes = Number(new URLSearchParams(location.search).get('slice')) || 0;
   const tracksListed = 20;  // rows of the table, and tracks marked in the picture, until 顯示全部
+  // Counts as 1,234,567. Made as the page opens: the browser's first number format in a page
+  // costs it 15-20 ms, which the first result would otherwise wait for.
+  const counted = new Intl.NumberFormat('zh-TW');
+  const countText = (number) => counted.format(number);
 
   const queuedNote = $('drop-queue');
 
@@ -227,7 +231,7 @@
         name.prepend(swatch);
         timeCell(row, result.measured[i].first);
         timeCell(row, result.measured[i].last);
-        cell(row, track.points.toLocaleString('zh-TW'), 'count');
+        cell(row, countText(track.points), 'count');
         cell(row, result.measured[i].distance, 'count');
         cell(row, result.measured[i].duration, 'count');
       }
@@ -236,7 +240,7 @@
     const listed = Math.min(result.table.length, tracksListed);
     addRows(0, listed);
     if (listed < result.table.length) {
-      const all = result.table.length.toLocaleString('zh-TW');
+      const all = countText(result.table.length);
       view.more.textContent = `顯示全部 ${all} 條軌跡`;
       view.more.setAttribute('aria-expanded', 'false');
       view.more.hidden = false;
@@ -252,9 +256,9 @@
       });
     }
     const total = view.tfoot.insertRow();
-    cell(total, `共 ${result.tracks.toLocaleString('zh-TW')} 條軌跡`);
-    cell(total, `略過 ${result.linesPassedOver.toLocaleString('zh-TW')} 行`).colSpan = 2;
-    cell(total, result.pointsWritten.toLocaleString('zh-TW'), 'count');
+    cell(total, `共 ${countText(result.tracks)} 條軌跡`);
+    cell(total, `略過 ${countText(result.linesPassedOver)} 行`).colSpan = 2;
+    cell(total, countText(result.pointsWritten), 'count');
     cell(total, result.distance, 'count');
     cell(total, result.duration, 'count');
     drawTracks(view.picture, result.table, colours, tracksListed);
@@ -268,10 +272,10 @@
     const listed = result.passedOver;
     const count = result.linesPassedOver;
     view.passedOver.querySelector('summary').textContent =
-        `略過的行(${count.toLocaleString('zh-TW')} 行)`;
+        `略過的行(${countText(count)} 行)`;
     const note = view.passedOver.querySelector('.passed-note');
     if (count > listed.length) {
-      note.append(`只列出前 ${listed.length.toLocaleString('zh-TW')} 行，全部的行在報告裡：`);
+      note.append(`只列出前 ${countText(listed.length)} 行，全部的行在報告裡：`);
     }
     const link = document.createElement('a');
     link.href = URL.createObjectURL(report);
