@@ -1,10 +1,58 @@
 #include "web/engine/json_writer.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace qxgpx::web {
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+// Appends what "%.*f" writes for a finite number, from its exact binary value times
+// 10^decimals in integers, rounded half to even as printf rounds it; returns false, having
+// appended nothing, for a number beyond that reach (at least 2^53, below 2^-67, more than 18
+// decimals or a result above 2^64). printf took about 0.4 us a number in WebAssembly, which
+// the picture's 40,000 paid at the end of every run.
+bool appendExactFixed(std::string& out, double number, int decimals) {
+    if (decimals < 0 || decimals > 18) return false;
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(number), &exponent);
+    // |number| = mantissa / 2^shift, mantissa below 2^53.
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    const int shift = 53 - exponent;
+    if (shift < 1 || shift > 120) return false;
+    Wide scaled = mantissa;
+    for (int i = 0; i < decimals; ++i) scaled *= 10;
+    Wide whole = scaled >> shift;
+    const Wide rest = scaled - (whole << shift);
+    const Wide half = Wide{1} << (shift - 1);
+    if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
+    if ((whole >> 64) != 0) return false;
+    char digits[24];
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(whole)).ptr;
+    const auto count = static_cast<std::size_t>(end - digits);
+    const auto after = static_cast<std::size_t>(decimals);
+    if (std::signbit(number)) out += '-';
+    // At least one digit before the point.
+    if (count <= after) {
+        out += "0.";
+        out.append(after - count, '0');
+        out.append(digits, count);
+        return true;
+    }
+    out.append(digits, count - after);
+    if (after > 0) {
+        out += '.';
+        out.append(end - after, after);
+    }
+    return true;
+}
+
+}  // namespace
 
 void JsonWriter::element() {
     if (afterElement_) out_ += ',';
@@ -74,6 +122,7 @@ JsonWriter& JsonWriter::fixed(double number, int decimals) {
         out_ += "null";
         return *this;
     }
+    if (appendExactFixed(out_, number, decimals)) return *this;
     char text[48];
     const int length = std::snprintf(text, sizeof text, "%.*f", decimals, number);
     out_.append(text, static_cast<std::size_t>(length));

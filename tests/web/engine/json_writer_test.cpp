@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qxgpx::web {
 namespace {
@@ -59,6 +62,47 @@ TEST(JsonWriter, WritesNumbersWholeAndFixed) {
         json.text(),
         "[0,9223372036854775807,-9223372036854775808,121.500000,-121.565400,0.000000,25.033333,2,"
         "null,null]");
+}
+
+// The fixed-point numbers are printf's, digit for digit: halves rounded to even, negative zero
+// and what rounds to it signed, and numbers beyond the integers' reach.
+TEST(JsonWriter, WritesFixedNumbersAsPrintfDoes) {
+    std::vector<std::pair<double, int>> cases = {{121.0078125, 6},
+                                                 {121.0078135, 6},
+                                                 {0.5, 0},
+                                                 {1.5, 0},
+                                                 {2.5, 0},
+                                                 {-2.5, 0},
+                                                 {0.0, 6},
+                                                 {-0.0, 6},
+                                                 {-0.0000001, 6},
+                                                 {0.0000005, 6},
+                                                 {1e-30, 6},
+                                                 {1e20, 2},
+                                                 {9007199254740991.0, 1},
+                                                 {4503599627370496.5, 0},
+                                                 {18446744.073709551615, 12},
+                                                 {123.456, 18},
+                                                 {123.456, 19},
+                                                 {-180.0, 6},
+                                                 {179.999999999, 6},
+                                                 {0.1, 1},
+                                                 {0.05, 1},
+                                                 {1e-7, 0},
+                                                 {99.9999995, 6}};
+    // The picture's numbers: floats over the degrees' range.
+    std::uint32_t seed = 1;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        cases.emplace_back(static_cast<float>(seed / 4294967296.0 * 360.0 - 180.0), 6);
+    }
+    for (const auto& [number, decimals] : cases) {
+        char expected[512];
+        std::snprintf(expected, sizeof expected, "%.*f", decimals, number);
+        JsonWriter json;
+        json.fixed(number, decimals);
+        ASSERT_EQ(json.text(), expected) << decimals << " decimals";
+    }
 }
 
 }  // namespace
