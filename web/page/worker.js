@@ -173,21 +173,78 @@ function gpxTarget(handle) {
   };
 }
 
+// Ends run id early with `message`: the core stopped, what went to the chosen file dropped.
+async function endEarly(target, message) {
+  call('qx_stop', null, [], []);
+  await target.abandon();
+  postMessage(message);
+}
+
+// Feeds run id's log to the core slice by slice, sending the GPX and the progress on as they
+// grow; returns false when the run ended early, which it has then told the page.
+async function feedSlices(id, file, sliceBytes, target, reportParts) {
+  let read = 0;
+  const total = file.size;
+  const slices = sliceReader(id, total, sliceBytes);
+  for (let reading = slices.next(); reading; reading = slices.next()) {
+    let buffer;
+    try {
+      buffer = await reading;
+    } catch (error) {
+      await endEarly(target, {type: 'failed', id, reason: texts.read(file.name)});
+      return false;
+    }
+    if (stopRequested === id) {
+      await endEarly(target, {type: 'stopped', id});
+      return false;
+    }
+    read += buffer.byteLength;
+    feed(new Uint8Array(buffer));
+    await takeOutput(target.give);
+    takeReport(reportParts);
+    postMessage({
+      type: 'progress', id, read, total,
+      track: call('qx_track', 'string', [], []),
+      points: call('qx_points', 'number', [], []),
+    });
+  }
+  return true;
+}
+
+// Finishes run id once its log is fed, and tells the page the result: the GPX, the report and
+// the table's figures, or why there is none.
+async function finishRun(id, file, target, targetName, reportParts) {
+  call('qx_finish', null, [], []);
+  await takeOutput(target.give);
+  takeReport(reportParts, true);
+  const result = JSON.parse(call('qx_result', 'string', [], []));
+  if (result.tracks === 0) {
+    await target.abandon();
+    postMessage({type: 'failed', id, reason: texts.notLog(file.name)});
+    return;
+  }
+  let blob;
+  try {
+    blob = await target.close();
+  } catch (error) {
+    postMessage({type: 'failed', id, reason: texts.write(targetName)});
+    return;
+  }
+  const report = new Blob(reportParts, {type: 'text/csv'});
+  postMessage({type: 'done', id, blob, report, result, names: answers.names(file.name),
+               wasmMemory: engine.HEAPU8.length});
+}
+
 async function convert(message) {
   reads.clear();
-  const {id, file, settings, handle} = message;
-  const sliceBytes = message.sliceBytes || 4 << 20;
-  const s = settings;
+  const {id, file, settings: s, handle} = message;
   const problem = call('qx_begin', 'string', ['number', 'string', 'string', 'string', 'string'],
                        [s.filter ? 1 : 0, s.min, s.max, s.step, s.zone]);
   if (problem) {
     postMessage({type: 'failed', id, reason: problem});
     return;
   }
-  const reportParts = [];
   const target = gpxTarget(handle);
-  const give = target.give;
-  const abandon = target.abandon;
   const targetName = handle ? handle.name : '';
   try {
     await target.open();
@@ -196,59 +253,14 @@ async function convert(message) {
     postMessage({type: 'failed', id, reason: texts.write(targetName)});
     return;
   }
-  let read = 0;
-  const total = file.size;
-  const slices = sliceReader(id, total, sliceBytes);
+  const reportParts = [];
   try {
-    for (let reading = slices.next(); reading; reading = slices.next()) {
-      let buffer;
-      try {
-        buffer = await reading;
-      } catch (error) {
-        call('qx_stop', null, [], []);
-        await abandon();
-        postMessage({type: 'failed', id, reason: texts.read(file.name)});
-        return;
-      }
-      if (stopRequested === id) {
-        call('qx_stop', null, [], []);
-        await abandon();
-        postMessage({type: 'stopped', id});
-        return;
-      }
-      read += buffer.byteLength;
-      feed(new Uint8Array(buffer));
-      await takeOutput(give);
-      takeReport(reportParts);
-      postMessage({
-        type: 'progress', id, read, total,
-        track: call('qx_track', 'string', [], []),
-        points: call('qx_points', 'number', [], []),
-      });
+    if (await feedSlices(id, file, message.sliceBytes || 4 << 20, target, reportParts)) {
+      await finishRun(id, file, target, targetName, reportParts);
     }
-    call('qx_finish', null, [], []);
-    await takeOutput(give);
-    takeReport(reportParts, true);
-    const result = JSON.parse(call('qx_result', 'string', [], []));
-    if (result.tracks === 0) {
-      await abandon();
-      postMessage({type: 'failed', id, reason: texts.notLog(file.name)});
-      return;
-    }
-    let blob;
-    try {
-      blob = await target.close();
-    } catch (error) {
-      postMessage({type: 'failed', id, reason: texts.write(targetName)});
-      return;
-    }
-    const report = new Blob(reportParts, {type: 'text/csv'});
-    postMessage({type: 'done', id, blob, report, result, names: answers.names(file.name),
-                 wasmMemory: engine.HEAPU8.length});
   } catch (error) {
-    call('qx_stop', null, [], []);
-    await abandon();
-    postMessage({type: 'failed', id, reason: handle ? texts.write(targetName) : texts.read(file.name)});
+    const reason = handle ? texts.write(targetName) : texts.read(file.name);
+    await endEarly(target, {type: 'failed', id, reason});
   }
 }
 
