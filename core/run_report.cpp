@@ -1,6 +1,8 @@
 #include "core/run_report.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 
 namespace qxgpx {
 namespace {
@@ -36,15 +38,21 @@ std::size_t sequenceLength(std::string_view bytes) {
 
 }  // namespace
 
-std::string shownText(std::string_view bytes) {
+void appendShown(std::string& text, std::string_view bytes) {
     static constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
                                                   '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
-    std::string text;
-    text.reserve(bytes.size());
     while (!bytes.empty()) {
+        // Printable ASCII, most of what a device writes, goes as it is in one append.
+        const auto plain = std::find_if_not(bytes.begin(), bytes.end(), [](char c) {
+            return c >= 0x20 && c < 0x7F;
+        });
+        const auto plainLength = static_cast<std::size_t>(plain - bytes.begin());
+        text.append(bytes.substr(0, plainLength));
+        bytes.remove_prefix(plainLength);
+        if (bytes.empty()) break;
         const auto byte = static_cast<unsigned char>(bytes.front());
-        std::size_t length = sequenceLength(bytes);
-        if (length == 1 && (byte == 0x7F || (byte < 0x20 && byte != '\t'))) length = 0;
+        std::size_t length = byte == '\t' ? 1 : sequenceLength(bytes);
+        if (length == 1 && byte != '\t') length = 0;  // a control character
         if (length == 0) {
             text += "\\x";
             text += kHex[byte >> 4];
@@ -55,20 +63,33 @@ std::string shownText(std::string_view bytes) {
         }
         bytes.remove_prefix(length);
     }
-    return text;
 }
 
-std::string csvQuoted(std::string_view text) {
-    std::string field = "\"";
+void appendCsvQuoted(std::string& field, std::string_view text) {
+    field += '"';
     if (!text.empty() &&
         (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' || text[0] == '\t')) {
         field += '\'';
     }
-    for (const char c : text) {
-        if (c == '"') field += '"';
-        field += c;
+    for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
+        field.append(text.substr(0, quote + 1));
+        field += '"';
+        text.remove_prefix(quote + 1);
     }
+    field.append(text);
     field += '"';
+}
+
+std::string shownText(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    appendShown(text, bytes);
+    return text;
+}
+
+std::string csvQuoted(std::string_view text) {
+    std::string field;
+    appendCsvQuoted(field, text);
     return field;
 }
 
@@ -76,13 +97,24 @@ RunReport::RunReport(std::ostream* csv, std::size_t linesKept) : csv_(csv), line
     if (csv_ != nullptr) *csv_ << "\xEF\xBB\xBF行號,原因,內容" << kLineEnd;
 }
 
+// A log of many bad lines makes as many rows: each is built in one buffer and written at once.
 void RunReport::lineRejected(std::int64_t number, LineRejection reason, std::string_view start) {
-    if (csv_ == nullptr && kept_.size() >= linesKept_) return;
-    std::string text = shownText(start);
+    const bool kept = kept_.size() < linesKept_;
+    if (csv_ == nullptr && !kept) return;
+    shown_.clear();
+    appendShown(shown_, start);
     if (csv_ != nullptr) {
-        *csv_ << number << ',' << rejectionText(reason) << ',' << csvQuoted(text) << kLineEnd;
+        std::array<char, 24> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+        row_.assign(digits.data(), end);
+        row_ += ',';
+        row_ += rejectionText(reason);
+        row_ += ',';
+        appendCsvQuoted(row_, shown_);
+        row_ += kLineEnd;
+        csv_->write(row_.data(), static_cast<std::streamsize>(row_.size()));
     }
-    if (kept_.size() < linesKept_) kept_.push_back({number, reason, std::move(text)});
+    if (kept) kept_.push_back({number, reason, shown_});
 }
 
 void RunReport::trackStarted(std::string_view name) { figures_.trackStarted(name); }

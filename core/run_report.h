@@ -43,6 +43,8 @@ class RunReport : public RunListener {
     std::ostream* csv_;
     std::size_t linesKept_;
     std::vector<RejectedLine> kept_;
+    std::string shown_;  // the line being told, as shown, and its CSV row
+    std::string row_;
     TripFigures figures_;
 };
 
@@ -53,5 +55,9 @@ std::string shownText(std::string_view bytes);
 // Returns a CSV field in double quotes, each quote doubled; a field a spreadsheet would take
 // for a formula (=, +, -, @ or a tab first) is led by an apostrophe, so that it stays text.
 std::string csvQuoted(std::string_view text);
+
+// The same, appended to `text` and `field`.
+void appendShown(std::string& text, std::string_view bytes);
+void appendCsvQuoted(std::string& field, std::string_view text);
 
 }  // namespace qxgpx
