@@ -43,9 +43,8 @@ void appendShown(std::string& text, std::string_view bytes) {
                                                   '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
     while (!bytes.empty()) {
         // Printable ASCII, most of what a device writes, goes as it is in one append.
-        const auto plain = std::find_if_not(bytes.begin(), bytes.end(), [](char c) {
-            return c >= 0x20 && c < 0x7F;
-        });
+        const auto plain = std::find_if_not(bytes.begin(), bytes.end(),
+                                            [](char c) { return c >= 0x20 && c < 0x7F; });
         const auto plainLength = static_cast<std::size_t>(plain - bytes.begin());
         text.append(bytes.substr(0, plainLength));
         bytes.remove_prefix(plainLength);
