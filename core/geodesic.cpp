@@ -53,25 +53,28 @@ double nearestWhole(double value) {
     return (value + kShift) - kShift;
 }
 
+// Divisions are the slow steps of a short step: each constant divisor is taken as a product
+// with its reciprocal, within a unit of the last place, far below the plane's own error.
 SineCosine sineCosine(double angle) {
-    const double turns = nearestWhole(angle / kTableStep);
+    constexpr double kPerTableStep = 1 / kTableStep;
+    const double turns = nearestWhole(angle * kPerTableStep);
     const double rest = angle - turns * kTableStep;
     const double r2 = rest * rest;
-    const double restSine = rest * (1 - r2 / 6 * (1 - r2 / 20 * (1 - r2 / 42)));
-    const double restCosine = 1 - r2 / 2 * (1 - r2 / 12 * (1 - r2 / 30));
+    const double restSine =
+        rest * (1 - r2 * (1.0 / 6) * (1 - r2 * (1.0 / 20) * (1 - r2 * (1.0 / 42))));
+    const double restCosine = 1 - r2 * 0.5 * (1 - r2 * (1.0 / 12) * (1 - r2 * (1.0 / 30)));
     const SineCosine& at = kTable[static_cast<std::size_t>(std::fabs(turns))];
     const double sine = turns < 0 ? -at.sine : at.sine;
     return {sine * restCosine + at.cosine * restSine, at.cosine * restCosine - sine * restSine};
 }
 
 // The local plane at the mean latitude: radii of curvature along the meridian and the
-// parallel.
+// parallel, a / w and a (1 - e^2) / w^3, from one root and one division.
 double shortStep(double phi1, double phi2, double lambda) {
     const auto [sine, cosine] = sineCosine((phi1 + phi2) / 2);
-    const double w2 = 1 - kE2 * sine * sine;
-    const double w = std::sqrt(w2);
-    const double alongParallel = kA / w * cosine * lambda;
-    const double alongMeridian = kA * (1 - kE2) / (w2 * w) * (phi2 - phi1);
+    const double perW = 1 / std::sqrt(1 - kE2 * sine * sine);
+    const double alongParallel = kA * perW * cosine * lambda;
+    const double alongMeridian = kA * (1 - kE2) * (perW * perW * perW) * (phi2 - phi1);
     // Both are below a few kilometres: the plain root neither overflows nor loses digits.
     return std::sqrt(alongParallel * alongParallel + alongMeridian * alongMeridian);
 }
