@@ -29,7 +29,7 @@ class PieceRows {
     bool readsPlaces() const { return piece_.reading.places; }
     void row(const SourceRow& row, FastRowReader::Speed speed, const FastRowReader::Place* place);
     void passedOver(std::string_view line, bool cut);
-    void finish() { piece_.linesPassedAfter = passedOver_; }
+    void finish();
 
   private:
     RowPiece& piece_;
@@ -53,7 +53,6 @@ class PieceRows {
         piece_.extra.append(field);
         return copied;
     }
-    void measure(const FastRowReader::Place& read);
 };
 
 void PieceRows::row(const SourceRow& row, FastRowReader::Speed speed,
@@ -66,7 +65,7 @@ void PieceRows::row(const SourceRow& row, FastRowReader::Speed speed,
     kept.latitude = span(row.latitude);
     kept.elevation = span(row.elevation);
     kept.speedText = span(row.speed);
-    if (place != nullptr) measure(*place);
+    if (place != nullptr) piece_.places.push_back({place->latitude, place->longitude, 0});
     if (piece_.reading.speeds) {
         const std::optional<float> value =
             speed.read ? std::optional(speed.value) : parseDecimalFloat(row.speed);
@@ -76,16 +75,17 @@ void PieceRows::row(const SourceRow& row, FastRowReader::Speed speed,
     }
 }
 
-void PieceRows::measure(const FastRowReader::Place& read) {
-    MeasuredPlace& place = piece_.places.emplace_back();
-    place.latitude = read.latitude;
-    place.longitude = read.longitude;
-    if (piece_.places.size() == 1) {
-        place.metresFromLast = std::numeric_limits<double>::quiet_NaN();
-    } else {
-        const MeasuredPlace& last = piece_.places[piece_.places.size() - 2];
-        place.metresFromLast =
-            geodesicDistance(last.latitude, last.longitude, place.latitude, place.longitude);
+// Each step from the row before, once all are read: the steps are then independent of each
+// other, so that the processor overlaps their roots and divisions, which one at a time in the
+// reading would wait for.
+void PieceRows::finish() {
+    piece_.linesPassedAfter = passedOver_;
+    std::vector<MeasuredPlace>& places = piece_.places;
+    if (places.empty()) return;
+    places[0].metresFromLast = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t i = 1; i < places.size(); ++i) {
+        places[i].metresFromLast = geodesicDistance(places[i - 1].latitude, places[i - 1].longitude,
+                                                    places[i].latitude, places[i].longitude);
     }
 }
 

@@ -36,50 +36,65 @@ std::string scaledText(std::int64_t value, int decimals) {
 }  // namespace
 
 void TripFigures::trackStarted(std::string_view name) {
+    settle();
     TrackFigures& track = tracks_.emplace_back();
     track.name = name;
 }
 
-// A step the engine's workers measured, the usual point with threads, is added without a call.
 void TripFigures::pointWritten(const WrittenPoint& point) {
-    if (point.measured != nullptr && !std::isnan(point.measured->metresFromLast)) {
-        add(point, *point.measured);
-    } else {
-        measureAndAdd(point);
-    }
-}
-
-[[gnu::noinline]] void TripFigures::measureAndAdd(const WrittenPoint& point) {
-    MeasuredPlace place =
-        point.measured != nullptr
-            ? *point.measured
-            : MeasuredPlace{placeDegrees(point.latitude), placeDegrees(point.longitude), 0};
-    // A track's first point has no step.
-    if (tracks_.back().points != 0) {
-        place.metresFromLast =
-            geodesicDistance(latitude_, longitude_, place.latitude, place.longitude);
-    }
-    add(point, place);
-}
-
-void TripFigures::add(const WrittenPoint& point, const MeasuredPlace& place) {
     TrackFigures& track = tracks_.back();
     if (track.points == 0) {
         track.first = point.local;
+        if (point.measured != nullptr) {
+            latitude_ = point.measured->latitude;
+            longitude_ = point.measured->longitude;
+        } else {
+            latitude_ = placeDegrees(point.latitude);
+            longitude_ = placeDegrees(point.longitude);
+        }
     } else {
-        track.metres += place.metresFromLast;
+        addStep(point);
     }
     ++track.points;
     track.last = point.local;
-    latitude_ = place.latitude;
-    longitude_ = place.longitude;
     if (point.speed && std::isfinite(*point.speed) &&
         (!track.highestSpeed || *track.highestSpeed < *point.speed)) {
         track.highestSpeed = point.speed;
     }
 }
 
+// A step the engine's workers measured, the usual one with threads, is added at once.
+void TripFigures::addStep(const WrittenPoint& point) {
+    if (point.measured != nullptr && !std::isnan(point.measured->metresFromLast)) {
+        if (!pending_.empty()) settle();
+        tracks_.back().metres += point.measured->metresFromLast;
+        latitude_ = point.measured->latitude;
+        longitude_ = point.measured->longitude;
+        return;
+    }
+    const double latitude =
+        point.measured != nullptr ? point.measured->latitude : placeDegrees(point.latitude);
+    const double longitude =
+        point.measured != nullptr ? point.measured->longitude : placeDegrees(point.longitude);
+    pending_.push_back({latitude_, longitude_, latitude, longitude});
+    latitude_ = latitude;
+    longitude_ = longitude;
+    if (pending_.size() == kBatch) settle();
+}
+
+void TripFigures::settle() const {
+    if (pending_.empty()) return;
+    // Only the sum waits on each step: the next one's measuring goes on beside it.
+    double& metres = tracks_.back().metres;
+    for (const PendingStep& step : pending_) {
+        metres += geodesicDistance(step.fromLatitude, step.fromLongitude, step.toLatitude,
+                                   step.toLongitude);
+    }
+    pending_.clear();
+}
+
 double TripFigures::metres() const {
+    settle();
     double sum = 0;
     for (const TrackFigures& track : tracks_) sum += track.metres;
     return sum;

@@ -23,26 +23,39 @@ struct TrackFigures {
     std::int64_t seconds() const { return (last - first).count(); }
 };
 
-// Measures every track of a run from its written points, told in the run's order.
+// Measures every track of a run from its written points, told in the run's order. Steps no one
+// measured wait to be measured a batch at a time, when the processor overlaps them; every step
+// is still added in the points' order, so that the sums do not depend on who measured what.
 class TripFigures {
   public:
     void trackStarted(std::string_view name);
     void pointWritten(const WrittenPoint& point);
 
-    const std::vector<TrackFigures>& tracks() const { return tracks_; }
+    const std::vector<TrackFigures>& tracks() const {
+        settle();
+        return tracks_;
+    }
     // The sums over all tracks.
     double metres() const;
     std::int64_t seconds() const;
 
   private:
-    // Measures the step from the last point, where no one did, then adds the point.
-    void measureAndAdd(const WrittenPoint& point);
-    // Adds a point whose step from the last point is measured.
-    void add(const WrittenPoint& point, const MeasuredPlace& place);
+    // A step of the last track no one measured, not added yet.
+    struct PendingStep {
+        double fromLatitude, fromLongitude, toLatitude, toLongitude;
+    };
+    static constexpr std::size_t kBatch = 256;
 
-    std::vector<TrackFigures> tracks_;
+    // Settled by the readers as well: what they see is the same either way.
+    mutable std::vector<TrackFigures> tracks_;
+    mutable std::vector<PendingStep> pending_;
     double latitude_ = 0;  // of the track's last point
     double longitude_ = 0;
+
+    // Measures the pending steps and adds them to the last track, in order.
+    void settle() const;
+    // Adds a point that follows another in its track, its step measured or not.
+    void addStep(const WrittenPoint& point);
 };
 
 // Returns the distance in kilometres with `decimals` digits after the point, rounded half
