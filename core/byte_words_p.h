@@ -31,6 +31,15 @@ inline Word matchBytes(Word word, char c) {
     return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
 }
 
+// Sets the high bit of every byte outside printable ASCII (a control character, DEL or any
+// byte from 0x80), exactly for every byte.
+inline Word matchUnprintable(Word word) {
+    const Word low = word & ~kHighBits;
+    const Word fromSpace = low + kOnes * (0x80 - 0x20);  // high bit: at least 0x20
+    const Word belowDelete = ~(low + kOnes);             // high bit: below 0x7F
+    return ~(fromSpace & belowDelete & ~word) & kHighBits;
+}
+
 // Sets the high bit of every CR and LF byte.
 inline Word matchLineEnds(Word word) { return matchBytes(word, '\r') | matchBytes(word, '\n'); }
 

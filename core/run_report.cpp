@@ -1,8 +1,10 @@
 #include "core/run_report.h"
 
-#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+
+#include "core/byte_words_p.h"
 
 namespace qxgpx {
 namespace {
@@ -36,6 +38,18 @@ std::size_t sequenceLength(std::string_view bytes) {
     return length;
 }
 
+// Returns the length of the printable ASCII that `bytes` start with, eight bytes at a time.
+std::size_t printableLength(std::string_view bytes) {
+    std::size_t length = 0;
+    for (; length + 8 <= bytes.size(); length += 8) {
+        const byte_words::Word other =
+            byte_words::matchUnprintable(byte_words::loadWord(bytes.data() + length));
+        if (other != 0) return length + static_cast<std::size_t>(std::countr_zero(other) / 8);
+    }
+    while (length < bytes.size() && bytes[length] >= 0x20 && bytes[length] < 0x7F) ++length;
+    return length;
+}
+
 }  // namespace
 
 void appendShown(std::string& text, std::string_view bytes) {
@@ -43,11 +57,9 @@ void appendShown(std::string& text, std::string_view bytes) {
                                                   '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
     while (!bytes.empty()) {
         // Printable ASCII, most of what a device writes, goes as it is in one append.
-        const auto plain = std::find_if_not(bytes.begin(), bytes.end(),
-                                            [](char c) { return c >= 0x20 && c < 0x7F; });
-        const auto plainLength = static_cast<std::size_t>(plain - bytes.begin());
-        text.append(bytes.substr(0, plainLength));
-        bytes.remove_prefix(plainLength);
+        const std::size_t plain = printableLength(bytes);
+        text.append(bytes.substr(0, plain));
+        bytes.remove_prefix(plain);
         if (bytes.empty()) break;
         const auto byte = static_cast<unsigned char>(bytes.front());
         std::size_t length = byte == '\t' ? 1 : sequenceLength(bytes);

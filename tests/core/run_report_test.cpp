@@ -339,6 +339,27 @@ TEST(ShownText, KeepsValidUtf8AndShowsEveryOtherByteAsHex) {
     for (const auto& [bytes, shown] : cases) EXPECT_EQ(shownText(bytes), shown) << shown;
 }
 
+// The scan takes printable ASCII eight bytes at a time: each byte value, at each place of a
+// line longer than two words, shows as a single byte does, and the rest of the line stays.
+TEST(ShownText, ShowsEachByteAloneAtEachPlaceOfALongLine) {
+    const std::string line = "2008-01-28 07:30:00,121.5";  // 25 printable bytes
+    for (int value = 0; value < 256; ++value) {
+        const char byte = static_cast<char>(value);
+        const std::string alone = shownText(std::string(1, byte));
+        if (value >= 0x20 && value < 0x7F) {
+            ASSERT_EQ(alone, std::string(1, byte));
+        } else if (value != '\t') {
+            ASSERT_EQ(alone.size(), 4u) << value;  // \xNN: alone, no byte is whole UTF-8
+        }
+        for (std::size_t at = 0; at <= line.size(); ++at) {
+            std::string bytes = line;
+            bytes.insert(at, 1, byte);
+            ASSERT_EQ(shownText(bytes), line.substr(0, at) + alone + line.substr(at))
+                << "byte " << value << " at " << at;
+        }
+    }
+}
+
 TEST(CsvQuoted, DoublesQuotesAndKeepsFormulasText) {
     EXPECT_EQ(csvQuoted(""), "\"\"");
     EXPECT_EQ(csvQuoted("a,\"b\""), "\"a,\"\"b\"\"\"");
