@@ -43,9 +43,10 @@ class TrackBuilder {
     bool readsSpeeds() const { return settings_.filterEnabled; }
 
     // Takes the next accepted row. `place`, when the caller measured it, is its place and
-    // its distance from the row before it.
+    // its distance from the row before it. The speed is taken by reference: passed by value,
+    // its parts, stored one by one, were loaded back as one word, which waits for the stores.
     template <typename Output>
-    void takeRow(const SourceRow& row, RowSpeed speed, Output& output,
+    void takeRow(const SourceRow& row, const RowSpeed& speed, Output& output,
                  const MeasuredPlace* place = nullptr);
     // Counts `lines` more lines passed over, `longLines` of them past the line limit.
     void passOver(std::int64_t lines, std::int64_t longLines) {
@@ -97,7 +98,7 @@ class TrackBuilder {
 };
 
 template <typename Output>
-void TrackBuilder::takeRow(const SourceRow& row, RowSpeed speed, Output& output,
+void TrackBuilder::takeRow(const SourceRow& row, const RowSpeed& speed, Output& output,
                            const MeasuredPlace* place) {
     pollSettings();
     const bool include = !settings_.filterEnabled ||
