@@ -21,7 +21,7 @@ void TrackBuilder::trackStarted() {
     pointCount_ = 0;
 }
 
-void TrackBuilder::tellPoint(const SourceRow& row, UtcDateTime utc, std::optional<float> speed,
+void TrackBuilder::tellPoint(const SourceRow& row, UtcDateTime utc, const RowSpeed& speed,
                              const MeasuredPlace* place) {
     // The place was measured from the row before, which is the point written last only when
     // that row was written: otherwise its step is unlinked.
@@ -30,7 +30,14 @@ void TrackBuilder::tellPoint(const SourceRow& row, UtcDateTime utc, std::optiona
         unlinked = {place->latitude, place->longitude, std::numeric_limits<double>::quiet_NaN()};
         place = &unlinked;
     }
-    listener_->pointWritten({row.latitude, row.longitude, row.time, utc, speed, place});
+    // The speed set from its parts, each read as it was stored (see takeRow).
+    WrittenPoint point{row.latitude, row.longitude, row.time, utc, std::nullopt, place};
+    if (!speed.read) {
+        point.speed = parseDecimalFloat(row.speed);
+    } else if (speed.value.has_value()) {
+        point.speed = *speed.value;
+    }
+    listener_->pointWritten(point);
 }
 
 }  // namespace qxgpx

@@ -93,7 +93,7 @@ class TrackBuilder {
         // of this very point may have changed.
         pollSettings();
     }
-    void tellPoint(const SourceRow& row, UtcDateTime utc, std::optional<float> speed,
+    void tellPoint(const SourceRow& row, UtcDateTime utc, const RowSpeed& speed,
                    const MeasuredPlace* place);
 };
 
@@ -114,7 +114,7 @@ void TrackBuilder::takeRow(const SourceRow& row, const RowSpeed& speed, Output& 
         const UtcDateTime utc = toUtc(row.time, settings_.zone);
         output.writePoint(row.latitude, row.longitude, row.elevation, utc);
         if (listener_ != nullptr) {
-            tellPoint(row, utc, speed.read ? speed.value : parseDecimalFloat(row.speed), place);
+            tellPoint(row, utc, speed, place);
         }
     }
     lastRowWritten_ = include;

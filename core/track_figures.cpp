@@ -59,7 +59,7 @@ void TripFigures::pointWritten(const WrittenPoint& point) {
     track.last = point.local;
     if (point.speed && std::isfinite(*point.speed) &&
         (!track.highestSpeed || *track.highestSpeed < *point.speed)) {
-        track.highestSpeed = point.speed;
+        track.highestSpeed = *point.speed;
     }
 }
 
