@@ -1,6 +1,7 @@
 #include "core/track_figures.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/geodesic.h"
 #include "core/number_reading.h"
@@ -33,6 +34,12 @@ std::string scaledText(std::int64_t value, int decimals) {
     return text.append(digits, digits.size() - scale, scale);
 }
 
+// Returns a point's degrees: as the engine's workers read them, or else from its texts.
+std::pair<double, double> degreesOf(const WrittenPoint& point) {
+    if (point.measured != nullptr) return {point.measured->latitude, point.measured->longitude};
+    return {placeDegrees(point.latitude), placeDegrees(point.longitude)};
+}
+
 }  // namespace
 
 void TripFigures::trackStarted(std::string_view name) {
@@ -43,43 +50,26 @@ void TripFigures::trackStarted(std::string_view name) {
 
 void TripFigures::pointWritten(const WrittenPoint& point) {
     TrackFigures& track = tracks_.back();
+    const auto [latitude, longitude] = degreesOf(point);
     if (track.points == 0) {
         track.first = point.local;
-        if (point.measured != nullptr) {
-            latitude_ = point.measured->latitude;
-            longitude_ = point.measured->longitude;
-        } else {
-            latitude_ = placeDegrees(point.latitude);
-            longitude_ = placeDegrees(point.longitude);
-        }
+    } else if (point.measured != nullptr && !std::isnan(point.measured->metresFromLast)) {
+        // A step the workers measured, the usual one with threads, is added at once, after
+        // any that wait.
+        if (!pending_.empty()) settle();
+        track.metres += point.measured->metresFromLast;
     } else {
-        addStep(point);
+        pending_.push_back({latitude_, longitude_, latitude, longitude});
+        if (pending_.size() == kBatch) settle();
     }
     ++track.points;
     track.last = point.local;
+    latitude_ = latitude;
+    longitude_ = longitude;
     if (point.speed && std::isfinite(*point.speed) &&
         (!track.highestSpeed || *track.highestSpeed < *point.speed)) {
         track.highestSpeed = *point.speed;
     }
-}
-
-// A step the engine's workers measured, the usual one with threads, is added at once.
-void TripFigures::addStep(const WrittenPoint& point) {
-    if (point.measured != nullptr && !std::isnan(point.measured->metresFromLast)) {
-        if (!pending_.empty()) settle();
-        tracks_.back().metres += point.measured->metresFromLast;
-        latitude_ = point.measured->latitude;
-        longitude_ = point.measured->longitude;
-        return;
-    }
-    const double latitude =
-        point.measured != nullptr ? point.measured->latitude : placeDegrees(point.latitude);
-    const double longitude =
-        point.measured != nullptr ? point.measured->longitude : placeDegrees(point.longitude);
-    pending_.push_back({latitude_, longitude_, latitude, longitude});
-    latitude_ = latitude;
-    longitude_ = longitude;
-    if (pending_.size() == kBatch) settle();
 }
 
 void TripFigures::settle() const {

@@ -54,8 +54,6 @@ class TripFigures {
 
     // Measures the pending steps and adds them to the last track, in order.
     void settle() const;
-    // Adds a point that follows another in its track, its step measured or not.
-    void addStep(const WrittenPoint& point);
 };
 
 // Returns the distance in kilometres with `decimals` digits after the point, rounded half
