@@ -130,13 +130,8 @@ void GpxTrackWriter::writePoint(std::string_view latitude, std::string_view long
 
 void GpxTrackWriter::closeTrackBetweenTracks() { append(" </trkseg>\r\n</trk>\r\n"); }
 
-void GpxTrackWriter::writeTail() {
-    append("  </trkseg>\r\n </trk>\r\n</gpx>\r\n");
-    flush();
-}
-
-void GpxTrackWriter::writeEmptyTail() {
-    append("</gpx>\r\n");
+void GpxTrackWriter::writeTail(bool trackOpen) {
+    append(trackOpen ? "  </trkseg>\r\n </trk>\r\n</gpx>\r\n" : "</gpx>\r\n");
     flush();
 }
 

@@ -28,10 +28,9 @@ class GpxTrackWriter {
     void writePoint(std::string_view latitude, std::string_view longitude,
                     std::string_view elevation, UtcDateTime time);
     void closeTrackBetweenTracks();
-    // Both tails flush.
-    void writeTail();
-    // Writes "</gpx>" alone, for a file in which no track was opened.
-    void writeEmptyTail();
+    // Closes the track, when one is open, and the file, then flushes; a file in which no
+    // track was opened ends with "</gpx>" alone.
+    void writeTail(bool trackOpen);
 
     // Hands what is collected to the stream, whose state then tells whether it was written.
     void flush();

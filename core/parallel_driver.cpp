@@ -132,11 +132,7 @@ void ParallelDriver::finish() {
     cutter_.cutLines(true);
     flow_.drain();
     if (stopped()) return;
-    if (builder_.trackOpen()) {
-        writer_.writeTail();
-    } else {
-        writer_.writeEmptyTail();
-    }
+    writer_.writeTail(builder_.trackOpen());
 }
 
 bool ParallelDriver::pass(RowPiece& piece) {

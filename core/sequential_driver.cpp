@@ -42,11 +42,7 @@ void SequentialDriver::taken(std::size_t size) {
 void SequentialDriver::finish() {
     rows_.finish(*this);
     if (builder_.stopped()) return;
-    if (builder_.trackOpen()) {
-        writer_.writeTail();
-    } else {
-        writer_.writeEmptyTail();
-    }
+    writer_.writeTail(builder_.trackOpen());
 }
 
 }  // namespace qxgpx
