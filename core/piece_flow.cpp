@@ -21,20 +21,20 @@ PieceFlow::PieceFlow(int workers, std::ostream& out, PiecePass& pass)
       stages_(workersFor(workers), out) {}
 
 RowPiece* PieceFlow::newPiece() {
+    RowPiece* piece = nullptr;
     if (!spare_.empty()) {
-        RowPiece* const piece = spare_.back();
+        piece = spare_.back();
         spare_.pop_back();
         piece->clear();
-        piece->text.reserveMore(kPieceSize + kPartSlack);
-        return piece;
+    } else {
+        // Room for a piece of the usual rows, so that it seldom grows: rows of about 50 bytes,
+        // and GPX of about 2.2 bytes for each byte of log.
+        piece = pieces_.emplace_back(std::make_unique<RowPiece>()).get();
+        piece->rows.reserve(kPieceSize / 40);
+        piece->gpx.reserve(kPieceSize * 5 / 2);
     }
-    // Room for a piece of the usual rows, so that it seldom grows: rows of about 50 bytes,
-    // and GPX of about 2.2 bytes for each byte of log.
-    auto& piece = pieces_.emplace_back(std::make_unique<RowPiece>());
     piece->text.reserveMore(kPieceSize + kPartSlack);
-    piece->rows.reserve(kPieceSize / 40);
-    piece->gpx.reserve(kPieceSize * 5 / 2);
-    return piece.get();
+    return piece;
 }
 
 void PieceFlow::submit(RowPiece* piece) {
