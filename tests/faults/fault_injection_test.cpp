@@ -309,7 +309,7 @@ TEST(ReadOnlyFileSystem, IsNamedAsTheReason) {
     if (const std::string why = whyPermissionsDoNotHold(folder.path()); !why.empty()) {
         GTEST_SKIP() << "file permissions cannot be tested: " << why;
     }
-    const std::string convert = QXGPX_CONVERT_PROGRAM;
+    const std::string convert = convertProgram();
     const ProgramResult finish = runProgram(
         {.program = "/usr/bin/unshare",
          .arguments =

@@ -14,6 +14,9 @@ std::string longLog(int rows);
 // What a target holds before a run that must leave it as it was.
 inline const std::string kOldTarget = "the user's earlier file\n";
 
+// The qxgpx-convert under test: the build's, or the copy QXGPX_CONVERT_PROGRAM names.
+std::string convertProgram();
+
 // Returns the start with qxgpx-convert as its program.
 ProgramStart convertStart(ProgramStart start);
 
@@ -30,7 +33,9 @@ ProgramResult runConvert(const ProgramStart& start);
 std::string whyPermissionsDoNotHold(const std::filesystem::path& scratchFolder);
 
 // Every file, folder and link under a folder with its kind, mode and a hash of its bytes,
-// so that a test can tell that a failed run left everything as it was.
+// so that a test can tell that a failed run left everything as it was. What the test made
+// unreadable or unenterable for the run is opened to the test's user for the look and given
+// its mode back right after.
 std::map<std::string, std::string> snapshot(const std::filesystem::path& folder);
 
 }  // namespace qxgpx::testing

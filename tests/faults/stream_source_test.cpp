@@ -59,7 +59,7 @@ TEST(StreamSource, ProcessSubstitutionIsRead) {
         runProgram({.program = "/bin/bash",
                     .arguments = {"-c", "\"$P\" -q <(cat log.csv) -o out.gpx"},
                     .folder = folder.path(),
-                    .environment = {"P=" QXGPX_CONVERT_PROGRAM}});
+                    .environment = {"P=" + convertProgram()}});
     EXPECT_EQ(finish.exitStatus, 0) << finish.err;
     EXPECT_EQ(finish.err, "");
     EXPECT_EQ(readFile(folder / "out.gpx"), workedExampleGpx());

@@ -149,7 +149,7 @@ TEST_P(OwnDescriptorByName, IsWrittenInPlace) {
     const ProgramResult finish = runProgram({.program = "/bin/sh",
                                              .arguments = {"-c", c.shellLine},
                                              .folder = folder.path(),
-                                             .environment = {"P=" QXGPX_CONVERT_PROGRAM}});
+                                             .environment = {"P=" + convertProgram()}});
     EXPECT_EQ(finish.exitStatus, 0) << finish.err;
     EXPECT_EQ(finish.err, "");
     EXPECT_EQ(readFile(folder / "result.gpx"), c.before + workedExampleGpx());

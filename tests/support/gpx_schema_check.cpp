@@ -7,6 +7,8 @@
 #include <random>
 #include <sstream>
 
+#include "tests/support/built_path.h"
+
 namespace qxgpx::testing {
 namespace fs = std::filesystem;
 
@@ -31,7 +33,7 @@ std::string shellQuoted(const std::string& text) {
 }  // namespace
 
 ::testing::AssertionResult isValidGpxFile(const fs::path& file) {
-    const fs::path schema = QXGPX_GPX_SCHEMA;
+    const fs::path schema = builtPath("QXGPX_GPX_SCHEMA", QXGPX_GPX_SCHEMA);
     if (!fs::exists(schema)) {
         return ::testing::AssertionFailure() << "the GPX schema " << schema << " is missing";
     }
@@ -82,14 +84,15 @@ TemporaryFolder::TemporaryFolder() {
 
 TemporaryFolder::~TemporaryFolder() {
     std::error_code ignored;
-    // Folders made read-only by a test must become writable again to be removed.
+    // Folders a test made unenterable or read-only must be opened to their owner again to be
+    // removed: the folder itself first, then each folder below before the walk enters it.
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
     for (auto it = fs::recursive_directory_iterator(path_, ignored);
          it != fs::recursive_directory_iterator(); it.increment(ignored)) {
         if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
         }
     }
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(path_, ignored);
 }
 
