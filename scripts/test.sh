@@ -33,6 +33,9 @@ cmake --preset tsan
 cmake --build --preset tsan -j"$jobs"
 ctest --preset tsan -j"$jobs"
 
+echo "== the fault tests as an ordinary user, on a copy of each build (when run as root)"
+scripts/test_as_user.sh dev asan tsan
+
 echo "== Windows build (mingw-w64): qxgpx-convert.exe and qxgpx.exe, tests under wine"
 cmake --preset windows
 cmake --build --preset windows -j"$jobs"
