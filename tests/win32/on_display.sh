@@ -27,6 +27,8 @@ trap 'exit 1' INT TERM
 . "$here/../../scripts/virtual_display.sh"
 start_display 1024x768x24
 export WINEPREFIX="$prefix" WINEDEBUG=-all
+# Wine names files in the locale's character set: the tests' Chinese file names need UTF-8.
+export LC_ALL=C.UTF-8
 # A window manager, without which wine waits two seconds for every window it hides.
 start_window_manager
 
