@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPalette>
 #include <QPushButton>
+#include <QShortcutEvent>
 #include <QUrl>
 
 #include "core/defaults.h"
@@ -189,6 +190,7 @@ void MainWindow::wire(QWidget* widget, const std::string& name) {
             const int index = name == "cmdBrowse_0" ? 0 : 1;
             connect(button, &QPushButton::clicked, this, [this, index] { rules_.browse(index); });
         } else if (name == "cmdExit") {
+            cmdExit_ = button;
             connect(button, &QPushButton::clicked, this, &QWidget::close);
         } else if (name == "cmdConvert") {
             cmdConvert_ = button;
@@ -214,6 +216,13 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A button shows its access key's press for 100 ms before it clicks; Alt+X pressed while
+    // the run's file is flushed to disk would then come after the file replaced the target.
+    if (event->type() == QEvent::Shortcut && watched == cmdExit_ &&
+        !static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+        cmdExit_->click();
+        return true;
+    }
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;

@@ -41,7 +41,8 @@ class MainWindow final : public QWidget, private WindowView {
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    // Makes Enter press the focused button, and keeps Alt+letter out of the text boxes.
+    // Makes Enter press the focused button, Exit's access key leave at once, and keeps
+    // Alt+letter out of the text boxes.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -53,6 +54,7 @@ class MainWindow final : public QWidget, private WindowView {
     QLineEdit* txtTarget_ = nullptr;
     QLineEdit* txtStep_ = nullptr;
     QPushButton* cmdConvert_ = nullptr;
+    QPushButton* cmdExit_ = nullptr;
 
     // What making the controls in the table's order carries from one to the next.
     struct ControlMaking {

@@ -178,6 +178,12 @@ void WindowRules::handleEventsWhenDue() {
     view_.handlePendingEvents();
 }
 
+void WindowRules::runEnding() {
+    // The flush may hold the window for a long while, whatever the clock says; a run that is
+    // stopped already handles no more events.
+    if (run_ != nullptr) view_.handlePendingEvents();
+}
+
 void WindowRules::runFinished() {
     statusCentred_ = true;
     showStatus(kFinished);

@@ -20,7 +20,8 @@ class ConversionRun;
 // and their changes during a run, the file choice, the status and point texts, and the run
 // itself, on the window's thread. A window reports its controls' changes here and shows what it is
 // told through its WindowView; pending events are handled while the run reports a point or a
-// read, about every 30 ms.
+// read, about every 30 ms, and once more when the file is written out, before it is put in
+// place.
 class WindowRules final : public LiveSettings, public ProgressSink {
   public:
     WindowRules(WindowView& view, WindowServices services);
@@ -63,6 +64,9 @@ class WindowRules final : public LiveSettings, public ProgressSink {
     void pointWritten(std::int32_t count) override;
     void runFinished() override;
     void runFailed(const std::string& reason) override;
+    // Handles the events that came while the file was flushed to disk, before it takes the
+    // target's place: an Exit or a close pressed meanwhile stops the run and keeps the target.
+    void runEnding() override;
     void sourceRead(std::uint64_t bytesRead, std::uint64_t total) override;
 
   private:

@@ -1,39 +1,56 @@
-// Preloaded into qxgpx-convert by the tests of signals that land while the finished file is
-// put in place: the first call of the function named in QXGPX_TEST_SLOW_CALL (fsync, linkat
-// or renameat) is made, then the file QXGPX_TEST_SLOW_MARK is created and the call returns
-// two seconds later, so that a test can signal the program right inside it.
+// Holds one call of the function named in QXGPX_TEST_SLOW_CALL (fsync, linkat or renameat)
+// once it is made, so that a test can act right inside it: preloaded into qxgpx-convert by
+// the tests of signals that land while the finished file is put in place, linked into the
+// window tests that press Exit there. The call that first creates the file
+// QXGPX_TEST_SLOW_MARK is held, once for each mark; it returns when the file
+// QXGPX_TEST_SLOW_RELEASE appears, or, without one, two seconds later.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 namespace {
 
-std::atomic<bool> slowed{false};
-
 template <typename Function>
 Function original(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-// Marks the moment and waits, once, after the call named `name`.
+// Waits until `release` exists; a guard against a test that never releases, far longer than
+// any test takes to.
+void waitForRelease(const char* release) {
+    const timespec step{0, 1000000};
+    for (long waited = 0; waited < 300000 && access(release, F_OK) != 0; ++waited) {
+        nanosleep(&step, nullptr);
+    }
+}
+
+// Marks the moment and waits after the call named `name`, when it is the first to mark.
 void slowAfter(const char* name) {
     const char* wanted = std::getenv("QXGPX_TEST_SLOW_CALL");
     const char* mark = std::getenv("QXGPX_TEST_SLOW_MARK");
     if (wanted == nullptr || mark == nullptr || std::strcmp(wanted, name) != 0) return;
-    if (slowed.exchange(true)) return;
     const int saved = errno;
-    const int file = open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (file >= 0) close(file);
-    // A signal ends the wait early; the call's result stands either way. Long enough for a
-    // test that is slow to see the mark on a loaded machine (half a second was not, once,
-    // under the thread sanitizer).
-    timespec wait{2, 0};
-    nanosleep(&wait, nullptr);
+    const int file = open(mark, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (file < 0) {
+        errno = saved;
+        return;
+    }
+    close(file);
+    if (const char* release = std::getenv("QXGPX_TEST_SLOW_RELEASE")) {
+        waitForRelease(release);
+    } else {
+        // A signal ends the wait early; the call's result stands either way. Long enough for
+        // a test that is slow to see the mark on a loaded machine (half a second was not,
+        // once, under the thread sanitizer).
+        timespec wait{2, 0};
+        nanosleep(&wait, nullptr);
+    }
     errno = saved;
 }
 

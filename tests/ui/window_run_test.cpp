@@ -1,19 +1,24 @@
 // Conversions started from the window: what it shows while a run goes and after, what it
 // writes, its failures, and Exit in the middle of a run.
 
+#include <optional>
+
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "tests/support/test_data.h"
 #include "tests/ui/during_run.h"
+#include "tests/ui/fed_source.h"
+#include "tests/ui/in_the_flush.h"
 #include "tests/ui/window_harness.h"
 #include "ui/localization.h"
 
 using qxgpx::testing::DuringRun;
+using qxgpx::testing::FedSource;
+using qxgpx::testing::InTheFlush;
 using qxgpx::testing::readBytes;
 using qxgpx::testing::retype;
 using qxgpx::testing::WindowHarness;
@@ -38,7 +43,11 @@ struct RunSetup {
     QString target = folder.filePath(QStringLiteral("track.gpx"));
 
     bool prepare(WindowHarness& ui, const QByteArray& log = kLog) {
-        if (!folder.isValid() || !writeBytes(source, log)) return false;
+        return folder.isValid() && writeBytes(source, log) && typePaths(ui);
+    }
+
+    // Types the two paths into the window, whatever the source is.
+    bool typePaths(WindowHarness& ui) {
         QTest::keyClicks(ui.txtSource, source);
         QTest::keyClicks(ui.txtTarget, target);
         return ui.cmdConvert->isEnabled();
@@ -67,17 +76,29 @@ QByteArray shortTracks(int tracks, int points) {
     return log;
 }
 
-// A log of one point written, then `rows` rows at a standstill, a second apart, that the
-// filter drops.
-QByteArray stoppedFor(int rows) {
-    QByteArray log = "2008-01-28 07:00:00,121.5000,,25.0000,,12.0,35.0\r\n";
-    QDateTime time(QDate(2008, 1, 28), QTime(7, 0, 1), Qt::UTC);
+// The first point of a stop, written.
+const QByteArray kStopStart = "2008-01-28 07:00:00,121.5000,,25.0000,,12.0,35.0\r\n";
+
+// `rows` rows at a standstill, a second apart from `first` seconds after the stop's start,
+// that the filter drops.
+QByteArray stoppedRows(int first, int rows) {
+    QByteArray log;
+    QDateTime time = QDateTime(QDate(2008, 1, 28), QTime(7, 0), Qt::UTC).addSecs(first);
     for (int row = 0; row < rows; ++row) {
         log += time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() +
                ",121.5000,,25.0000,,12.0,0.0\r\n";
         time = time.addSecs(1);
     }
     return log;
+}
+
+// The `index`th piece of a stretch that writes no point: rows of a stop, or lines that are
+// no rows at all.
+QByteArray stretchPiece(bool stopped, int index) {
+    constexpr int kRows = 64;
+    if (stopped) return stoppedRows(1 + index * kRows, kRows);
+    return QByteArray("no point here, only a line of the log that is passed over\r\n")
+        .repeated(kRows);
 }
 
 }  // namespace
@@ -98,6 +119,8 @@ class WindowRunTest : public QObject {
         std::vector<Seen> seen;
         DuringRun watch(ui.window, [&] {
             seen.push_back({ui.labStatus->text(), ui.labPoint->text(), ui.cmdConvert->isEnabled()});
+            // Makes the clock due at the end of the file's read.
+            if (seen.size() == 1) QTest::qSleep(35);
         });
         QTest::mouseClick(ui.cmdConvert, Qt::LeftButton);
 
@@ -107,15 +130,15 @@ class WindowRunTest : public QObject {
         QVERIFY(ui.labPoint->text().isEmpty());
         QVERIFY(ui.cmdConvert->isEnabled());
 
-        // Events are handled at the run's first point, then on a 30 ms clock; a slow machine
-        // may reach it once more, when the whole file has been read.
-        QVERIFY(seen.size() == 1 || seen.size() == 2);
-        QCOMPARE(seen.front().status, QStringLiteral("正在產生航段:ZUVLOG_2008012801"));
-        QCOMPARE(seen.front().point, QStringLiteral("1 航點"));
-        if (seen.size() == 2) {
-            QCOMPARE(seen.back().status, QStringLiteral("正在產生航段:ZUVLOG_2008012802"));
-            QCOMPARE(seen.back().point, QStringLiteral("1 航點"));
-        }
+        // Events are handled at the run's first point, then on the 30 ms clock, here at the
+        // end of the read, and once more when the file is written out, which shows nothing new.
+        QCOMPARE(seen.size(), std::size_t(3));
+        QCOMPARE(seen[0].status, QStringLiteral("正在產生航段:ZUVLOG_2008012801"));
+        QCOMPARE(seen[0].point, QStringLiteral("1 航點"));
+        QCOMPARE(seen[1].status, QStringLiteral("正在產生航段:ZUVLOG_2008012802"));
+        QCOMPARE(seen[1].point, QStringLiteral("1 航點"));
+        QCOMPARE(seen[2].status, seen[1].status);
+        QCOMPARE(seen[2].point, seen[1].point);
         for (const Seen& moment : seen) QVERIFY(!moment.convertEnabled);
     }
 
@@ -152,40 +175,53 @@ class WindowRunTest : public QObject {
     }
 
     // Lines that write no point, and a long stop with the filter on, once left the window
-    // dead until the end of the file.
-    void exitEndsARunThatWritesNoPointsWithin200Ms_data() {
-        QTest::addColumn<QByteArray>("log");
-        QByteArray noPoints;
-        const QByteArray line = "no point here, only a line of the log that is passed over\r\n";
-        // Large enough that even the fastest reading takes several of the clock's 30 ms.
-        while (noPoints.size() < 160 * 1024 * 1024) noPoints += line;
-        QTest::newRow("no point in the file") << noPoints;
-        QTest::newRow("one long stop") << stoppedFor(700000);
+    // dead until the end of the file. The run is held in such a stretch by its source, a FIFO
+    // fed a piece at a time: once the clock is due, the window must handle events at the next
+    // read, with no more of the source than one piece, and Exit then must end the run at once,
+    // its source still open. The 30 ms of the clock keep it within 200 ms of a press.
+    void exitEndsARunOnTheClockInAStretchThatWritesNoPoints_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("no point in the file") << QByteArray() << false;
+        QTest::newRow("one long stop") << kStopStart << true;
     }
 
-    void exitEndsARunThatWritesNoPointsWithin200Ms() {
-        QFETCH(QByteArray, log);
+    void exitEndsARunOnTheClockInAStretchThatWritesNoPoints() {
+        QFETCH(QByteArray, head);
+        QFETCH(bool, stopped);
         WindowHarness ui;
         RunSetup run;
+        QVERIFY(run.folder.isValid());
         QVERIFY(writeBytes(run.target, "previous contents"));
-        QVERIFY(run.prepare(ui, log));
+        FedSource source(run.source);
+        QVERIFY(source.isValid());
+        QVERIFY(run.typePaths(ui));
         QVERIFY(ui.showActive());
-        // Exit is pressed at the window's second handling of events in the run: the first comes
-        // at the first chunk or point, the second only from the clock, within the stretch.
-        // The time counts from the press.
+        int pieces = 0;
+        QVERIFY(source.feed(head + stretchPiece(stopped, pieces++)));
+        // The first handling comes at the first point or read, the second only from the clock,
+        // which the first makes due; the piece it feeds is the last.
         int handlings = 0;
-        QElapsedTimer sincePress;
+        bool fed = false;
         DuringRun leave(ui.window, [&] {
-            if (++handlings != 2) return;
-            sincePress.start();
-            QTest::mouseClick(ui.cmdExit, Qt::LeftButton);
+            if (++handlings == 1) {
+                QTest::qSleep(35);
+                fed = source.feed(stretchPiece(stopped, pieces++));
+            } else if (handlings == 2) {
+                QTest::mouseClick(ui.cmdExit, Qt::LeftButton);
+            }
         });
         QTest::mouseClick(ui.cmdConvert, Qt::LeftButton);
 
-        QVERIFY2(sincePress.isValid(), "the run ended before the window handled events twice");
-        QVERIFY2(sincePress.elapsed() <= 200, qPrintable(QString::number(sincePress.elapsed())));
+        QVERIFY(fed);
+        QVERIFY2(!source.endedByGuard(),
+                 "the window handled no events in the stretch: the run waited for more of it");
+        QCOMPARE(handlings, 2);
         QVERIFY(!ui.window.isVisible());
+        QVERIFY(!ui.window.isRunning());
         QCOMPARE(readBytes(run.target), QByteArray("previous contents"));
+        QCOMPARE(run.files(),
+                 (QStringList{QStringLiteral("log.csv"), QStringLiteral("track.gpx")}));
     }
 
     void accessKeyStartsTheRun() {
@@ -364,37 +400,56 @@ class WindowRunTest : public QObject {
                  (QStringList{QStringLiteral("log.csv"), QStringLiteral("track.gpx")}));
     }
 
+    // Left at the run's first point, or while its file is flushed to disk before it would
+    // replace the target: the window is held there by the slow-call shim, and what is done
+    // meanwhile is handled as it flushes.
     void leavingDuringARunKeepsThePreviousTarget_data() {
         QTest::addColumn<QString>("how");
-        QTest::newRow("Exit clicked") << QStringLiteral("click");
-        QTest::newRow("Alt+X") << QStringLiteral("key");
-        QTest::newRow("window closed") << QStringLiteral("close");
+        QTest::addColumn<bool>("inTheFlush");
+        for (const auto& [name, how] :
+             {std::pair{"Exit clicked", "click"}, std::pair{"Alt+X", "key"},
+              std::pair{"window closed", "close"}}) {
+            QTest::addRow("%s at the first point", name) << QString::fromLatin1(how) << false;
+            QTest::addRow("%s in the flush to disk", name) << QString::fromLatin1(how) << true;
+        }
     }
 
     void leavingDuringARunKeepsThePreviousTarget() {
         QFETCH(QString, how);
+        QFETCH(bool, inTheFlush);
         WindowHarness ui;
         RunSetup run;
         QVERIFY(writeBytes(run.target, "previous contents"));
         QVERIFY(run.prepare(ui));
         QVERIFY(ui.showActive());
-        DuringRun leave(ui.window, [&] {
+        const auto leave = [&] {
             if (how == u"click") {
                 QTest::mouseClick(ui.cmdExit, Qt::LeftButton);
             } else if (how == u"key") {
-                // The access key presses the button a moment later, as a click would.
                 QTest::keyClick(&ui.window, Qt::Key_X, Qt::AltModifier);
-                QTRY_VERIFY(!ui.window.isVisible());
             } else {
                 ui.window.close();
             }
-        });
+        };
+        QTemporaryDir marks;
+        QVERIFY(marks.isValid());
+        std::optional<DuringRun> atFirstPoint;
+        std::optional<InTheFlush> flush;
+        if (inTheFlush) {
+            flush.emplace(marks.path(), ui.window, leave);
+        } else {
+            atFirstPoint.emplace(ui.window, leave);
+        }
         QTest::mouseClick(ui.cmdConvert, Qt::LeftButton);
 
+        if (inTheFlush) {
+            QVERIFY2(flush->reached(), "the run's flush to disk was never held");
+        } else {
+            // Stopped at the first point: the second track was never reached.
+            QCOMPARE(atFirstPoint->calls(), 1);
+        }
         QVERIFY(!ui.window.isVisible());
         QVERIFY(!ui.window.isRunning());
-        // Stopped at the first point: the second track was never reached.
-        QCOMPARE(leave.calls(), 1);
         QVERIFY(ui.labStatus->text() != QStringLiteral("轉換完成!!!"));
         QCOMPARE(readBytes(run.target), QByteArray("previous contents"));
         QCOMPARE(run.files(),

@@ -127,6 +127,8 @@ TEST(WindowRun, WritesTheGpxAndShowsEachTrackItsPointsAndTheCompletion) {
     window.duringRun = [&] {
         seen.push_back(
             {window.status, window.points, window.convertEnabled, window.rules.isRunning()});
+        // Makes the clock due at the end of the file's read.
+        if (seen.size() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(35));
     };
     window.rules.convert();
 
@@ -136,11 +138,15 @@ TEST(WindowRun, WritesTheGpxAndShowsEachTrackItsPointsAndTheCompletion) {
     EXPECT_EQ(window.points, "");
     EXPECT_TRUE(window.convertEnabled);
     EXPECT_FALSE(window.rules.isRunning());
-    // Events are handled at the run's first point, then on a 30 ms clock; a slow machine may
-    // reach it once more, when the whole file has been read.
-    ASSERT_TRUE(seen.size() == 1 || seen.size() == 2) << seen.size();
-    EXPECT_EQ(seen.front().status, "正在產生航段:ZUVLOG_2008012801");
-    EXPECT_EQ(seen.front().points, "1 航點");
+    // Events are handled at the run's first point, then on the 30 ms clock, here at the end of
+    // the read, and once more when the file is written out, which shows nothing new.
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].status, "正在產生航段:ZUVLOG_2008012801");
+    EXPECT_EQ(seen[0].points, "1 航點");
+    EXPECT_EQ(seen[1].status, "正在產生航段:ZUVLOG_2008012802");
+    EXPECT_EQ(seen[1].points, "1 航點");
+    EXPECT_EQ(seen[2].status, seen[1].status);
+    EXPECT_EQ(seen[2].points, seen[1].points);
     for (const Seen& moment : seen) {
         EXPECT_FALSE(moment.convertEnabled);
         EXPECT_TRUE(moment.running);
@@ -292,22 +298,29 @@ TEST(WindowRun, AnUnreadableSpeedIsNamedInTheStatusBeforeAnyFileIsTouched) {
     EXPECT_EQ(run.written(), "previous contents");
 }
 
+// Left at the first point, or at the handling as the file is written out, before it would
+// replace the target: the first point's handling makes the clock due at the end of the read,
+// which is the second.
 TEST(WindowRun, LeavingDuringARunStopsItAndKeepsThePreviousTarget) {
-    FakeWindow window;
-    RunSetup run(window);
-    writeFile(pathFromUtf8(run.target), "previous contents");
-    int calls = 0;
-    window.duringRun = [&] {
-        ++calls;
-        window.rules.closing();
-    };
-    window.rules.convert();
-    EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(window.rules.isRunning());
-    EXPECT_NE(window.status, "轉換完成!!!");
-    EXPECT_EQ(run.written(), "previous contents");
-    // The temporary file is gone.
-    EXPECT_EQ(filesUnder(run.folder.path()), (std::vector<std::string>{"測試.csv", "輸出.gpx"}));
+    for (const int leftAt : {1, 3}) {
+        SCOPED_TRACE(leftAt);
+        FakeWindow window;
+        RunSetup run(window);
+        writeFile(pathFromUtf8(run.target), "previous contents");
+        int calls = 0;
+        window.duringRun = [&] {
+            if (++calls == 1) std::this_thread::sleep_for(std::chrono::milliseconds(35));
+            if (calls == leftAt) window.rules.closing();
+        };
+        window.rules.convert();
+        EXPECT_EQ(calls, leftAt);
+        EXPECT_FALSE(window.rules.isRunning());
+        EXPECT_NE(window.status, "轉換完成!!!");
+        EXPECT_EQ(run.written(), "previous contents");
+        // The temporary file is gone.
+        EXPECT_EQ(filesUnder(run.folder.path()),
+                  (std::vector<std::string>{"測試.csv", "輸出.gpx"}));
+    }
 }
 
 TEST(WindowLinks, OpenTheirAddressesAndReportAFailureNowOrLater) {
