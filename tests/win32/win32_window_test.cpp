@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "tests/support/gpx_schema_check.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_data.h"
+#include "tests/win32/in_the_flush.h"
 #include "tests/win32/win32_harness.h"
 #include "win32/wide_text.h"
 #include "window/window_layout.h"
@@ -441,26 +443,48 @@ TEST(Win32Run, TheWindowAnswersAboutEvery30MsAndPathsTypedMeanwhileDoNotEnableCo
     EXPECT_TRUE(ui.enabled("cmdConvert"));
 }
 
-TEST(Win32Run, ExitOrTheCloseBoxDuringARunStopsItKeepsThePreviousTargetAndRemovesTheTemporaryFile) {
-    for (const UINT how : {UINT(BM_CLICK), UINT(WM_CLOSE)}) {
-        SCOPED_TRACE(how);
-        Win32Harness ui;
-        RunSetup run(ui, workedExampleLog());
-        writeFile(pathFromUtf8(run.target), "previous contents");
-        DuringRun leave(ui.window, [&] {
-            if (how == BM_CLICK) {
-                ui.click("cmdExit");
+// Left at the run's first point, or while its file is flushed to disk before it would
+// replace the target. What is pressed is posted, as a person's input waits in the queue
+// until the window handles its messages: in the flush, as soon as the flush returns.
+TEST(Win32Run,
+     ExitTheCloseBoxOrAltXDuringARunStopItKeepThePreviousTargetAndRemoveTheTemporaryFile) {
+    for (const std::string how : {"Exit", "close box", "Alt+X"}) {
+        for (const bool inTheFlush : {false, true}) {
+            SCOPED_TRACE(how + (inTheFlush ? " in the flush to disk" : " at the first point"));
+            Win32Harness ui;
+            RunSetup run(ui, workedExampleLog());
+            writeFile(pathFromUtf8(run.target), "previous contents");
+            const auto leave = [&] {
+                if (how == "Exit") {
+                    PostMessageW(ui.control("cmdExit"), BM_CLICK, 0, 0);
+                } else if (how == "close box") {
+                    PostMessageW(ui.window.handle(), WM_CLOSE, 0, 0);
+                } else {
+                    HWND focus = GetFocus();
+                    PostMessageW(focus != nullptr ? focus : ui.control("txtSource"), WM_SYSCHAR,
+                                 'x', (1 << 29) | 1);
+                }
+            };
+            std::optional<DuringRun> atFirstPoint;
+            std::optional<InTheFlush> flush;
+            if (inTheFlush) {
+                flush.emplace(leave);
+                ASSERT_TRUE(flush->installed()) << "FlushFileBuffers is not imported";
             } else {
-                SendMessageW(ui.window.handle(), WM_CLOSE, 0, 0);
+                atFirstPoint.emplace(ui.window, leave);
             }
-        });
-        ui.click("cmdConvert");
-        EXPECT_EQ(leave.calls(), 1);
-        EXPECT_TRUE(ui.destroyed);
-        EXPECT_FALSE(ui.window.isRunning());
-        EXPECT_EQ(run.written(), "previous contents");
-        EXPECT_EQ(filesUnder(run.folder.path()),
-                  (std::vector<std::string>{"測試.csv", "輸出.gpx"}));
+            ui.click("cmdConvert");
+            if (inTheFlush) {
+                EXPECT_TRUE(flush->reached()) << "the run's file was never flushed";
+            } else {
+                EXPECT_EQ(atFirstPoint->calls(), 1);
+            }
+            EXPECT_TRUE(ui.destroyed);
+            EXPECT_FALSE(ui.window.isRunning());
+            EXPECT_EQ(run.written(), "previous contents");
+            EXPECT_EQ(filesUnder(run.folder.path()),
+                      (std::vector<std::string>{"測試.csv", "輸出.gpx"}));
+        }
     }
 }
 
