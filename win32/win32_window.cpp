@@ -490,18 +490,20 @@ void Win32Window::showPoints(const std::string& text) {
 
 void Win32Window::handlePendingEvents() {
     // For one interval at most, so that messages that keep coming (a timer's) cannot hold
-    // the run: what is left waits for the next time.
+    // the run: what is left waits for the next time. The first is handled whatever the
+    // clock says, which a busy machine may have moved past the interval before it is read;
+    // posted messages and input come before paints and timers.
     const ULONGLONG until = GetTickCount64() + 30;
     MSG message{};
     // Once Exit has stopped the run there is nothing more to answer.
-    while (!closeAfterRun_ && GetTickCount64() < until &&
-           PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (!closeAfterRun_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             // Left for the loop that waits for it.
             PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
         dispatch(message);
+        if (GetTickCount64() >= until) return;
     }
 }
 
