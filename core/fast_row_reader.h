@@ -69,7 +69,7 @@ class FastRowReader {
 };
 
 // Reads a line as a conversion does: in place where the fast reader answers, by readRow
-// otherwise, which alone takes a line the splitter cut. `speed`, when given, tells whether
+// otherwise, which passes over a line the splitter cut. `speed`, when given, tells whether
 // the fast reader read the speed field, and its value; `place`, when given, receives the
 // row's degrees, from placeDegrees where readRow read the row.
 std::optional<SourceRow> readLine(FastRowReader& fast, std::string_view line, bool cut,

@@ -10,7 +10,7 @@ enum class LineRejection {
     FirstFieldNotDate,    // field 0 is no date and time
     LongitudeNotDecimal,  // field 1 is no decimal from -180 up to 180
     LatitudeNotDecimal,   // field 3 is no decimal from -90 to 90
-    LineTooLong,          // longer than the splitter keeps, and not read as a row
+    LineTooLong,          // longer than the splitter keeps, whatever it holds
 };
 
 // Returns the Traditional Chinese text of the reason, as a report shows it.

@@ -25,21 +25,6 @@ std::string_view removeTripleCommas(std::string_view line, std::string& scratch)
     return scratch;
 }
 
-// Returns the first seven fields of a line cut short, cleaned, or nothing when the cut falls
-// among them. Trailing commas are dropped first: their run may go on past the cut, so
-// whether ",,," removal would take them is unknown.
-std::optional<std::string_view> wholeFieldsOfCutLine(std::string_view line, std::string& scratch) {
-    while (!line.empty() && line.back() == ',') line.remove_suffix(1);
-    const std::string_view cleaned = removeTripleCommas(line, scratch);
-    std::size_t pos = 0;
-    for (std::size_t commas = 0; commas < kFieldsNeeded; ++commas) {
-        pos = cleaned.find(',', pos);
-        if (pos == std::string_view::npos) return std::nullopt;
-        ++pos;
-    }
-    return cleaned.substr(0, pos - 1);
-}
-
 using Fields = std::array<std::string_view, kFieldsNeeded>;
 
 // Splits the line into its first seven fields, or as many as it has. Returns false when a
@@ -83,20 +68,16 @@ std::optional<SourceRow> readRowOr(std::string_view line, std::string& scratch, 
                                    LineRejection& why) {
     why = LineRejection::TooFewFields;
     if (line.empty()) return std::nullopt;
+    // A line past the limit is passed over whatever its kept start holds: what was cut off
+    // may be ",,," runs that join fields, so no row read from the start is the line's own.
+    if (cut) {
+        why = LineRejection::LineTooLong;
+        return std::nullopt;
+    }
     Fields fields;
     std::size_t count = 0;
-    if (cut || !splitUncleaned(line, fields, count)) {
-        std::string_view cleaned;
-        if (cut) {
-            const auto whole = wholeFieldsOfCutLine(line, scratch);
-            if (!whole) {
-                why = LineRejection::LineTooLong;
-                return std::nullopt;
-            }
-            cleaned = *whole;
-        } else {
-            cleaned = removeTripleCommas(line, scratch);
-        }
+    if (!splitUncleaned(line, fields, count)) {
+        const std::string_view cleaned = removeTripleCommas(line, scratch);
         if (cleaned.empty()) return std::nullopt;
         splitCleaned(cleaned, fields, count);
     }
@@ -135,8 +116,7 @@ std::optional<SourceRow> readRow(std::string_view line, std::string& scratch, bo
 std::optional<LineRejection> rejectionOf(std::string_view line, std::string& scratch, bool cut) {
     LineRejection why;
     if (readRowOr(line, scratch, cut, why)) return std::nullopt;
-    // A line past the limit is counted apart, whatever else is wrong with it.
-    return cut ? LineRejection::LineTooLong : why;
+    return why;
 }
 
 }  // namespace qxgpx

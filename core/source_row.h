@@ -21,7 +21,7 @@ struct SourceRow {
 
 // Cleans and splits one line (without its line end) and accepts it as a track point, or
 // rejects it. `scratch` holds the cleaned line when ",,," had to be removed. A line the
-// reader cut short (`cut`) is read only when its first seven fields lie whole in what it kept.
+// splitter cut short at the line limit (`cut`) is always rejected, as too long.
 std::optional<SourceRow> readRow(std::string_view line, std::string& scratch, bool cut = false);
 
 // Returns why readRow passes the line over, or nothing when it accepts it. Asked only of lines

@@ -60,16 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"BadDate", "2008-02-30 07:00:00,121.5,,25.0,,12.0,35.0", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReadRowCut, ReadsACutLineOnlyWhenItsSevenFieldsAreWhole) {
-    std::string scratch;
+TEST(ReadRowCut, PassesOverACutLineWhateverItsKeptStartHolds) {
     const std::string fields = "2008-01-28 07:00:00,121.5,,25.0,,12.0,35.0";
-    const std::string withNotes = fields + ",notes that went on";
-    const auto whole = readRow(withNotes, scratch, true);
-    ASSERT_TRUE(whole);
-    EXPECT_EQ(whole->speed, "35.0");
-    EXPECT_FALSE(readRow(fields, scratch, true)) << "field 6 may go on past the cut";
-    // The last commas may begin a ",,," that the cut hides.
-    EXPECT_FALSE(readRow(fields + ",,", scratch, true));
+    // Each start is a row by itself; what the cut took off may have joined its fields.
+    for (const std::string& kept : {fields, fields + ",notes that went on", fields + ",,,,,,",
+                                    fields + ",,", fields + "   "}) {
+        std::string scratch;
+        ASSERT_TRUE(readRow(kept, scratch)) << kept;
+        EXPECT_FALSE(readRow(kept, scratch, true)) << kept;
+        EXPECT_EQ(rejectionOf(kept, scratch, true), LineRejection::LineTooLong) << kept;
+    }
 }
 
 }  // namespace

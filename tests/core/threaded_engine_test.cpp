@@ -190,6 +190,85 @@ TEST_P(ThreadedEngine, WritesTheSameGpxNotificationsAndTotals) {
 INSTANTIATE_TEST_SUITE_P(Logs, ThreadedEngine, ::testing::ValuesIn(logs()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A line at the line limit, or past it, whose bytes after a row's seven fields are of one
+// kind, ended in one way, between usual rows.
+struct LimitCase {
+    std::string name;
+    std::string log;
+    std::string around;  // the log without that line
+    bool isRow;          // at the limit, where it is read as any line is
+};
+
+std::vector<LimitCase> limitCases() {
+    const std::string row = "2008-03-01 00:00:00,121.5,E,25.0,N,9,30";
+    const std::string elevationStart = "2008-03-01 00:00:00,121.5,E,25.0,N,9.";
+    // Each makes a line of `n` bytes that is a row when read whole.
+    const std::vector<std::pair<std::string, std::function<std::string(std::size_t)>>> kinds = {
+        {"EighthField",
+         [&](std::size_t n) { return row + "," + std::string(n - row.size() - 1, 'z'); }},
+        // Runs that leave a comma each once ",,," is removed, so more fields; and commas alone.
+        {"CommaRuns",
+         [&](std::size_t n) {
+             std::string line = row;
+             while (line.size() < n) line += ",,,,x";
+             return line.substr(0, n);
+         }},
+        {"TrailingCommas", [&](std::size_t n) { return row + std::string(n - row.size(), ','); }},
+        {"LongField",
+         [&](std::size_t n) {
+             return elevationStart + std::string(n - elevationStart.size() - 3, '0') + ",30";
+         }},
+        {"TrailingSpaces", [&](std::size_t n) { return row + std::string(n - row.size(), ' '); }},
+    };
+    const std::vector<std::pair<std::string, std::size_t>> lengths = {
+        {"AtTheLimit", kKept}, {"OneByteOver", kKept + 1}, {"FarOver", 2 * kKept + kPiece / 2}};
+    // No end: the log's last line.
+    const std::vector<std::pair<std::string, std::string>> ends = {
+        {"CrLf", "\r\n"}, {"Lf", "\n"}, {"Cr", "\r"}, {"NoEnd", ""}};
+    std::vector<LimitCase> cases;
+    for (const auto& [kind, make] : kinds) {
+        for (const auto& [lengthName, length] : lengths) {
+            for (const auto& [endName, end] : ends) {
+                const std::string before = rows(300, end.empty() ? "\n" : end);
+                const std::string after = end.empty() ? "" : rows(300, end, 300);
+                cases.push_back({kind + lengthName + endName, before + make(length) + end + after,
+                                 before + after, length <= kKept});
+            }
+        }
+    }
+    return cases;
+}
+
+class LineLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(LineLimit, PassesOverEveryLinePastItWhateverItHolds) {
+    const LimitCase& c = GetParam();
+    FakeSettings settings;
+    settings.filter = false;  // every row read is a point
+    const RunTotals around = convert(c.around, 1, {}, settings).totals;
+    ASSERT_GT(around.pointsWritten, 0);
+    const std::int64_t row = c.isRow ? 1 : 0;
+    // Alone, fed at once, in chunks as a pipe gives them and read into the room; on threads
+    // from a stream and from a file in parts.
+    const std::vector<std::pair<int, Feeding>> drivers = {
+        {1, Feeding{false, 0}},           {1, Feeding{false, 4099}}, {1, Feeding{true, 10007}},
+        {4, Feeding{false, 0}},           {4, Feeding{true, 10007}}, {4, Feeding{false, 0, true}},
+        {2, Feeding{false, 65537, true}},
+    };
+    for (const auto& [threads, feeding] : drivers) {
+        const std::string what = std::to_string(threads) + " threads, chunk " +
+                                 std::to_string(feeding.chunk) + (feeding.intoRoom ? " read" : "") +
+                                 (feeding.fromFile ? " from a file" : "");
+        const RunTotals totals = convert(c.log, threads, feeding, settings).totals;
+        EXPECT_EQ(totals.pointsWritten, around.pointsWritten + row) << what;
+        EXPECT_EQ(totals.linesPassedOver, around.linesPassedOver + 1 - row) << what;
+        EXPECT_EQ(totals.longLinesPassedOver, 1 - row) << what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LineLimit, ::testing::ValuesIn(limitCases()),
+                         [](const auto& info) { return info.param.name; });
+
 TEST(ThreadedEngineStop, LeavesTheRestUnreadAsAloneAtAnyPoint) {
     const std::string log = rows(20000, "\r\n");
     for (std::int32_t stopAt : {1, 777, 4999, 9001}) {
