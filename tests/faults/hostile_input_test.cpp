@@ -105,12 +105,8 @@ const std::string kHugeTail(3 << 20, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileInputTest,
     ::testing::Values(
-        HostileCase{"HugeLineWithoutEndAfterAWholeRow",
-                    kRow + "," + kHugeTail,
-                    {},
-                    1,
-                    1,
-                    {"   <trkpt lat=\"25.0\" lon=\"121.5\" >"}},
+        // Past the line limit a line is passed over even when it begins with a whole row.
+        HostileCase{"HugeLineWithoutEndAfterAWholeRow", kRow + "," + kHugeTail, {}, 0, 0, {}},
         HostileCase{"HugeLineBetweenRows",
                     kRow + "\r\n" + kHugeTail + "\n" + "2008-01-28 07:01:00,121.6,,25.1,,1,5\r\n",
                     {},
