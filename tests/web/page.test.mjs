@@ -429,6 +429,22 @@ for (const kind of browserKinds()) suite(kind, () => {
       }
     });
 
+    test('a proposed name keeps the chosen name, only what no saved file holds replaced', async () => {
+      const {page, downloads} = await open();
+      const names = ['"quote\'s & <b>bold</b>.csv', '..\\..\\evil.csv', '時:間*?|.csv', 'nul\0after.csv'];
+      const expected = ['_quote\'s & _b_bold__b_.gpx', '.._.._evil.gpx', '時_間___.gpx', 'nul_after.gpx'];
+      await dropFiles(page, names.map(() => exampleLog), names);
+      const results = await convert(page, names.length);
+      const native = convertNatively(exampleLog).bytes;
+      for (const [i, result] of results.entries()) {
+        const shown = await describe(result);
+        assert.equal(shown.name, names[i]);
+        assert.equal(shown.saveName, expected[i]);
+        const saved = await downloads.save(await result.$('a.save'));
+        assert.ok(readFileSync(saved.path).equals(native));
+      }
+    });
+
     test('a generated log of 1,000,000 rows', async () => {
       const log = generated(1000000);
       const {page, downloads} = await open();

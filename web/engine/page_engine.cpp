@@ -153,9 +153,10 @@ EMSCRIPTEN_KEEPALIVE const char* qx_step_text(const char* text) {
     return give(stepTextKept(text) ? std::string(text) : std::string(defaults::kStepMinutes));
 }
 
-// Returns the names a chosen file's GPX and report are saved under, as JSON.
-EMSCRIPTEN_KEEPALIVE const char* qx_save_names(const char* fileName) {
-    const SaveNames names = saveNames(fileName);
+// Returns the names a chosen file's GPX and report are saved under, as JSON. The name comes as
+// `size` bytes of UTF-8, so that a NUL in it is a character like any other.
+EMSCRIPTEN_KEEPALIVE const char* qx_save_names(const char* fileName, int size) {
+    const SaveNames names = saveNames(std::string(fileName, static_cast<std::size_t>(size)));
     JsonWriter json;
     json.beginObject().key("gpx").string(names.gpx).key("report").string(names.report);
     return give(json.endObject().text());

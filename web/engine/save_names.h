@@ -16,9 +16,10 @@ struct SaveNames {
 // second file of that name, and saves nothing at all where those do not fit.
 constexpr std::size_t kMaxSaveNameBytes = 240;
 
-// Returns the names for a chosen file: its name without the last extension (fName), with
-// ".gpx" and ".report.csv". A longer GPX name than kMaxSaveNameBytes loses characters at the
-// end of the name, never ".gpx" and never part of a character.
+// Returns the names for a chosen file: its name without the last extension, each character no
+// saved file holds (/ \ : * ? " < > |, controls) made "_", with ".gpx" and ".report.csv". A
+// longer GPX name than kMaxSaveNameBytes loses characters at the end of the name, never ".gpx"
+// and never part of a character. `fileName` may hold NUL bytes.
 SaveNames saveNames(const std::string& fileName);
 
 }  // namespace qxgpx::web

@@ -44,7 +44,10 @@ const texts = {
 // The page's questions, answered by the core.
 const answers = {
   step: (text) => call('qx_step_text', 'string', ['string'], [text]),
-  names: (name) => JSON.parse(call('qx_save_names', 'string', ['string'], [name])),
+  names: (name) => {
+    const bytes = new TextEncoder().encode(name);
+    return JSON.parse(call('qx_save_names', 'string', ['array', 'number'], [bytes, bytes.length]));
+  },
 };
 
 async function init(message) {

@@ -17,13 +17,39 @@ TEST(SaveNames, TheLastExtensionBecomesGpxAndReportCsv) {
         {"log.0128.csv", "log.0128.gpx", "log.0128.report.csv"},
         {"track", "track.gpx", "track.report.csv"},
         {".csv", ".gpx", ".report.csv"},
-        {"C:\\gps\\航段.一.CSV", "航段.一.gpx", "航段.一.report.csv"},
+        {"C:\\gps\\航段.一.CSV", "C__gps_航段.一.gpx", "C__gps_航段.一.report.csv"},
         {"範例 記錄.csv", "範例 記錄.gpx", "範例 記錄.report.csv"},
     };
     for (const Case& c : cases) {
         const SaveNames names = saveNames(c.file);
         EXPECT_EQ(names.gpx, c.gpx) << c.file;
         EXPECT_EQ(names.report, c.report) << c.file;
+    }
+}
+
+TEST(SaveNames, KeepsTheChosenNameWithOnlyWhatNoSavedFileHoldsReplaced) {
+    struct Case {
+        std::string file;
+        std::string gpx;
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"\"quote's & <b>bold</b>.csv", "_quote's & _b_bold__b_.gpx"},
+        {"..\\..\\evil.csv", ".._.._evil.gpx"},
+        {"a/b.csv", "a_b.gpx"},
+        {"時:間*?|.csv", "時_間___.gpx"},
+        {"tab\there\x7F.csv", "tab_here_.gpx"},
+        {"nul\0after.csv"s, "nul_after.gpx"},
+        {"line\r\nend.csv", "line__end.gpx"},
+        // The characters that every file system holds stay as chosen.
+        {"(1) [a] {b} #c $d %e +f ,g ;h =i @j ^k `l ~m !n.csv",
+         "(1) [a] {b} #c $d %e +f ,g ;h =i @j ^k `l ~m !n.gpx"},
+        {"a.b/c.csv", "a.b_c.gpx"},
+    };
+    for (const Case& c : cases) {
+        const SaveNames names = saveNames(c.file);
+        EXPECT_EQ(names.gpx, c.gpx) << c.file;
+        EXPECT_EQ(names.report, c.gpx.substr(0, c.gpx.size() - 4) + ".report.csv") << c.file;
     }
 }
 
