@@ -21,19 +21,50 @@ std::string_view errnoReason(int code) {
         // Met only where a file is made or its folder looked up: a missing file is told
         // apart before, by the kind of failure.
         case ENOENT:
-        case ENOTDIR:
             return kNoFolder;
+        case ENOTDIR:
+            return kNotAFolder;
         case EROFS:
             return kReadOnly;
         case ENOSPC:
+            return kFull;
 #ifdef EDQUOT
         case EDQUOT:
+            return kQuota;
 #endif
-            return kFull;
+        // The file-size limit of the process (ulimit -f) or of the file system: the disk may
+        // have room.
+        case EFBIG:
+            return kTooLarge;
+        case EIO:
+            return kDevice;
+        case ENXIO:
+            return kNoReader;
+        case ENODEV:
+            return kDeviceGone;
+        case EMFILE:
+            return kTooManyOpen;
+        case ENFILE:
+            return kSystemTooManyOpen;
+        case EBADF:
+            return kNotOpen;
+        case EAGAIN:
+#if defined(EWOULDBLOCK) && EWOULDBLOCK != EAGAIN
+        case EWOULDBLOCK:
+#endif
+            return kWouldWait;
+        case EINTR:
+            return kInterrupted;
         case EISDIR:
             return kFolder;
+        case EEXIST:
+            return kExists;
+        case EXDEV:
+            return kOtherVolume;
         case ENAMETOOLONG:
             return kNameTooLong;
+        case EILSEQ:
+            return kBadName;
 #ifdef ELOOP
         case ELOOP:
             return kLinkLoop;
@@ -45,6 +76,33 @@ std::string_view errnoReason(int code) {
         case ETXTBSY:
 #endif
             return kInUse;
+        case ENOMEM:
+            return kNoMemory;
+        case ENOTSUP:
+#if defined(EOPNOTSUPP) && EOPNOTSUPP != ENOTSUP
+        case EOPNOTSUPP:
+#endif
+            return kNotSupported;
+        case ESPIPE:
+            return kNotSeekable;
+        // What fsync says of a pipe or a terminal, and a write of a device that takes none.
+        case EINVAL:
+            return kInvalid;
+#ifdef ENOTCONN
+        case ENOTCONN:
+        case ECONNRESET:
+        case ECONNABORTED:
+        case ENETDOWN:
+        case ENETUNREACH:
+        case EHOSTUNREACH:
+            return kNetworkLost;
+        case ETIMEDOUT:
+            return kTimedOut;
+#endif
+#ifdef ESTALE
+        case ESTALE:
+            return kStale;
+#endif
         default:
             return {};
     }
@@ -53,7 +111,19 @@ std::string_view errnoReason(int code) {
 std::string systemReasonText(std::error_code error) {
     const std::string_view reason = systemReason(error);
     if (!reason.empty()) return std::string(reason);
-    return "系統錯誤 " + std::to_string(error.value());
+    std::string text = "系統錯誤 " + std::to_string(error.value());
+    if (const std::string own = systemOwnText(error); !own.empty()) text += "（" + own + "）";
+    return text;
+}
+
+std::error_code creationReason(const std::filesystem::path& path, std::error_code error) {
+    if (error.category() != std::generic_category() || error.value() != ENOENT) return error;
+    std::error_code looked;
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    if (std::filesystem::is_directory(folder, looked)) {
+        return std::make_error_code(std::errc::not_supported);
+    }
+    return error;
 }
 
 std::string failureText(const RunFailure& failure) {

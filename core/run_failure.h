@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -41,6 +42,11 @@ std::string failureText(const RunFailure& failure);
 // Returns the Traditional Chinese text of a system error: 沒有權限, 磁碟已滿 ... and for one
 // without a text of its own 系統錯誤 N.
 std::string systemReasonText(std::error_code error);
+
+// Returns why a file could not be made at `path`, from the system's error: ENOENT, which the
+// system says of a missing folder, also where the folder is there but its file system makes
+// no files (such as /proc), is then told as what it is.
+std::error_code creationReason(const std::filesystem::path& path, std::error_code error);
 
 // Returns the error of the C library call that just failed: errno, or on Windows the system's
 // own code behind it when the C runtime kept one (it tells a file in use from a denial).

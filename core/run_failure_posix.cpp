@@ -8,6 +8,12 @@ namespace qxgpx {
 
 std::string_view systemReason(std::error_code error) { return errnoReason(error.value()); }
 
+std::string systemOwnText(std::error_code error) {
+    std::string text = std::generic_category().message(error.value());
+    while (!text.empty() && (text.back() == '.' || text.back() == '\n')) text.pop_back();
+    return text;
+}
+
 std::error_code lastLibraryError() { return {errno, std::generic_category()}; }
 
 }  // namespace qxgpx

@@ -205,9 +205,9 @@ TEST_F(ConversionRunTest, FullDiskIsReportedAndTheTargetKept) {
         const rlimit limit{64 * 1024, 64 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
         const RunOutcome outcome = run(source, target);
-        // A file too large is no full disk: the system's number is given as it is.
-        const std::string expected = "runFailed 寫入目的檔「" + target.string() +
-                                     "」時發生錯誤：系統錯誤 " + std::to_string(EFBIG);
+        // A file too large is no full disk: the limit is told as it is.
+        const std::string expected =
+            "runFailed 寫入目的檔「" + target.string() + "」時發生錯誤：超過檔案大小的上限";
         std::_Exit(outcome == RunOutcome::Failed && sink.calls.back() == expected ? 7 : 1);
     };
     EXPECT_EXIT(convertWithFileSizeLimit(), ::testing::ExitedWithCode(7), "");

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -173,14 +174,36 @@ INSTANTIATE_TEST_SUITE_P(
     Errno, SystemReason,
     ::testing::Values(
         ReasonCase{posix(EACCES), "沒有權限"}, ReasonCase{posix(EPERM), "沒有權限"},
-        ReasonCase{posix(ENOENT), "找不到資料夾"}, ReasonCase{posix(ENOTDIR), "找不到資料夾"},
+        ReasonCase{posix(ENOENT), "找不到資料夾"},
+        ReasonCase{posix(ENOTDIR), "路徑中有一段不是資料夾"},
         ReasonCase{posix(EROFS), "唯讀的檔案系統"}, ReasonCase{posix(ENOSPC), "磁碟已滿"},
-        ReasonCase{posix(EISDIR), "是資料夾"}, ReasonCase{posix(ENAMETOOLONG), "檔名太長"},
-        ReasonCase{posix(ELOOP), "連結循環"}, ReasonCase{posix(EPIPE), "讀取端已關閉"},
+        // A file-size limit or a failing device is no full disk.
+        ReasonCase{posix(EFBIG), "超過檔案大小的上限"},
+        ReasonCase{posix(EIO), "裝置讀寫錯誤（磁碟、隨身碟或網路磁碟可能有問題）"},
+        ReasonCase{posix(EMFILE), "同時開啟的檔案太多"},
+        ReasonCase{posix(ENFILE), "系統同時開啟的檔案太多"},
+        ReasonCase{posix(EBADF), "檔案未開啟或已關閉"},
+        ReasonCase{posix(EAGAIN), "檔案是非阻塞模式，暫時無法讀寫"},
+        ReasonCase{posix(EWOULDBLOCK), "檔案是非阻塞模式，暫時無法讀寫"},
+        ReasonCase{posix(EINTR), "等候時被訊號中斷"}, ReasonCase{posix(EISDIR), "是資料夾"},
+        ReasonCase{posix(EEXIST), "檔案已存在"}, ReasonCase{posix(EXDEV), "不在同一個磁碟區"},
+        ReasonCase{posix(ENAMETOOLONG), "檔名太長"}, ReasonCase{posix(ELOOP), "連結循環"},
+        ReasonCase{posix(EPIPE), "讀取端已關閉"}, ReasonCase{posix(ENXIO), "沒有讀取端"},
         ReasonCase{posix(ETXTBSY), "檔案正被其他程式使用"},
-        // A file too large or a failing device is no full disk.
-        ReasonCase{posix(EFBIG), "系統錯誤 " + std::to_string(EFBIG)},
-        ReasonCase{posix(EIO), "系統錯誤 " + std::to_string(EIO)}));
+        ReasonCase{posix(EBUSY), "檔案正被其他程式使用"}, ReasonCase{posix(ENOMEM), "記憶體不足"},
+        ReasonCase{posix(ENOTSUP), "檔案系統不支援這項操作"},
+        ReasonCase{posix(EINVAL), "檔案或裝置不接受這項操作"},
+        ReasonCase{posix(ESPIPE), "不能定位讀寫位置（管線或終端機）"},
+        ReasonCase{posix(ETIMEDOUT), "連線逾時"}, ReasonCase{posix(ENOTCONN), "網路連線中斷"},
+        // One a run never meets: its number, and what the system says of it.
+        ReasonCase{posix(EDOM), "系統錯誤 " + std::to_string(EDOM) + "（" +
+                                    std::string(std::strerror(EDOM)) + "）"}));
+
+#ifdef EDQUOT
+// Nor is a quota.
+INSTANTIATE_TEST_SUITE_P(Quota, SystemReason,
+                         ::testing::Values(ReasonCase{posix(EDQUOT), "已超過磁碟配額"}));
+#endif
 
 #ifdef _WIN32
 std::error_code windows(DWORD code) { return {static_cast<int>(code), std::system_category()}; }
@@ -188,19 +211,45 @@ std::error_code windows(DWORD code) { return {static_cast<int>(code), std::syste
 // The codes GetLastError gives, which are not errno values: 5 is no EIO, 32 no EPIPE.
 INSTANTIATE_TEST_SUITE_P(
     Windows, SystemReason,
-    ::testing::Values(ReasonCase{windows(ERROR_ACCESS_DENIED), "沒有權限"},
-                      ReasonCase{windows(ERROR_PATH_NOT_FOUND), "找不到資料夾"},
-                      ReasonCase{windows(ERROR_WRITE_PROTECT), "唯讀的檔案系統"},
-                      ReasonCase{windows(ERROR_DISK_FULL), "磁碟已滿"},
-                      ReasonCase{windows(ERROR_HANDLE_DISK_FULL), "磁碟已滿"},
-                      ReasonCase{windows(ERROR_FILENAME_EXCED_RANGE), "檔名太長"},
-                      ReasonCase{windows(ERROR_CANT_RESOLVE_FILENAME), "連結循環"},
-                      ReasonCase{windows(ERROR_NO_DATA), "讀取端已關閉"},
-                      ReasonCase{windows(ERROR_BROKEN_PIPE), "讀取端已關閉"},
-                      ReasonCase{windows(ERROR_SHARING_VIOLATION), "檔案正被其他程式使用"},
-                      ReasonCase{windows(ERROR_LOCK_VIOLATION), "檔案正被其他程式使用"},
-                      ReasonCase{windows(ERROR_FILE_NOT_FOUND), "系統錯誤 2"},
-                      ReasonCase{windows(ERROR_INVALID_HANDLE), "系統錯誤 6"}));
+    ::testing::Values(
+        ReasonCase{windows(ERROR_ACCESS_DENIED), "沒有權限"},
+        ReasonCase{windows(ERROR_FILE_NOT_FOUND), "找不到檔案"},
+        ReasonCase{windows(ERROR_PATH_NOT_FOUND), "找不到資料夾"},
+        ReasonCase{windows(ERROR_INVALID_DRIVE), "找不到磁碟機"},
+        ReasonCase{windows(ERROR_DIRECTORY), "路徑中有一段不是資料夾"},
+        ReasonCase{windows(ERROR_WRITE_PROTECT), "唯讀的檔案系統"},
+        ReasonCase{windows(ERROR_DISK_FULL), "磁碟已滿"},
+        ReasonCase{windows(ERROR_HANDLE_DISK_FULL), "磁碟已滿"},
+        ReasonCase{windows(1295), "已超過磁碟配額"},
+        ReasonCase{windows(ERROR_FILE_TOO_LARGE), "超過檔案大小的上限"},
+        ReasonCase{windows(ERROR_CRC), "裝置讀寫錯誤（磁碟、隨身碟或網路磁碟可能有問題）"},
+        ReasonCase{windows(ERROR_IO_DEVICE), "裝置讀寫錯誤（磁碟、隨身碟或網路磁碟可能有問題）"},
+        ReasonCase{windows(ERROR_NOT_READY), "裝置未就緒"},
+        ReasonCase{windows(ERROR_TOO_MANY_OPEN_FILES), "同時開啟的檔案太多"},
+        ReasonCase{windows(ERROR_INVALID_HANDLE), "檔案未開啟或已關閉"},
+        ReasonCase{windows(ERROR_OPERATION_ABORTED), "等候時被訊號中斷"},
+        ReasonCase{windows(ERROR_ALREADY_EXISTS), "檔案已存在"},
+        ReasonCase{windows(ERROR_FILE_EXISTS), "檔案已存在"},
+        ReasonCase{windows(ERROR_NOT_SAME_DEVICE), "不在同一個磁碟區"},
+        ReasonCase{windows(ERROR_FILENAME_EXCED_RANGE), "檔名太長"},
+        ReasonCase{windows(ERROR_INVALID_NAME), "檔名含有不能使用的字元"},
+        ReasonCase{windows(ERROR_CANT_RESOLVE_FILENAME), "連結循環"},
+        ReasonCase{windows(ERROR_NO_DATA), "讀取端已關閉"},
+        ReasonCase{windows(ERROR_BROKEN_PIPE), "讀取端已關閉"},
+        ReasonCase{windows(ERROR_SHARING_VIOLATION), "檔案正被其他程式使用"},
+        ReasonCase{windows(ERROR_LOCK_VIOLATION), "檔案正被其他程式使用"},
+        ReasonCase{windows(ERROR_NOT_ENOUGH_MEMORY), "記憶體不足"},
+        ReasonCase{windows(ERROR_NETNAME_DELETED), "網路連線中斷"}));
+
+// One without a reason of its own is told by its number and the system's own text.
+TEST(SystemReasonWindows, AnUnknownCodeGivesItsNumberAndTheSystemsText) {
+    const std::string text = systemReasonText(windows(ERROR_INVALID_PARAMETER));
+    const std::string start = "系統錯誤 87（";
+    ASSERT_GT(text.size(), start.size() + std::string("）").size()) << text;
+    EXPECT_EQ(text.substr(0, start.size()), start);
+    EXPECT_EQ(text.substr(text.size() - 3), "）");
+    EXPECT_EQ(text.find('\r'), std::string::npos) << "no line end of the system's text";
+}
 
 // The runtime's errno after a Windows call keeps the system's code beside it, which tells a
 // file in use from a denial where errno says EACCES for both.
