@@ -10,6 +10,15 @@
 
 namespace qxgpx {
 namespace fs = std::filesystem;
+namespace {
+
+// Whether anything stands at the target's name, a link to nothing included.
+bool targetStands(const fs::path& target) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(target, error));
+}
+
+}  // namespace
 
 RunEndpoints::RunEndpoints(const RunPaths& paths)
     : paths_(paths),
@@ -75,7 +84,8 @@ std::optional<RunFailure> RunEndpoints::openTarget() {
     }
     file_.emplace(paths_.target, paths_.replaceExisting);
     if (!file_->open()) {
-        return RunFailure{FailureKind::TargetNotCreatable, targetName_, file_->error()};
+        return RunFailure{FailureKind::TargetNotCreatable, targetName_,
+                          creationReason(paths_.target, file_->error())};
     }
     out_ = &file_->stream();
     return std::nullopt;
@@ -136,8 +146,11 @@ std::optional<RunFailure> RunEndpoints::failureOf(CommitResult result) const {
             return writeError();
         case CommitResult::TargetExists:
             return RunFailure{FailureKind::TargetExists, targetName_};
+        // Where no file stood, the finished one was to be made, not to replace one.
         case CommitResult::ReplaceFailed:
-            return RunFailure{FailureKind::TargetNotReplaceable, targetName_, file_->error()};
+            return RunFailure{targetStands(paths_.target) ? FailureKind::TargetNotReplaceable
+                                                          : FailureKind::TargetNotCreatable,
+                              targetName_, creationReason(paths_.target, file_->error())};
         case CommitResult::FolderMoved:
             return RunFailure{FailureKind::TargetFolderMoved, targetName_};
     }
