@@ -6,6 +6,14 @@
 
 namespace qxgpx::cli {
 namespace fs = std::filesystem;
+namespace {
+
+// The system's reason after a message, when it gave one.
+std::string reasonAfter(std::error_code error) {
+    return error ? "：" + systemReasonText(error) : std::string();
+}
+
+}  // namespace
 
 RunWitness::RunWitness(const PlannedRun& run, bool force, std::ostream& standardOutput)
     : run_(run), force_(force), standardOutput_(standardOutput) {}
@@ -35,7 +43,8 @@ std::string RunWitness::open() {
         return "報告檔" + name + "已存在，未覆寫（要覆寫請加上 -f）";
     }
     file_.emplace(path, force_);
-    if (!file_->open()) return "無法建立報告檔" + name;
+    if (!file_->open())
+        return "無法建立報告檔" + name + reasonAfter(creationReason(path, file_->error()));
     report_ = std::make_unique<RunReport>(&file_->stream());
     return {};
 }
@@ -48,11 +57,11 @@ std::string RunWitness::finish(const RunTotals& totals) {
         case CommitResult::Committed:
             return {};
         case CommitResult::WriteFailed:
-            return "寫入報告檔" + name + "時發生錯誤(磁碟可能已滿)";
+            return "寫入報告檔" + name + "時發生錯誤" + reasonAfter(file_->error());
         case CommitResult::TargetExists:
             return "報告檔" + name + "已存在，未覆寫（要覆寫請加上 -f）";
         case CommitResult::ReplaceFailed:
-            return "無法取代報告檔" + name + "：檔案可能正被其他程式使用";
+            return "無法取代報告檔" + name + reasonAfter(file_->error());
         case CommitResult::FolderMoved:
             return "報告檔" + name + "所在的資料夾在轉換中被移動或刪除，未寫出報告檔";
     }
