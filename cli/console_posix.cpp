@@ -1,13 +1,32 @@
 // The terminal on POSIX systems, which takes UTF-8 and bytes as they are (see
 // cli/console_output.h).
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "cli/console_output.h"
 
 namespace qxgpx::cli {
 
-void prepareStandardStreams() {}
+void prepareStandardStreams() {
+    // A standard stream closed at the start keeps its number taken, so that no file the
+    // program opens becomes it: a log opened as standard output would be written over. What
+    // takes it reads and writes nothing, so that each read or write fails with EBADF: a
+    // folder, which is no stream to copy, for the outputs, and /dev/null written only for
+    // the input.
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int taken = descriptor == STDIN_FILENO
+                              ? open("/dev/null", O_WRONLY | O_CLOEXEC)
+                              : open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (taken >= 0 && taken != descriptor) {
+            dup2(taken, descriptor);
+            close(taken);
+        }
+    }
+}
 
 bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 

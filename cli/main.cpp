@@ -15,8 +15,9 @@ std::atomic<int> interruption{0};
 }  // namespace
 
 int main(int argc, char** argv) {
-    qxgpx::cli::catchInterruptions(interruption);
+    // First, so that nothing opened before takes the number of a closed standard stream.
     qxgpx::cli::prepareStandardStreams();
+    qxgpx::cli::catchInterruptions(interruption);
     const std::vector<std::string> arguments = qxgpx::cli::programArguments(argc, argv);
     const qxgpx::cli::Console console{std::cout, std::cerr, qxgpx::cli::standardErrorIsTerminal(),
                                       &interruption};
