@@ -31,6 +31,11 @@ struct FaultCase {
     bool outputToClosedPipe = false;
     // The test must run as root, so that the unprivileged program meets a file it cannot touch.
     bool asRoot = false;
+    bool inputClosed = false;
+    bool outputClosed = false;
+    std::size_t openFileLimit = 0;
+    // The errno that fsync fails with, through the preloaded shim; 0: none.
+    int fsyncErrno = 0;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -61,6 +66,13 @@ TEST_P(FaultTest, IsReportedWithExitStatusOneAndLeavesEveryFileAsItWas) {
     start.unprivileged = c.unprivileged;
     start.fileSizeLimit = c.fileSizeLimit;
     start.outputToClosedPipe = c.outputToClosedPipe;
+    start.inputClosed = c.inputClosed;
+    start.outputClosed = c.outputClosed;
+    start.openFileLimit = c.openFileLimit;
+    if (c.fsyncErrno != 0) {
+        start.environment = {"LD_PRELOAD=" QXGPX_SLOW_CALL_SHIM, "QXGPX_TEST_FAILING_CALL=fsync",
+                             "QXGPX_TEST_FAILING_ERRNO=" + std::to_string(c.fsyncErrno)};
+    }
     if (!c.inputFrom.empty()) start.inputFrom = folder / c.inputFrom;
     const ProgramResult finish = runConvert(start);
 
@@ -219,21 +231,21 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::vector<std::string>{"-f", "track.gpx"};
                       },
                   .reason = "來源檔與目的檔是同一個檔案「track.gpx」"},
-        // A file-size limit is no full disk: the system's number is told as it is.
+        // A file-size limit is no full disk, and is told as the limit it is.
         FaultCase{.name = "FileSizeLimitMidRun",
                   .prepare =
                       [](const TemporaryFolder& f) {
                           writeFile(f / "log.csv", longLog(40000));
                           return std::vector<std::string>{"-f", "log.csv", "-o", "log.gpx"};
                       },
-                  .reason = "寫入目的檔「log.gpx」時發生錯誤：系統錯誤 27",
+                  .reason = "寫入目的檔「log.gpx」時發生錯誤：超過檔案大小的上限",
                   .fileSizeLimit = 1 << 20},
         FaultCase{.name = "FileSizeLimitAtTheFirstWrite",
                   .prepare =
                       [](const TemporaryFolder&) {
                           return std::vector<std::string>{"-f", "log.csv", "-o", "log.gpx"};
                       },
-                  .reason = "寫入目的檔「log.gpx」時發生錯誤：系統錯誤 27",
+                  .reason = "寫入目的檔「log.gpx」時發生錯誤：超過檔案大小的上限",
                   .fileSizeLimit = 100},
         FaultCase{.name = "DiskFull",
                   .prepare =
@@ -260,8 +272,67 @@ INSTANTIATE_TEST_SUITE_P(
                   .outputToClosedPipe = true},
         FaultCase{.name = "FileSizeLimitOnStandardOutput",
                   .prepare = longLogToStandardOutput,
-                  .reason = "寫入目的檔「標準輸出」時發生錯誤：系統錯誤 27",
-                  .fileSizeLimit = 1 << 20}),
+                  .reason = "寫入目的檔「標準輸出」時發生錯誤：超過檔案大小的上限",
+                  .fileSizeLimit = 1 << 20},
+        // Each reason in words, the why the system gave.
+        FaultCase{.name = "StandardOutputNotOpen",
+                  .prepare = longLogToStandardOutput,
+                  .reason = "寫入目的檔「標準輸出」時發生錯誤：檔案未開啟或已關閉",
+                  .outputClosed = true},
+        FaultCase{.name = "StandardInputNotOpen",
+                  .prepare =
+                      [](const TemporaryFolder&) {
+                          return std::vector<std::string>{"-f", "-", "-o", "log.gpx"};
+                      },
+                  .reason = "讀取來源檔「標準輸入」時發生錯誤：檔案未開啟或已關閉",
+                  .inputClosed = true},
+        FaultCase{.name = "TooManyOpenFiles",
+                  .prepare =
+                      [](const TemporaryFolder&) {
+                          return std::vector<std::string>{"-f", "log.csv", "-o", "log.gpx"};
+                      },
+                  .reason = "無法建立目的檔「log.gpx」：同時開啟的檔案太多",
+                  .openFileLimit = 4},
+        FaultCase{
+            .name = "DeviceFailsAtTheSync",
+            .prepare =
+                [](const TemporaryFolder&) {
+                    return std::vector<std::string>{"-f", "log.csv", "-o", "log.gpx"};
+                },
+            .reason =
+                "寫入目的檔「log.gpx」時發生錯誤：裝置讀寫錯誤（磁碟、隨身碟或網路磁碟可能有問題）",
+            .fsyncErrno = EIO},
+        // A folder that is there, whose file system makes no files.
+        FaultCase{.name = "TargetWhereNoFileIsMade",
+                  .prepare =
+                      [](const TemporaryFolder&) {
+                          return std::vector<std::string>{"-f", "log.csv", "-o", "/proc/x.gpx"};
+                      },
+                  .reason = "無法建立目的檔「/proc/x.gpx」：檔案系統不支援這項操作"},
+        FaultCase{.name = "ReportWhereNoFileIsMade",
+                  .prepare =
+                      [](const TemporaryFolder&) {
+                          return std::vector<std::string>{"-f",      "log.csv",  "-o",
+                                                          "log.gpx", "--report", "/proc/r.csv"};
+                      },
+                  .reason = "無法建立報告檔「/proc/r.csv」：檔案系統不支援這項操作"},
+        FaultCase{.name = "ReportFolderNotWritable",
+                  .prepare =
+                      [](const TemporaryFolder& f) {
+                          makeFolder("locked", fs::perms(0555))(f);
+                          return std::vector<std::string>{"-f",      "log.csv",  "-o",
+                                                          "log.gpx", "--report", "locked/r.csv"};
+                      },
+                  .reason = "無法建立報告檔「locked/r.csv」：沒有權限",
+                  .unprivileged = true},
+        // A new target whose name no folder holds is not made; there was none to replace.
+        FaultCase{.name = "NewTargetNameTooLong",
+                  .prepare =
+                      [](const TemporaryFolder&) {
+                          return std::vector<std::string>{"-f", "log.csv", "-o",
+                                                          std::string(300, 'n') + ".gpx"};
+                      },
+                  .reason = "無法建立目的檔「" + std::string(300, 'n') + ".gpx」：檔名太長"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoppedRun, HalfwayLeavesTheTargetAsItWasAndRemovesItsPartlyWrittenFile) {

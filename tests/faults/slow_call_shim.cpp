@@ -3,7 +3,8 @@
 // the tests of signals that land while the finished file is put in place, linked into the
 // window tests that press Exit there. The call that first creates the file
 // QXGPX_TEST_SLOW_MARK is held, once for each mark; it returns when the file
-// QXGPX_TEST_SLOW_RELEASE appears, or, without one, two seconds later.
+// QXGPX_TEST_SLOW_RELEASE appears, or, without one, two seconds later. Preloaded by the
+// tests of reasons, it makes fsync fail with the errno they ask for, as a failing device does.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -54,11 +55,22 @@ void slowAfter(const char* name) {
     errno = saved;
 }
 
+// Returns true, with errno set, when the call named `name` is to fail as the tests of
+// reasons ask: QXGPX_TEST_FAILING_CALL names it, QXGPX_TEST_FAILING_ERRNO gives its errno.
+bool failing(const char* name) {
+    const char* wanted = std::getenv("QXGPX_TEST_FAILING_CALL");
+    const char* code = std::getenv("QXGPX_TEST_FAILING_ERRNO");
+    if (wanted == nullptr || code == nullptr || std::strcmp(wanted, name) != 0) return false;
+    errno = std::atoi(code);
+    return true;
+}
+
 }  // namespace
 
 extern "C" int fsync(int descriptor) {
     static const auto call = original<int (*)(int)>("fsync");
     const int result = call(descriptor);
+    if (failing("fsync")) return -1;
     slowAfter("fsync");
     return result;
 }

@@ -77,6 +77,13 @@ pid_t startChild(const ProgramStart& start, const std::filesystem::path& streams
         chdir(start.folder.c_str()) != 0) {
         _exit(125);
     }
+    if (start.inputClosed) close(0);
+    if (start.outputClosed) close(1);
+    if (start.openFileLimit > 0) {
+        for (int descriptor = 3; descriptor < 1024; ++descriptor) close(descriptor);
+        const rlimit limit{start.openFileLimit, start.openFileLimit};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
+    }
     if (start.unprivileged && !dropPrivileges()) _exit(126);
     // The program meets these signals as a shell would start it: it must deal with them itself
     // (an ignored signal would stay ignored across exec).

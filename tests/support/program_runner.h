@@ -30,6 +30,12 @@ struct ProgramStart {
     std::size_t fileSizeLimit = 0;
     // Standard output a pipe whose reader has gone: a write raises SIGPIPE and fails.
     bool outputToClosedPipe = false;
+    // Standard input or output closed, as `<&-` and `>&-` start it.
+    bool inputClosed = false;
+    bool outputClosed = false;
+    // Limits the descriptors it may hold open, its standard streams among them; the test's
+    // own others are closed first. 0: no limit.
+    std::size_t openFileLimit = 0;
     // Standard output a pipe that the test holds and never reads (RunningProgram only): once
     // it is full, every write waits.
     bool outputToStalledPipe = false;
