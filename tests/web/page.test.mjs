@@ -557,7 +557,9 @@ for (const kind of browserKinds()) suite(kind, () => {
       [result] = await convert(page, 1);
       shown = await describe(result);
       assert.equal(shown.state, 'failed');
-      assert.equal(shown.status, '讀取來源檔「gone.csv」時發生錯誤');
+      // The browser's own error in words: each says its own of a file removed once chosen.
+      const goneWhy = kind === 'firefox' ? '讀寫被中止（檔案可能已被移動、刪除或變更）' : '找不到檔案（可能已被移動或刪除）';
+      assert.equal(shown.status, `讀取來源檔「gone.csv」時發生錯誤：${goneWhy}`);
       assert.equal(shown.saveName, null);
 
       await dropFiles(page, [picture]);

@@ -18,6 +18,7 @@
 #include "core/string_append_buffer.h"
 #include "core/version.h"
 #include "core/zone_label.h"
+#include "web/engine/browser_reason.h"
 #include "web/engine/json_writer.h"
 #include "web/engine/save_names.h"
 #include "web/engine/track_summary.h"
@@ -121,6 +122,13 @@ const char* give(std::string text) {
     return answer.c_str();
 }
 
+// Returns the failure's text with the browser's reason after it, when the browser gave one.
+std::string withBrowserReason(std::string text, std::string_view errorName,
+                              std::string_view message) {
+    if (errorName.empty() && message.empty()) return text;
+    return text + "：" + browserReasonText(errorName, message);
+}
+
 }  // namespace
 }  // namespace qxgpx::web
 
@@ -162,12 +170,17 @@ EMSCRIPTEN_KEEPALIVE const char* qx_save_names(const char* fileName, int size) {
     return give(json.endObject().text());
 }
 
-// The reasons for a log that cannot be read and a chosen file that cannot be written.
-EMSCRIPTEN_KEEPALIVE const char* qx_read_failure(const char* name) {
-    return give(failureText({FailureKind::SourceReadError, name}));
+// The reasons for a log that cannot be read and a chosen file that cannot be written, with the
+// browser's error (its name and message) in words when it gave one.
+EMSCRIPTEN_KEEPALIVE const char* qx_read_failure(const char* name, const char* errorName,
+                                                 const char* message) {
+    return give(
+        withBrowserReason(failureText({FailureKind::SourceReadError, name}), errorName, message));
 }
-EMSCRIPTEN_KEEPALIVE const char* qx_write_failure(const char* name) {
-    return give(failureText({FailureKind::TargetWriteError, name}));
+EMSCRIPTEN_KEEPALIVE const char* qx_write_failure(const char* name, const char* errorName,
+                                                  const char* message) {
+    return give(
+        withBrowserReason(failureText({FailureKind::TargetWriteError, name}), errorName, message));
 }
 
 // Returns the reason for a log of which no line is a point.

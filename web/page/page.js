@@ -111,7 +111,8 @@
       if (!running || running.id !== id) return;
       running.file.slice(start, end).arrayBuffer().then(
           (bytes) => worker.postMessage({type: 'slice', id, start, bytes}, [bytes]),
-          () => worker.postMessage({type: 'slice', id, start}));
+          (error) => worker.postMessage(
+              {type: 'slice', id, start, error: {name: error?.name, message: error?.message}}));
     },
     answer({id, value}) {
       questions.get(id)(value);

@@ -9,7 +9,8 @@
 //   {type: 'stop', id}
 //   {type: 'ask', id, what, text}                 what: 'step', the step text kept as the
 //                                                   field is left; 'names', a file's save names
-//   {type: 'slice', id, start, bytes?}             the bytes asked for, none when unreadable
+//   {type: 'slice', id, start, bytes?, error?}     the bytes asked for, or when unreadable the
+//                                                   browser's error: {name, message}
 // Messages to the page:
 //   {type: 'ready', defaults, zones}
 //   {type: 'progress', id, track, points, read, total}
@@ -35,9 +36,13 @@ function call(name, returnType, argTypes, args) {
 }
 
 // The reasons, worded by the core as for the other front ends.
+// `error`, when given, is the browser's, told in words after the name.
+const failed = (what, name, error) =>
+  call(what, 'string', ['string', 'string', 'string'],
+       [name, String(error?.name ?? ''), String(error?.message ?? '')]);
 const texts = {
-  read: (name) => call('qx_read_failure', 'string', ['string'], [name]),
-  write: (name) => call('qx_write_failure', 'string', ['string'], [name]),
+  read: (name, error) => failed('qx_read_failure', name, error),
+  write: (name, error) => failed('qx_write_failure', name, error),
   notLog: (name) => call('qx_not_a_log', 'string', ['string'], [name]),
 };
 
@@ -99,13 +104,13 @@ function readSlice(id, start, end) {
   });
 }
 
-function sliceRead({id, start, bytes}) {
+function sliceRead({id, start, bytes, error}) {
   const key = `${id} ${start}`;
   const waiting = reads.get(key);
   if (!waiting) return;
   reads.delete(key);
   if (bytes) waiting.resolve(bytes);
-  else waiting.reject(new Error('unreadable'));
+  else waiting.reject(error);
 }
 
 // Returns {next()}, which gives the read of the next slice of run id's log of `total` bytes, or
@@ -194,7 +199,7 @@ async function feedSlices(id, file, sliceBytes, target, reportParts) {
     try {
       buffer = await reading;
     } catch (error) {
-      await endEarly(target, {type: 'failed', id, reason: texts.read(file.name)});
+      await endEarly(target, {type: 'failed', id, reason: texts.read(file.name, error)});
       return false;
     }
     if (stopRequested === id) {
@@ -230,7 +235,7 @@ async function finishRun(id, file, target, targetName, reportParts) {
   try {
     blob = await target.close();
   } catch (error) {
-    postMessage({type: 'failed', id, reason: texts.write(targetName)});
+    postMessage({type: 'failed', id, reason: texts.write(targetName, error)});
     return;
   }
   const report = new Blob(reportParts, {type: 'text/csv'});
@@ -253,7 +258,7 @@ async function convert(message) {
     await target.open();
   } catch (error) {
     call('qx_stop', null, [], []);
-    postMessage({type: 'failed', id, reason: texts.write(targetName)});
+    postMessage({type: 'failed', id, reason: texts.write(targetName, error)});
     return;
   }
   const reportParts = [];
@@ -262,7 +267,7 @@ async function convert(message) {
       await finishRun(id, file, target, targetName, reportParts);
     }
   } catch (error) {
-    const reason = handle ? texts.write(targetName) : texts.read(file.name);
+    const reason = handle ? texts.write(targetName, error) : texts.read(file.name, error);
     await endEarly(target, {type: 'failed', id, reason});
   }
 }
