@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -59,6 +60,11 @@ TEST_P(FaultTest, IsReportedWithExitStatusOneAndLeavesEveryFileAsItWas) {
             GTEST_SKIP() << "file permissions cannot be tested: " << why;
         }
     }
+#ifdef QXGPX_PROGRAM_SANITIZED
+    // The sanitizers' runtime needs descriptors of its own to check memory, and tells of a
+    // fault of its own making when it has none.
+    if (c.openFileLimit > 0) GTEST_SKIP() << "a sanitizer's runtime needs spare descriptors";
+#endif
     const std::vector<std::string> arguments = c.prepare(folder);
     const auto before = snapshot(folder.path());
 
@@ -70,8 +76,13 @@ TEST_P(FaultTest, IsReportedWithExitStatusOneAndLeavesEveryFileAsItWas) {
     start.outputClosed = c.outputClosed;
     start.openFileLimit = c.openFileLimit;
     if (c.fsyncErrno != 0) {
+        // The shim comes before the address sanitizer's runtime, which must be told so.
+        std::string sanitizer = "verify_asan_link_order=0";
+        if (const char* options = std::getenv("ASAN_OPTIONS"))
+            sanitizer += ":" + std::string(options);
         start.environment = {"LD_PRELOAD=" QXGPX_SLOW_CALL_SHIM, "QXGPX_TEST_FAILING_CALL=fsync",
-                             "QXGPX_TEST_FAILING_ERRNO=" + std::to_string(c.fsyncErrno)};
+                             "QXGPX_TEST_FAILING_ERRNO=" + std::to_string(c.fsyncErrno),
+                             "ASAN_OPTIONS=" + sanitizer};
     }
     if (!c.inputFrom.empty()) start.inputFrom = folder / c.inputFrom;
     const ProgramResult finish = runConvert(start);
