@@ -39,8 +39,8 @@ struct RunFailure {
 // the name when there is one.
 std::string failureText(const RunFailure& failure);
 
-// Returns the Traditional Chinese text of a system error: 沒有權限, 磁碟已滿 ... and for one
-// without a text of its own 系統錯誤 N.
+// Returns the Traditional Chinese text of a system error: 沒有權限, 磁碟已滿, 超過檔案大小的
+// 上限 ... and for one without a text of its own 系統錯誤 N with the system's own text after it.
 std::string systemReasonText(std::error_code error);
 
 // Returns why a file could not be made at `path`, from the system's error: ENOENT, which the

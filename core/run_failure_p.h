@@ -25,6 +25,7 @@ inline constexpr std::string_view kSystemTooManyOpen = "系統同時開啟的檔
 inline constexpr std::string_view kNotOpen = "檔案未開啟或已關閉";
 inline constexpr std::string_view kWouldWait = "檔案是非阻塞模式，暫時無法讀寫";
 inline constexpr std::string_view kInterrupted = "等候時被訊號中斷";
+inline constexpr std::string_view kAborted = "讀寫被取消";
 inline constexpr std::string_view kFolder = "是資料夾";
 inline constexpr std::string_view kExists = "檔案已存在";
 inline constexpr std::string_view kOtherVolume = "不在同一個磁碟區";

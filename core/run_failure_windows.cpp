@@ -58,8 +58,9 @@ std::string_view windowsReason(DWORD code) {
             return kTooManyOpen;
         case ERROR_INVALID_HANDLE:
             return kNotOpen;
+        // An I/O cancelled, as a Ctrl+C or a closing window does.
         case ERROR_OPERATION_ABORTED:
-            return kInterrupted;
+            return kAborted;
         case kDirectoryNotSupported:
             return kFolder;
         case ERROR_FILE_EXISTS:

@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{windows(ERROR_NOT_READY), "裝置未就緒"},
         ReasonCase{windows(ERROR_TOO_MANY_OPEN_FILES), "同時開啟的檔案太多"},
         ReasonCase{windows(ERROR_INVALID_HANDLE), "檔案未開啟或已關閉"},
-        ReasonCase{windows(ERROR_OPERATION_ABORTED), "等候時被訊號中斷"},
+        ReasonCase{windows(ERROR_OPERATION_ABORTED), "讀寫被取消"},
         ReasonCase{windows(ERROR_ALREADY_EXISTS), "檔案已存在"},
         ReasonCase{windows(ERROR_FILE_EXISTS), "檔案已存在"},
         ReasonCase{windows(ERROR_NOT_SAME_DEVICE), "不在同一個磁碟區"},
