@@ -60,26 +60,24 @@ std::string interruptionText(const PlannedRun& planned) {
 // How a run that started ended.
 struct FileEnd {
     bool finished = false;  // its target is in place
-    bool failed = false;    // it failed, or its report could not be written
+    bool failed = false;    // it failed, or its report could not be written: both kept
     bool stopped = false;   // the program is to end: its target is as it was
 };
 
 // Converts one file whose target is allowed and whose report is open, and tells on `messages`
-// how it ended: a finished run's summary, after its report's failure if any, or a stopped
-// run's interruption.
+// how it ended: a finished run's summary or a stopped run's interruption. A failed run, its
+// report's failure included, has told its reason through `progress`.
 FileEnd convertFile(ConversionRun& run, const PlannedRun& planned, RunWitness& witness,
                     TerminalProgress& progress, const CommandLine& line, const Console& console,
                     std::ostream& messages) {
     if (!line.quiet || planned.reported) run.listenWith(&witness.listener());
+    // The GPX and its report are put in place together, or neither is.
+    run.commitWith(&witness);
     progress.stopOnInterruption(run, console.interrupted);
     FileEnd end;
     switch (run.run()) {
         case RunOutcome::Finished:
             end.finished = true;
-            if (const std::string failure = witness.finish(run.totals()); !failure.empty()) {
-                reportError(messages, failure);
-                end.failed = true;
-            }
             // Only the live line needs a terminal: the summary goes to a file or a pipe too.
             if (!line.quiet) {
                 messages << formatSummary(planned.sourceName, planned.targetName, run.totals(),
@@ -220,7 +218,7 @@ void SideBySideRuns::convertOne(int i, std::unique_lock<std::mutex>& held, std::
                                 std::ostream& lineStream) {
     const PlannedRun& planned = runs_[i];
     Result& result = results_[i];
-    RunWitness witness(planned, line_.force, console_.out);
+    RunWitness witness(planned, line_.force, console_.out, console_.outFile);
     const std::string reason =
         interrupted(console_) ? std::string() : refusal(planned, line_.force, written_);
     held.unlock();
@@ -297,6 +295,10 @@ int convertAll(const CommandLine& line, const Console& console) {
     const int count = static_cast<int>(runs.size());
     std::set<fs::path> written;
     int failed = 0;
+    if (const std::string clash = sourceClash(runs); !clash.empty()) {
+        reportError(console.err, clash);
+        return kUsageError;
+    }
 
     if (line.jobs > 1 && count > 1) return SideBySideRuns(line, console, runs).convertAll();
     for (int i = 0; i < count; ++i) {
@@ -307,7 +309,7 @@ int convertAll(const CommandLine& line, const Console& console) {
             ++failed;
             continue;
         }
-        RunWitness witness(planned, line.force, console.out);
+        RunWitness witness(planned, line.force, console.out, console.outFile);
         if (const std::string why = witness.open(); !why.empty()) {
             reportError(console.err, why);
             ++failed;

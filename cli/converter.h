@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,9 +23,14 @@ struct Console {
     bool errIsTerminal = false;
     // Set to a signal number by the program's signal handler; may be null.
     const std::atomic<int>* interrupted = nullptr;
+    // The C file behind `out`, when there is one: a report written there is written through
+    // it, every write checked.
+    std::FILE* outFile = nullptr;
 };
 
 // Converts every source of the command line in turn; a failed one does not stop the others.
+// A target or report that is one of the sources is a usage error, found before anything is
+// written.
 int convertAll(const CommandLine& line, const Console& console);
 
 // Runs the whole program on the arguments after its name and returns its exit status.

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,12 +16,13 @@ std::atomic<int> interruption{0};
 }  // namespace
 
 int main(int argc, char** argv) {
-    // First, so that nothing opened before takes the number of a closed standard stream.
+    // First, so that no descriptor opened below takes the number of a closed standard stream.
     qxgpx::cli::prepareStandardStreams();
     qxgpx::cli::catchInterruptions(interruption);
+    qxgpx::cli::catchFaults();
     const std::vector<std::string> arguments = qxgpx::cli::programArguments(argc, argv);
     const qxgpx::cli::Console console{std::cout, std::cerr, qxgpx::cli::standardErrorIsTerminal(),
-                                      &interruption};
+                                      &interruption, stdout};
     const int status = qxgpx::cli::runConverter(arguments, console);
     std::cout.flush();
     std::cerr.flush();

@@ -1,6 +1,8 @@
 #include "cli/run_plan.h"
 
+#include "core/output_file.h"
 #include "core/path_text.h"
+#include "core/run_failure.h"
 
 namespace qxgpx::cli {
 
@@ -51,6 +53,45 @@ std::vector<PlannedRun> planRuns(const CommandLine& line) {
         runs.push_back(std::move(run));
     }
     return runs;
+}
+
+namespace {
+
+// Where a path leads, links followed as far as they lead, for one that may not exist yet.
+std::filesystem::path whereItLeads(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path led = std::filesystem::weakly_canonical(path, error);
+    return error ? std::filesystem::absolute(path, error).lexically_normal() : led;
+}
+
+// Tells whether writing `output` would write `source`. Standard output is seen as the file
+// it is, where the system names it so (/dev/stdout).
+bool writesOver(bool isStandardOutput, const std::filesystem::path& output,
+                const std::filesystem::path& source) {
+    const std::filesystem::path written = isStandardOutput ? "/dev/stdout" : output;
+    return isSameFile(written, source) ||
+           (!isStandardOutput && whereItLeads(written) == whereItLeads(source));
+}
+
+}  // namespace
+
+std::string sourceClash(const std::vector<PlannedRun>& runs) {
+    for (const PlannedRun& writer : runs) {
+        for (const PlannedRun& reader : runs) {
+            if (reader.paths.sourceIsStandardInput) continue;
+            const std::filesystem::path& source = reader.paths.source;
+            const std::string tail = "就是來源檔" + cornerQuoted(reader.sourceName) +
+                                     "，來源檔不會被覆寫；沒有轉換任何檔案";
+            if (writesOver(writer.paths.targetIsStandardOutput, writer.paths.target, source)) {
+                return "目的檔" + cornerQuoted(writer.targetName) + tail;
+            }
+            if (writer.reported &&
+                writesOver(writer.reportIsStandardOutput, writer.report, source)) {
+                return "報告檔" + cornerQuoted(writer.reportName) + tail;
+            }
+        }
+    }
+    return {};
 }
 
 }  // namespace qxgpx::cli

@@ -15,8 +15,12 @@ std::string reasonAfter(std::error_code error) {
 
 }  // namespace
 
-RunWitness::RunWitness(const PlannedRun& run, bool force, std::ostream& standardOutput)
-    : run_(run), force_(force), standardOutput_(standardOutput) {}
+RunWitness::RunWitness(const PlannedRun& run, bool force, std::ostream& standardOutput,
+                       std::FILE* standardOutputFile)
+    : run_(run),
+      force_(force),
+      standardOutput_(standardOutput),
+      standardOutputFile_(standardOutputFile) {}
 
 std::string RunWitness::open() {
     if (!run_.reported) {
@@ -24,16 +28,23 @@ std::string RunWitness::open() {
         return {};
     }
     if (run_.reportIsStandardOutput) {
-        report_ = std::make_unique<RunReport>(&standardOutput_);
+        std::ostream* out = &standardOutput_;
+        if (standardOutputFile_ != nullptr) {
+            standardOutput_.flush();
+            standardBuffer_ = std::make_unique<FileStreamBuffer>(standardOutputFile_);
+            standardStream_ = std::make_unique<std::ostream>(standardBuffer_.get());
+            out = standardStream_.get();
+        }
+        report_ = std::make_unique<RunReport>(out);
         return {};
     }
     const std::string name = cornerQuoted(run_.reportName);
     const fs::path& path = run_.report;
-    if ((!run_.paths.sourceIsStandardInput && isSameFile(path, run_.paths.source)) ||
-        (!run_.paths.targetIsStandardOutput &&
-         (isSameFile(path, run_.paths.target) ||
-          fs::absolute(path).lexically_normal() ==
-              fs::absolute(run_.paths.target).lexically_normal()))) {
+    // A report that is one of the sources is refused before any run starts.
+    if (!run_.paths.targetIsStandardOutput &&
+        (isSameFile(path, run_.paths.target) ||
+         fs::absolute(path).lexically_normal() ==
+             fs::absolute(run_.paths.target).lexically_normal())) {
         return "報告檔" + name + "與來源檔或目的檔是同一個檔案";
     }
     std::error_code error;
@@ -49,11 +60,31 @@ std::string RunWitness::open() {
     return {};
 }
 
+std::string RunWitness::finishStandardOutput() {
+    std::error_code reason;
+    bool written = false;
+    if (standardBuffer_) {
+        written = standardStream_->good() && standardBuffer_->close(false);
+        reason = standardBuffer_->error();
+    } else {
+        written = standardOutput_.flush().good();
+    }
+    if (written) return {};
+    return "寫入報告檔" + cornerQuoted(run_.reportName) + "時發生錯誤" +
+           (reason ? "：" + systemReasonText(reason) : std::string());
+}
+
 std::string RunWitness::finish(const RunTotals& totals) {
     report_->finish(totals);
+    if (run_.reported && run_.reportIsStandardOutput) return finishStandardOutput();
     if (!file_) return {};
+    const CommitResult finished = file_->finishWriting();
+    return finished == CommitResult::Committed ? std::string() : placingFailure(finished);
+}
+
+std::string RunWitness::placingFailure(CommitResult result) const {
     const std::string name = cornerQuoted(run_.reportName);
-    switch (file_->commit()) {
+    switch (result) {
         case CommitResult::Committed:
             return {};
         case CommitResult::WriteFailed:

@@ -1,38 +1,52 @@
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "cli/run_plan.h"
+#include "core/conversion_run.h"
 #include "core/output_file.h"
 #include "core/run_report.h"
 
 namespace qxgpx::cli {
 
 // What a run tells about its lines and tracks: the report of --report and --reports,
-// written as the run goes and put in place once it has finished, or, without one, only the
+// written as the run goes and put in place together with the GPX, or, without one, only the
 // figures the summary shows.
-class RunWitness {
+class RunWitness : public RunCompanion {
   public:
-    // `standardOutput` takes a report meant for it.
-    RunWitness(const PlannedRun& run, bool force, std::ostream& standardOutput);
+    // `standardOutput` takes a report meant for it; `standardOutputFile`, when not null, is
+    // the C file behind it, written through directly so that every failed write is told
+    // with the system's reason.
+    RunWitness(const PlannedRun& run, bool force, std::ostream& standardOutput,
+               std::FILE* standardOutputFile = nullptr);
 
     // Opens the report; returns why it cannot be written, or an empty text.
     std::string open();
     RunListener& listener() { return *report_; }
     const TripFigures& figures() const { return report_->figures(); }
-    // Writes the totals and puts the report in place of any earlier one; returns why that
-    // failed, or an empty text. A report not finished is left out, an earlier one kept.
-    std::string finish(const RunTotals& totals);
+
+    // Writes the totals and the rest of the report out, to standard output or into its
+    // temporary file (see RunCompanion).
+    std::string finish(const RunTotals& totals) override;
+    OutputFile* file() override { return file_ ? &*file_ : nullptr; }
+    std::string placingFailure(CommitResult result) const override;
 
   private:
     const PlannedRun& run_;
     bool force_;
     std::ostream& standardOutput_;
+    std::FILE* standardOutputFile_;
     std::optional<OutputFile> file_;
+    std::unique_ptr<FileStreamBuffer> standardBuffer_;
+    std::unique_ptr<std::ostream> standardStream_;
     std::unique_ptr<RunReport> report_;
+
+    // Why writing the report to standard output failed, or an empty text.
+    std::string finishStandardOutput();
 };
 
 }  // namespace qxgpx::cli

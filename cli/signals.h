@@ -10,6 +10,12 @@ namespace qxgpx::cli {
 // runs. From cli/signals_posix.cpp or cli/signals_windows.cpp.
 void catchInterruptions(std::atomic<int>& interruption);
 
+// Catches the program's own faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP,
+// SIGSYS), which end it at once: the named temporary files of the runs are removed and a file
+// set aside is put back (core/temporary_files.h), then the fault takes its default course, a
+// core dump included. Nothing on Windows.
+void catchFaults();
+
 // Ends the program as `signal` would have, so that a calling shell sees the interruption;
 // returns where a program does not end so (Windows).
 void endAsSignalled(int signal);

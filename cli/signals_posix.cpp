@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/signals.h"
+#include "core/temporary_files.h"
 #include "core/wakeable_io.h"
 
 namespace qxgpx::cli {
@@ -43,7 +44,32 @@ std::vector<int> endingSignals() {
     return signals;
 }
 
+// Reset to the default on entry (SA_RESETHAND) and not held back while it runs (SA_NODEFER):
+// raised again, the fault takes its default course at once. A fault repeated by a return
+// from the handler (an access to memory that is not there) does the same.
+extern "C" void onFault(int signal) {
+    removeTemporaryFilesAtOnce();
+    raise(signal);
+}
+
+// Room for the handler when the fault is the stack's overflow.
+alignas(16) char faultStack[1 << 16];
+
 }  // namespace
+
+void catchFaults() {
+    stack_t stack{};
+    stack.ss_sp = faultStack;
+    stack.ss_size = sizeof faultStack;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action {};
+    action.sa_handler = onFault;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+        sigaction(signal, &action, nullptr);
+    }
+}
 
 // No SA_RESTART: a read of standard input that blocks returns at once, and so does every later
 // one. A failed write to a closed pipe or past the size limit is reported as a write error.

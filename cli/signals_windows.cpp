@@ -34,6 +34,9 @@ void catchInterruptions(std::atomic<int>& flag) {
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
+// A fault ends the program as the system ends it; the console's events are its only signals.
+void catchFaults() {}
+
 // The exit status alone tells the interruption.
 void endAsSignalled(int) {}
 

@@ -24,9 +24,30 @@ void ConversionRun::stop() {
     if (engine_ != nullptr) engine_->stop();
 }
 
-RunOutcome ConversionRun::fail(const RunFailure& failure) {
-    progress_.runFailed(failureText(failure));
+RunOutcome ConversionRun::fail(const RunFailure& failure) { return fail(failureText(failure)); }
+
+RunOutcome ConversionRun::fail(const std::string& reason) {
+    progress_.runFailed(reason);
     return RunOutcome::Failed;
+}
+
+std::string ConversionRun::placeFiles(RunEndpoints& ends) {
+    OutputFile* second = companion_ != nullptr ? companion_->file() : nullptr;
+    if (second == nullptr) {
+        if (auto placed = ends.placeTarget()) return failureText(*placed);
+        return {};
+    }
+    // The companion goes first, the file it replaces kept aside under a temporary name: should
+    // the target then fail to go in place, the companion's earlier file is put back, so that
+    // the two are always of one run.
+    const CommitResult secondPlaced = second->putInPlaceRevocably();
+    if (secondPlaced != CommitResult::Committed) return companion_->placingFailure(secondPlaced);
+    if (auto placed = ends.placeTarget()) {
+        second->revokePlacement();
+        return failureText(*placed);
+    }
+    second->confirmPlacement();
+    return {};
 }
 
 RunOutcome ConversionRun::run() {
@@ -47,13 +68,17 @@ RunOutcome ConversionRun::run() {
     // is opened even by a row that the speed filter leaves out.
     if (!failure && totals_.tracks == 0) failure = ends.notALog();
     if (!failure) failure = ends.finishTarget();
+    // The companion is written out only beside a target that is: a failed run writes neither.
+    std::string companionFailure;
+    if (!failure && companion_ != nullptr) companionFailure = companion_->finish(totals_);
     // The flush to disk may take a while, and a write that failed may have been ended by a
     // signal: a stop asked for up to here still keeps the earlier target. Once the file is in
     // place the run has finished.
     progress_.runEnding();
     if (stopRequested_) return RunOutcome::Stopped;
     if (failure) return fail(*failure);
-    if (auto placed = ends.placeTarget()) return fail(*placed);
+    if (!companionFailure.empty()) return fail(companionFailure);
+    if (const std::string placed = placeFiles(ends); !placed.empty()) return fail(placed);
     progress_.runFinished();
     return RunOutcome::Finished;
 }

@@ -12,6 +12,23 @@
 namespace qxgpx {
 
 class RunEndpoints;
+class OutputFile;
+enum class CommitResult;
+
+// A second file of a run, such as its report, put in place together with the target: both
+// are written out before either is renamed, and a failure of either leaves both as they were.
+class RunCompanion {
+  public:
+    virtual ~RunCompanion() = default;
+    // Writes out the rest, once the target is written out and the run's totals are known;
+    // returns why that failed, or an empty text.
+    virtual std::string finish(const RunTotals& totals) = 0;
+    // The finished file to put in place with the target, or null when there is none (a
+    // companion written to standard output, or none at all).
+    virtual OutputFile* file() = 0;
+    // Returns why putting the file in place came to `result`.
+    virtual std::string placingFailure(CommitResult result) const = 0;
+};
 
 // Where a run reads and writes, as paths made from UTF-8 (see core/path_text.h); messages
 // show them in UTF-8. "-" means nothing special here: a front end that wants standard input
@@ -46,6 +63,8 @@ class ConversionRun {
     // Tells `listener` of the lines passed over and the tracks and points written (see
     // ConversionEngine::setListener).
     void listenWith(RunListener* listener) { listener_ = listener; }
+    // Finishes `companion` once the target is written out and puts the two in place together.
+    void commitWith(RunCompanion* companion) { companion_ = companion; }
 
     RunOutcome run();
     // Ends the run at the next row; meant to be called from inside a notification.
@@ -62,9 +81,14 @@ class ConversionRun {
     bool stopRequested_ = false;
     int threads_ = 1;
     RunListener* listener_ = nullptr;
+    RunCompanion* companion_ = nullptr;
     RunTotals totals_;
 
     RunOutcome fail(const RunFailure& failure);
+    RunOutcome fail(const std::string& reason);
+    // Puts the target and the companion's file in place, both or neither; returns why that
+    // failed, or an empty text.
+    std::string placeFiles(RunEndpoints& ends);
     // Reads the whole source into the engine; returns a failure to read or write, if any.
     std::optional<RunFailure> pump(RunEndpoints& ends, ConversionEngine& engine);
     // Does the same for a regular file that the engine reads in parts itself.

@@ -176,6 +176,7 @@ OutputFile::OutputFile(fs::path target, bool mayReplace)
 
 OutputFile::~OutputFile() {
     if (file_ != nullptr) closeFile(false);
+    if (committed_) folder_.dropAside();
     if (!committed_) abandon();
 }
 
@@ -292,31 +293,63 @@ CommitResult OutputFile::finishWriting() {
     return moved ? CommitResult::FolderMoved : CommitResult::WriteFailed;
 }
 
+CommitResult OutputFile::place() {
+    switch (folder_.moveTemporaryTo(destination_.filename(), mayReplace_)) {
+        case PlaceResult::Placed:
+            committed_ = true;
+            return CommitResult::Committed;
+        case PlaceResult::NameTaken:
+            return CommitResult::TargetExists;
+        case PlaceResult::Refused:
+            error_ = folder_.error();
+            return CommitResult::ReplaceFailed;
+        case PlaceResult::FolderMoved:
+            return CommitResult::FolderMoved;
+    }
+    return CommitResult::ReplaceFailed;
+}
+
 CommitResult OutputFile::putInPlace() {
     if (!finished_) return CommitResult::WriteFailed;
     if (!temporary_) {
         committed_ = true;
         return CommitResult::Committed;
     }
-    CommitResult result = CommitResult::Committed;
-    switch (folder_.moveTemporaryTo(destination_.filename(), mayReplace_)) {
-        case PlaceResult::Placed:
-            committed_ = true;
-            if (replacing_) folder_.flush();
-            break;
-        case PlaceResult::NameTaken:
-            result = CommitResult::TargetExists;
-            break;
-        case PlaceResult::Refused:
-            result = CommitResult::ReplaceFailed;
-            error_ = folder_.error();
-            break;
-        case PlaceResult::FolderMoved:
-            result = CommitResult::FolderMoved;
-            break;
-    }
+    const CommitResult result = place();
+    if (committed_ && replacing_) folder_.flush();
     abandon();
     return result;
+}
+
+CommitResult OutputFile::putInPlaceRevocably() {
+    // Written in place, it is in place already and nothing can be put back.
+    if (!finished_ || !temporary_) return putInPlace();
+    if (!folder_.setAside(destination_.filename(), mayReplace_)) {
+        error_ = folder_.error();
+        abandon();
+        return folder_.hasMoved() ? CommitResult::FolderMoved : CommitResult::ReplaceFailed;
+    }
+    const CommitResult result = place();
+    if (!committed_) {
+        folder_.restoreAside(destination_.filename(), false);
+        abandon();
+    }
+    return result;
+}
+
+void OutputFile::revokePlacement() {
+    if (!committed_ || !temporary_) return;
+    folder_.restoreAside(destination_.filename(), true);
+    committed_ = false;
+    if (replacing_) folder_.flush();
+    abandon();
+}
+
+void OutputFile::confirmPlacement() {
+    if (!committed_ || !temporary_) return;
+    folder_.dropAside();
+    if (replacing_) folder_.flush();
+    abandon();
 }
 
 void OutputFile::abandon() {

@@ -97,6 +97,14 @@ class OutputFile {
     CommitResult finishWriting();
     // Puts the finished file in place of the target.
     CommitResult putInPlace();
+    // Like putInPlace(), but a file it replaces is kept aside under a temporary name until
+    // confirmPlacement(), so that revokePlacement() can put it back: for a file put in place
+    // together with another, both or neither.
+    CommitResult putInPlaceRevocably();
+    // Puts back what the name held before putInPlaceRevocably(): the earlier file, or none.
+    void revokePlacement();
+    // Lets go of the earlier file kept aside.
+    void confirmPlacement();
     // Both of the above.
     CommitResult commit();
     // Returns the system's error behind a failed open() or commit().
@@ -121,6 +129,8 @@ class OutputFile {
     bool adoptDescriptor(int descriptor);
     bool openTemporary();
     bool closeFile(bool toDisk);
+    // Renames the finished file over the target, keeping the folder.
+    CommitResult place();
     // Removes the temporary file, if it is still there, and lets go of its folder.
     void abandon();
 };

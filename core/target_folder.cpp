@@ -1,5 +1,7 @@
 #include "core/target_folder_p.h"
 
+#include "core/temporary_names_p.h"
+
 #include <random>
 #include <string>
 
@@ -16,8 +18,20 @@ fs::path temporaryFileName(unsigned serial) {
 }
 
 PlaceResult TargetFolder::placed() {
-    temporaryName_.clear();
+    forgetTemporaryName();
     return PlaceResult::Placed;
+}
+
+void TargetFolder::nameTemporaryAs(const fs::path& name) {
+    temporaryName_ = name;
+    qxgpx::forgetTemporaryName(temporaryNote_);
+    temporaryNote_ = noteTemporaryName(descriptor_, name.string().c_str());
+}
+
+void TargetFolder::forgetTemporaryName() {
+    qxgpx::forgetTemporaryName(temporaryNote_);
+    temporaryNote_ = -1;
+    temporaryName_.clear();
 }
 
 }  // namespace qxgpx

@@ -42,6 +42,15 @@ class TargetFolder {
     // Renames the named temporary file over `name`; with `mayReplace` false only when no
     // file of that name exists.
     PlaceResult moveTemporaryTo(const std::filesystem::path& name, bool mayReplace);
+    // Keeps the file of `name`, if there is one, under a temporary name of its own, so that
+    // restoreAside() can put it back after the temporary file is moved over it; with
+    // `mayReplace` false there is nothing to keep. False when it cannot be kept.
+    bool setAside(const std::filesystem::path& name, bool mayReplace);
+    // Puts back what `name` held before setAside(): the file kept aside, or, once the
+    // temporary file has been moved there (`placed`), no file at all.
+    void restoreAside(const std::filesystem::path& name, bool placed);
+    // Removes the name of the file kept aside, once the new file is there for good.
+    void dropAside();
     // Tells whether the folder's path no longer leads to it: renamed, removed or replaced.
     bool hasMoved() const;
     // Removes the temporary file's name, if it has one.
@@ -57,6 +66,9 @@ class TargetFolder {
     std::filesystem::path path_;
     std::filesystem::path temporaryName_;  // empty while the file has no name
     bool temporaryAnonymous_ = false;
+    std::filesystem::path asideName_;  // of the earlier file kept aside, or empty
+    bool asideMoved_ = false;          // kept by renaming it, where the folder takes no links
+    bool asideNeeded_ = false;         // between setAside() and restoreAside() or dropAside()
     std::error_code error_;
     // Where the folder is held by descriptor (POSIX systems): it, and which folder the path
     // led to at the start.
@@ -64,8 +76,16 @@ class TargetFolder {
     unsigned long long device_ = 0;
     unsigned long long inode_ = 0;
 
+    // Notes for a fatal signal's handler (core/temporary_names_p.h), or -1.
+    int temporaryNote_ = -1;
+    int asideNote_ = -1;
+
     // Notes the temporary file as put in place.
     PlaceResult placed();
+    // Gives the temporary file its name, noted for a fatal signal's handler.
+    void nameTemporaryAs(const std::filesystem::path& name);
+    // Forgets the temporary file's name.
+    void forgetTemporaryName();
 };
 
 // How many names a temporary file tries before it gives up.

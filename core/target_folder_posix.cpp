@@ -9,6 +9,7 @@
 
 #include "core/run_failure.h"
 #include "core/target_folder_p.h"
+#include "core/temporary_names_p.h"
 
 namespace qxgpx {
 namespace fs = std::filesystem;
@@ -54,6 +55,20 @@ PlaceResult refused(std::error_code& error) {
     return taken ? PlaceResult::NameTaken : PlaceResult::Refused;
 }
 
+// Renames `from` to `to` in `folder` only when no file is named `to`.
+bool renameToFreeName(int folder, const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+    if (renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    struct stat status {};
+    if (fstatat(folder, to, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return renameat(folder, from, folder, to) == 0;
+}
+
 std::FILE* unbufferedFile(int descriptor) {
     std::FILE* file = fdopen(descriptor, "wb");
     if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
@@ -86,7 +101,7 @@ std::FILE* TargetFolder::createTemporary() {
             if (errno == EEXIST) continue;
             return nullptr;
         }
-        temporaryName_ = name;
+        nameTemporaryAs(name);
         std::FILE* file = unbufferedFile(descriptor);
         if (file == nullptr) {
             error_ = lastLibraryError();
@@ -117,7 +132,7 @@ bool TargetFolder::nameTemporary(std::FILE* file) {
         const fs::path name = temporaryFileName(nextTemporarySerial());
         if (linkat(AT_FDCWD, descriptorPath(fileno(file)).c_str(), descriptor_, name.c_str(),
                    AT_SYMLINK_FOLLOW) == 0) {
-            temporaryName_ = name;
+            nameTemporaryAs(name);
             temporaryAnonymous_ = false;
             return true;
         }
@@ -157,7 +172,58 @@ PlaceResult TargetFolder::moveTemporaryTo(const fs::path& name, bool mayReplace)
 void TargetFolder::removeTemporary() {
     if (temporaryName_.empty()) return;
     unlinkat(descriptor_, temporaryName_.c_str(), 0);
-    temporaryName_.clear();
+    forgetTemporaryName();
+}
+
+bool TargetFolder::setAside(const fs::path& name, bool mayReplace) {
+    asideNeeded_ = true;
+    asideName_.clear();
+    asideMoved_ = false;
+    // A target that must not be replaced leaves nothing to keep: the move fails if one came.
+    if (!mayReplace) return true;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        const fs::path aside = temporaryFileName(nextTemporarySerial());
+        // A second link leaves the name to the earlier file until the new one takes it.
+        bool kept = linkat(descriptor_, name.c_str(), descriptor_, aside.c_str(), 0) == 0;
+        // A file system without links: the earlier file moves aside, its name free meanwhile.
+        if (!kept && (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK)) {
+            kept = renameToFreeName(descriptor_, name.c_str(), aside.c_str());
+            asideMoved_ = kept;
+        }
+        if (kept) {
+            asideName_ = aside;
+            asideNote_ = noteTemporaryName(descriptor_, aside.c_str(), name.c_str());
+            return true;
+        }
+        if (errno == ENOENT) return true;  // no earlier file
+        error_ = lastLibraryError();
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+void TargetFolder::restoreAside(const fs::path& name, bool placed) {
+    if (!asideNeeded_) return;
+    asideNeeded_ = false;
+    if (!asideName_.empty() && (placed || asideMoved_)) {
+        renameat(descriptor_, asideName_.c_str(), descriptor_, name.c_str());
+    } else if (!asideName_.empty()) {
+        unlinkat(descriptor_, asideName_.c_str(), 0);
+    } else if (placed) {
+        unlinkat(descriptor_, name.c_str(), 0);
+    }
+    qxgpx::forgetTemporaryName(asideNote_);
+    asideNote_ = -1;
+    asideName_.clear();
+}
+
+void TargetFolder::dropAside() {
+    if (!asideNeeded_) return;
+    asideNeeded_ = false;
+    qxgpx::forgetTemporaryName(asideNote_);
+    asideNote_ = -1;
+    if (!asideName_.empty()) unlinkat(descriptor_, asideName_.c_str(), 0);
+    asideName_.clear();
 }
 
 // A file system that cannot flush a folder is left to do what it does.

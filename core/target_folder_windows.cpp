@@ -28,7 +28,7 @@ std::FILE* TargetFolder::createTemporary() {
             if (errno == EEXIST) continue;
             return nullptr;
         }
-        temporaryName_ = name;
+        nameTemporaryAs(name);
         std::setvbuf(file, nullptr, _IONBF, 0);
         return file;
     }
@@ -67,7 +67,59 @@ void TargetFolder::removeTemporary() {
     if (temporaryName_.empty()) return;
     std::error_code ignored;
     fs::remove(path_ / temporaryName_, ignored);
-    temporaryName_.clear();
+    forgetTemporaryName();
+}
+
+bool TargetFolder::setAside(const fs::path& name, bool mayReplace) {
+    asideNeeded_ = true;
+    asideName_.clear();
+    asideMoved_ = false;
+    if (!mayReplace) return true;
+    const fs::path from = path_ / name;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        const fs::path aside = temporaryFileName(nextTemporarySerial());
+        const fs::path to = path_ / aside;
+        // A second link leaves the name to the earlier file until the new one takes it; on a
+        // volume without links (FAT) the earlier file moves aside, its name free meanwhile.
+        bool kept = CreateHardLinkW(to.c_str(), from.c_str(), nullptr) != 0;
+        DWORD error = kept ? 0 : GetLastError();
+        if (!kept && error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS &&
+            error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            kept = MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+            asideMoved_ = kept;
+            if (!kept) error = GetLastError();
+        }
+        if (kept) {
+            asideName_ = aside;
+            return true;
+        }
+        if (error == ERROR_FILE_NOT_FOUND) return true;  // no earlier file
+        error_ = std::error_code(static_cast<int>(error), std::system_category());
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
+    }
+    return false;
+}
+
+void TargetFolder::restoreAside(const fs::path& name, bool placed) {
+    if (!asideNeeded_) return;
+    asideNeeded_ = false;
+    const fs::path target = path_ / name;
+    if (!asideName_.empty() && (placed || asideMoved_)) {
+        MoveFileExW((path_ / asideName_).c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    } else if (!asideName_.empty()) {
+        DeleteFileW((path_ / asideName_).c_str());
+    } else if (placed) {
+        DeleteFileW(target.c_str());
+    }
+    asideName_.clear();
+}
+
+void TargetFolder::dropAside() {
+    if (!asideNeeded_) return;
+    asideNeeded_ = false;
+    if (!asideName_.empty()) DeleteFileW((path_ / asideName_).c_str());
+    asideName_.clear();
 }
 
 void TargetFolder::flush() {}  // NTFS keeps the rename in its journal
