@@ -29,8 +29,8 @@ struct Console {
 };
 
 // Converts every source of the command line in turn; a failed one does not stop the others.
-// A target or report that is one of the sources is a usage error, found before anything is
-// written.
+// A target or report that is the source of another file is a usage error, found before
+// anything is written.
 int convertAll(const CommandLine& line, const Console& console);
 
 // Runs the whole program on the arguments after its name and returns its exit status.

@@ -78,7 +78,8 @@ bool writesOver(bool isStandardOutput, const std::filesystem::path& output,
 std::string sourceClash(const std::vector<PlannedRun>& runs) {
     for (const PlannedRun& writer : runs) {
         for (const PlannedRun& reader : runs) {
-            if (reader.paths.sourceIsStandardInput) continue;
+            // A file's own source is refused by its run alone, the others going on.
+            if (&reader == &writer || reader.paths.sourceIsStandardInput) continue;
             const std::filesystem::path& source = reader.paths.source;
             const std::string tail = "就是來源檔" + cornerQuoted(reader.sourceName) +
                                      "，來源檔不會被覆寫；沒有轉換任何檔案";

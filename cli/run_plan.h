@@ -33,8 +33,8 @@ std::filesystem::path defaultTarget(const std::filesystem::path& source,
 // input goes to standard output unless -o names a file.
 std::vector<PlannedRun> planRuns(const CommandLine& line);
 
-// Returns why the runs must not start at all: a target or a report that is one of their
-// sources, however it is spelled (links, hard links, /dev/stdout, /proc/self/fd/N, a file
+// Returns why the runs must not start at all: a target or a report that is the source of
+// another of them, however it is spelled (links, hard links, /dev/stdout, /proc/self/fd/N, a file
 // an earlier run would write); or an empty text.
 std::string sourceClash(const std::vector<PlannedRun>& runs);
 

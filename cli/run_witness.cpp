@@ -40,11 +40,12 @@ std::string RunWitness::open() {
     }
     const std::string name = cornerQuoted(run_.reportName);
     const fs::path& path = run_.report;
-    // A report that is one of the sources is refused before any run starts.
-    if (!run_.paths.targetIsStandardOutput &&
-        (isSameFile(path, run_.paths.target) ||
-         fs::absolute(path).lexically_normal() ==
-             fs::absolute(run_.paths.target).lexically_normal())) {
+    // One that is the source of another run is refused before any run starts.
+    if ((!run_.paths.sourceIsStandardInput && isSameFile(path, run_.paths.source)) ||
+        (!run_.paths.targetIsStandardOutput &&
+         (isSameFile(path, run_.paths.target) ||
+          fs::absolute(path).lexically_normal() ==
+              fs::absolute(run_.paths.target).lexically_normal()))) {
         return "報告檔" + name + "與來源檔或目的檔是同一個檔案";
     }
     std::error_code error;
