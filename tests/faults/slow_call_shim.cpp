@@ -5,11 +5,20 @@
 // QXGPX_TEST_SLOW_MARK is held, once for each mark; it returns when the file
 // QXGPX_TEST_SLOW_RELEASE appears, or, without one, two seconds later. Preloaded by the
 // tests of reasons, it makes fsync fail with the errno they ask for, as a failing device does.
+//
+// With QXGPX_TEST_FAULT_CALL and QXGPX_TEST_FAULT_SIGNAL instead, the first call of the
+// function named is made and the program then raises the signal named by its number, as a
+// fault of its own would. With QXGPX_TEST_NO_TMPFILE set, every nameless temporary file is
+// refused (EOPNOTSUPP), as on a file system without them (FUSE).
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,26 +74,78 @@ bool failing(const char* name) {
     return true;
 }
 
+std::atomic<bool> faulted{false};
+
+// Raises the fault signal, once, after the call named `name`.
+void faultAfter(const char* name) {
+    const char* wanted = std::getenv("QXGPX_TEST_FAULT_CALL");
+    const char* signal = std::getenv("QXGPX_TEST_FAULT_SIGNAL");
+    if (wanted == nullptr || signal == nullptr || std::strcmp(wanted, name) != 0) return;
+    if (faulted.exchange(true)) return;
+    // The core dump the default action makes would land in the test's folder.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    std::raise(std::atoi(signal));
+}
+
+void after(const char* name) {
+    faultAfter(name);
+    slowAfter(name);
+}
+
+bool nameless(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
+
+template <typename Open>
+int openWithout(const char* name, int folder, const char* path, int flags, mode_t mode) {
+    if (nameless(flags) && std::getenv("QXGPX_TEST_NO_TMPFILE") != nullptr) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    static const auto call = original<Open>(name);
+    return call(folder, path, flags, mode);
+}
+
+mode_t modeOf(int flags, va_list arguments) {
+    return (flags & O_CREAT) != 0 || nameless(flags) ? static_cast<mode_t>(va_arg(arguments, int))
+                                                     : 0;
+}
+
 }  // namespace
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    return openWithout<int (*)(int, const char*, int, ...)>("openat", folder, path, flags, mode);
+}
+
+extern "C" int openat64(int folder, const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    return openWithout<int (*)(int, const char*, int, ...)>("openat64", folder, path, flags, mode);
+}
 
 extern "C" int fsync(int descriptor) {
     static const auto call = original<int (*)(int)>("fsync");
     const int result = call(descriptor);
     if (failing("fsync")) return -1;
-    slowAfter("fsync");
+    after("fsync");
     return result;
 }
 
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
     static const auto call = original<int (*)(int, const char*, int, const char*, int)>("linkat");
     const int result = call(fromFolder, from, toFolder, to, flags);
-    slowAfter("linkat");
+    after("linkat");
     return result;
 }
 
 extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
     static const auto call = original<int (*)(int, const char*, int, const char*)>("renameat");
     const int result = call(fromFolder, from, toFolder, to);
-    slowAfter("renameat");
+    after("renameat");
     return result;
 }
