@@ -87,14 +87,27 @@ bool appears(const fs::path& file) {
     return true;
 }
 
-// The GPX of `log` as a run of qxgpx-convert left alone writes it.
-std::string convertedAlone(const std::string& log) {
+// What a run of qxgpx-convert left alone writes of `log`.
+struct Converted {
+    std::string gpx;
+    std::string report;
+};
+
+Converted convertedAlone(const std::string& log) {
     TemporaryFolder folder;
     writeFile(folder / "log.csv", log);
-    const ProgramResult finish =
-        runConvert({.arguments = {"log.csv", "-o", "log.gpx"}, .folder = folder.path()});
+    const ProgramResult finish = runConvert(
+        {.arguments = {"log.csv", "-o", "log.gpx", "--report", "r.csv"}, .folder = folder.path()});
     EXPECT_EQ(finish.exitStatus, 0) << finish.err;
-    return readFile(folder / "log.gpx");
+    return {readFile(folder / "log.gpx"), readFile(folder / "r.csv")};
+}
+
+const std::string kOldReport = "the user's earlier report\n";
+
+// The files a run with or without its report leaves in the folder.
+std::vector<std::string> runFiles(bool report) {
+    if (report) return {"log.csv", "out.gpx", "out.report.csv"};
+    return {"log.csv", "out.gpx"};
 }
 
 struct CommitCase {
@@ -102,7 +115,8 @@ struct CommitCase {
     const char* call;  // the call the signal lands right after
     int signal;
     int jobs;
-    bool completed;  // the file was in place when the signal came
+    bool completed;       // the file was in place when the signal came
+    bool report = false;  // with a report, which goes in place first
 };
 
 void PrintTo(const CommitCase& c, std::ostream* out) { *out << c.name; }
@@ -112,17 +126,22 @@ class SignalDuringTheCommit : public ::testing::TestWithParam<CommitCase> {};
 TEST_P(SignalDuringTheCommit, IsReportedAsWhatIsOnDisk) {
     const CommitCase& c = GetParam();
     const std::string log = longLog(40000);
-    const std::string converted = convertedAlone(log);
+    const Converted converted = convertedAlone(log);
     TemporaryFolder folder;
     TemporaryFolder marks;
     writeFile(folder / "log.csv", log);
     writeFile(folder / "out.gpx", kOldTarget);
+    std::vector<std::string> arguments = {"-q",      "-f", "-j",     std::to_string(c.jobs),
+                                          "log.csv", "-o", "out.gpx"};
+    if (c.report) {
+        writeFile(folder / "out.report.csv", kOldReport);
+        arguments.insert(arguments.end(), {"--report", "out.report.csv"});
+    }
     const auto before = snapshot(folder.path());
 
-    RunningProgram program(convertStart(
-        {.arguments = {"-q", "-f", "-j", std::to_string(c.jobs), "log.csv", "-o", "out.gpx"},
-         .folder = folder.path(),
-         .environment = slowCall(c.call, marks / "mark")}));
+    RunningProgram program(convertStart({.arguments = arguments,
+                                         .folder = folder.path(),
+                                         .environment = slowCall(c.call, marks / "mark")}));
     ASSERT_TRUE(appears(marks / "mark")) << "the program never called " << c.call;
     program.sendSignal(c.signal);
     const ProgramResult finish = program.waitAtMost(kPromptEnd);
@@ -130,8 +149,11 @@ TEST_P(SignalDuringTheCommit, IsReportedAsWhatIsOnDisk) {
     if (c.completed) {
         EXPECT_EQ(finish.exitStatus, 0) << finish.err;
         EXPECT_EQ(finish.err, "");
-        EXPECT_TRUE(readFile(folder / "out.gpx") == converted) << "the new GPX in place";
-        EXPECT_EQ(filesUnder(folder.path()), (std::vector<std::string>{"log.csv", "out.gpx"}));
+        EXPECT_TRUE(readFile(folder / "out.gpx") == converted.gpx) << "the new GPX in place";
+        if (c.report) {
+            EXPECT_EQ(readFile(folder / "out.report.csv"), converted.report);
+        }
+        EXPECT_EQ(filesUnder(folder.path()), runFiles(c.report));
     } else {
         EXPECT_EQ(finish.exitStatus, 128 + c.signal) << finish.err;
         EXPECT_EQ(finish.err, interruptionMessage("log.csv", "out.gpx"));
@@ -139,19 +161,24 @@ TEST_P(SignalDuringTheCommit, IsReportedAsWhatIsOnDisk) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SignalDuringTheCommit,
-                         ::testing::Values(
-                             // The replaced file's flush to disk, the longest step of all.
-                             CommitCase{"InTheFlushToDisk", "fsync", SIGTERM, 1, false},
-                             CommitCase{"InTheFlushToDiskFourThreads", "fsync", SIGINT, 4, false},
-                             // Named, just before the rename: the name is removed again.
-                             CommitCase{"AfterTheTemporaryNameIsGiven", "linkat", SIGHUP, 1, false},
-                             CommitCase{"AfterTheTemporaryNameIsGivenFourThreads", "linkat",
-                                        SIGTERM, 4, false},
-                             // Once renamed, the run has done its work.
-                             CommitCase{"AfterTheRename", "renameat", SIGTERM, 1, true},
-                             CommitCase{"AfterTheRenameFourThreads", "renameat", SIGINT, 4, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignalDuringTheCommit,
+    ::testing::Values(
+        // The replaced file's flush to disk, the longest step of all.
+        CommitCase{"InTheFlushToDisk", "fsync", SIGTERM, 1, false},
+        CommitCase{"InTheFlushToDiskFourThreads", "fsync", SIGINT, 4, false},
+        // Named, just before the rename: the name is removed again.
+        CommitCase{"AfterTheTemporaryNameIsGiven", "linkat", SIGHUP, 1, false},
+        CommitCase{"AfterTheTemporaryNameIsGivenFourThreads", "linkat", SIGTERM, 4, false},
+        // Once renamed, the run has done its work.
+        CommitCase{"AfterTheRename", "renameat", SIGTERM, 1, true},
+        CommitCase{"AfterTheRenameFourThreads", "renameat", SIGINT, 4, true},
+        // The GPX's flush comes before the report's: both are kept.
+        CommitCase{"InTheFlushToDiskWithAReport", "fsync", SIGTERM, 1, false, true},
+        // The report is the first to go in place: the GPX follows it.
+        CommitCase{"AfterTheReportIsInPlace", "renameat", SIGTERM, 1, true, true},
+        CommitCase{"AfterTheReportIsInPlaceFourThreads", "renameat", SIGHUP, 4, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct StalledCase {
     const char* name;
@@ -248,11 +275,21 @@ TEST(SignalDuringRunsSideBySide, StopsEveryRunAndLeavesNothing) {
     EXPECT_EQ(filesUnder(folder.path()), before);
 }
 
-// Signals at random moments of runs that replace a target: whatever the moment, nothing is
-// left behind, the program ends, and its status says what is on disk.
-TEST(RandomlyTimedSignals, AlwaysLeaveWhatTheStatusSays) {
+struct RandomCase {
+    const char* name;
+    bool report;
+};
+
+void PrintTo(const RandomCase& c, std::ostream* out) { *out << c.name; }
+
+class RandomlyTimedSignals : public ::testing::TestWithParam<RandomCase> {};
+
+// Signals at random moments of runs that replace a target, and its report: whatever the
+// moment, nothing is left behind, the program ends, and its status says what is on disk.
+TEST_P(RandomlyTimedSignals, AlwaysLeaveWhatTheStatusSays) {
+    const bool report = GetParam().report;
     const std::string log = longLog(6000);
-    const std::string converted = convertedAlone(log);
+    const Converted converted = convertedAlone(log);
     const int signals[] = {SIGINT, SIGTERM, SIGHUP};
     std::mt19937 random(18);
     int completed = 0;
@@ -260,25 +297,32 @@ TEST(RandomlyTimedSignals, AlwaysLeaveWhatTheStatusSays) {
         TemporaryFolder folder;
         writeFile(folder / "log.csv", log);
         writeFile(folder / "out.gpx", kOldTarget);
+        if (report) writeFile(folder / "out.report.csv", kOldReport);
         const int signal = signals[random() % 3];
         const std::string jobs = round % 2 == 0 ? "1" : "4";
-        RunningProgram program(
-            convertStart({.arguments = {"-q", "-f", "-j", jobs, "log.csv", "-o", "out.gpx"},
-                          .folder = folder.path()}));
+        std::vector<std::string> arguments = {"-q", "-f", "-j", jobs, "log.csv", "-o", "out.gpx"};
+        if (report) arguments.insert(arguments.end(), {"--report", "out.report.csv"});
+        RunningProgram program(convertStart({.arguments = arguments, .folder = folder.path()}));
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
         program.sendSignal(signal);
         const ProgramResult finish = program.waitAtMost(kPromptEnd);
         SCOPED_TRACE("round " + std::to_string(round) + ", -j " + jobs + ", signal " +
                      std::to_string(signal));
 
-        ASSERT_EQ(filesUnder(folder.path()), (std::vector<std::string>{"log.csv", "out.gpx"}));
+        ASSERT_EQ(filesUnder(folder.path()), runFiles(report));
         if (finish.exitStatus == 0) {
             ++completed;
-            ASSERT_TRUE(readFile(folder / "out.gpx") == converted) << "the new GPX in place";
+            ASSERT_TRUE(readFile(folder / "out.gpx") == converted.gpx) << "the new GPX in place";
+            if (report) {
+                ASSERT_EQ(readFile(folder / "out.report.csv"), converted.report);
+            }
             ASSERT_EQ(finish.err, "");
         } else {
             ASSERT_EQ(finish.exitStatus, 128 + signal) << finish.err;
             ASSERT_TRUE(readFile(folder / "out.gpx") == kOldTarget) << "the earlier target kept";
+            if (report) {
+                ASSERT_EQ(readFile(folder / "out.report.csv"), kOldReport);
+            }
             // Before the program caught signals, or before the run began, nothing is said.
             if (!finish.err.empty()) {
                 ASSERT_EQ(finish.err, interruptionMessage("log.csv", "out.gpx"));
@@ -287,6 +331,11 @@ TEST(RandomlyTimedSignals, AlwaysLeaveWhatTheStatusSays) {
     }
     RecordProperty("completed", completed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, RandomlyTimedSignals,
+                         ::testing::Values(RandomCase{"GpxAlone", false},
+                                           RandomCase{"GpxAndReport", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qxgpx::testing
