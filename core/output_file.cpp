@@ -326,8 +326,9 @@ CommitResult OutputFile::putInPlaceRevocably() {
     if (!finished_ || !temporary_) return putInPlace();
     if (!folder_.setAside(destination_.filename(), mayReplace_)) {
         error_ = folder_.error();
+        const bool moved = folder_.hasMoved();
         abandon();
-        return folder_.hasMoved() ? CommitResult::FolderMoved : CommitResult::ReplaceFailed;
+        return moved ? CommitResult::FolderMoved : CommitResult::ReplaceFailed;
     }
     const CommitResult result = place();
     if (!committed_) {
