@@ -207,6 +207,35 @@ INSTANTIATE_TEST_SUITE_P(
             .after = {{"log.gpx", kOtherProgramsFile}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A full disk under the report alone: a file system of 8 KB of the run's own, mounted in a
+// mount namespace (root is needed to make one). What the report's folder then holds is told
+// from inside it.
+TEST(ReportOnAFullDisk, FailsTheRunAndLeavesTheGpxAndTheReportAsTheyWere) {
+    TemporaryFolder folder;
+    writeFile(folder / "log.csv", logOfLargeReport());
+    writeFile(folder / "log.gpx", kOldTarget);
+    std::filesystem::create_directory(folder / "card");
+    const ProgramResult finish =
+        runProgram({.program = "/usr/bin/unshare",
+                    .arguments = {"--mount", "/bin/sh", "-c",
+                                  "mount -t tmpfs -o size=8k tmpfs card 2>/dev/null || exit 99; "
+                                  "printf '%s' \"$1\" > card/r.csv; "
+                                  "\"$0\" -f log.csv -o log.gpx --report card/r.csv; status=$?; "
+                                  "ls -a card; cat card/r.csv; exit $status",
+                                  QXGPX_CONVERT_PROGRAM, kOldReport},
+                    .folder = folder.path()});
+    const bool unshared = finish.err.rfind("unshare", 0) != 0;
+    if (finish.exitStatus == 99 || finish.exitStatus == 127 || !unshared) {
+        GTEST_SKIP() << "no mount namespace with a file system of its own here: " << finish.err;
+    }
+    EXPECT_EQ(finish.exitStatus, 1) << finish.err;
+    EXPECT_EQ(finish.err.rfind("qxgpx-convert：寫入報告檔「card/r.csv」時發生錯誤", 0), 0u)
+        << finish.err;
+    EXPECT_EQ(finish.out, ".\n..\nr.csv\n" + kOldReport) << "only the earlier report there";
+    EXPECT_EQ(readFile(folder / "log.gpx"), kOldTarget);
+    EXPECT_EQ(filesUnder(folder.path()), (std::vector<std::string>{"log.csv", "log.gpx"}));
+}
+
 // The control for both tables: the same runs without the fault put both files in place.
 TEST(ReportCommitControl, WithoutAFaultTheGpxAndTheReportAreBothNew) {
     TemporaryFolder folder;
