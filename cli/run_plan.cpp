@@ -1,5 +1,8 @@
 #include "cli/run_plan.h"
 
+#include <map>
+#include <optional>
+
 #include "core/output_file.h"
 #include "core/path_text.h"
 #include "core/run_failure.h"
@@ -56,40 +59,75 @@ std::vector<PlannedRun> planRuns(const CommandLine& line) {
 }
 
 namespace {
+namespace fs = std::filesystem;
 
 // Where a path leads, links followed as far as they lead, for one that may not exist yet.
-std::filesystem::path whereItLeads(const std::filesystem::path& path) {
+fs::path whereItLeads(const fs::path& path) {
     std::error_code error;
-    std::filesystem::path led = std::filesystem::weakly_canonical(path, error);
-    return error ? std::filesystem::absolute(path, error).lexically_normal() : led;
+    fs::path led = fs::weakly_canonical(path, error);
+    return error ? fs::absolute(path, error).lexically_normal() : led;
 }
 
-// Tells whether writing `output` would write `source`. Standard output is seen as the file
-// it is, where the system names it so (/dev/stdout).
-bool writesOver(bool isStandardOutput, const std::filesystem::path& output,
-                const std::filesystem::path& source) {
-    const std::filesystem::path written = isStandardOutput ? "/dev/stdout" : output;
-    return isSameFile(written, source) ||
-           (!isStandardOutput && whereItLeads(written) == whereItLeads(source));
-}
+// The sources of a run, by the file each names and by where its path leads, each with the
+// runs that read it: every output is looked at once, however many sources there are.
+class SourceIndex {
+  public:
+    explicit SourceIndex(const std::vector<PlannedRun>& runs) {
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            if (runs[i].paths.sourceIsStandardInput) continue;
+            if (const auto identity = identityOf(runs[i].paths.source)) {
+                byIdentity_[*identity].push_back(i);
+            }
+            byPath_[whereItLeads(runs[i].paths.source)].push_back(i);
+        }
+    }
+
+    // Returns a run other than `writer` whose source writing `output` would write, if any.
+    // Standard output is the file it is, where the system names it so (/dev/stdout).
+    std::optional<std::size_t> readerOf(bool isStandardOutput, const fs::path& output,
+                                        std::size_t writer) const {
+        const fs::path written = isStandardOutput ? fs::path("/dev/stdout") : output;
+        if (const auto identity = identityOf(written)) {
+            if (auto reader = other(byIdentity_, *identity, writer)) return reader;
+        }
+        if (isStandardOutput) return std::nullopt;
+        return other(byPath_, whereItLeads(written), writer);
+    }
+
+  private:
+    std::map<FileIdentity, std::vector<std::size_t>> byIdentity_;
+    std::map<fs::path, std::vector<std::size_t>> byPath_;
+
+    template <typename Key>
+    static std::optional<std::size_t> other(const std::map<Key, std::vector<std::size_t>>& index,
+                                            const Key& key, std::size_t writer) {
+        const auto found = index.find(key);
+        if (found == index.end()) return std::nullopt;
+        for (const std::size_t reader : found->second) {
+            // A file's own source is refused by its run alone, the others going on.
+            if (reader != writer) return reader;
+        }
+        return std::nullopt;
+    }
+};
 
 }  // namespace
 
 std::string sourceClash(const std::vector<PlannedRun>& runs) {
-    for (const PlannedRun& writer : runs) {
-        for (const PlannedRun& reader : runs) {
-            // A file's own source is refused by its run alone, the others going on.
-            if (&reader == &writer || reader.paths.sourceIsStandardInput) continue;
-            const std::filesystem::path& source = reader.paths.source;
-            const std::string tail = "就是來源檔" + cornerQuoted(reader.sourceName) +
-                                     "，來源檔不會被覆寫；沒有轉換任何檔案";
-            if (writesOver(writer.paths.targetIsStandardOutput, writer.paths.target, source)) {
-                return "目的檔" + cornerQuoted(writer.targetName) + tail;
-            }
-            if (writer.reported &&
-                writesOver(writer.reportIsStandardOutput, writer.report, source)) {
-                return "報告檔" + cornerQuoted(writer.reportName) + tail;
-            }
+    const SourceIndex sources(runs);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const PlannedRun& writer = runs[i];
+        const auto tail = [&](std::size_t reader) {
+            return "就是來源檔" + cornerQuoted(runs[reader].sourceName) +
+                   "，來源檔不會被覆寫；沒有轉換任何檔案";
+        };
+        if (const auto reader =
+                sources.readerOf(writer.paths.targetIsStandardOutput, writer.paths.target, i)) {
+            return "目的檔" + cornerQuoted(writer.targetName) + tail(*reader);
+        }
+        if (!writer.reported) continue;
+        if (const auto reader = sources.readerOf(writer.reportIsStandardOutput, writer.report, i)) {
+            return "報告檔" + cornerQuoted(writer.reportName) + tail(*reader);
         }
     }
     return {};

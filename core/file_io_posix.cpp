@@ -44,6 +44,13 @@ std::error_code flushToDisk(std::FILE* file) {
 
 bool isDeviceName(const fs::path&) { return false; }
 
+std::optional<FileIdentity> identityOf(const fs::path& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                        static_cast<std::uint64_t>(status.st_ino)};
+}
+
 std::optional<int> ownDescriptorNamedBy(const fs::path& path) {
     const std::string text = path.string();
     if (text == "/dev/stdout") return 1;

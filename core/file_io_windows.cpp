@@ -50,6 +50,22 @@ bool isDeviceName(const fs::path& path) {
 
 std::optional<int> ownDescriptorNamedBy(const fs::path&) { return std::nullopt; }
 
+std::optional<FileIdentity> identityOf(const fs::path& path) {
+    // No access asked: a file another program holds open is still looked at; a folder needs
+    // the backup flag to be opened at all.
+    const HANDLE handle =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(handle, &information) != 0;
+    CloseHandle(handle);
+    if (!known) return std::nullopt;
+    return FileIdentity{
+        information.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
+
 // Blocks are reserved ahead on ext4 only (see core/file_io_posix.cpp).
 bool growsFasterReserved(std::FILE*) { return false; }
 bool reserveSpace(std::FILE*, std::uint64_t, std::uint64_t) { return false; }

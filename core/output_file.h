@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <system_error>
@@ -145,5 +146,17 @@ std::filesystem::path followLinks(const std::filesystem::path& path);
 
 // Tells whether two paths name the same existing file, however spelled.
 bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Which file a path names, its links followed: the same for every path of one file, hard
+// links included, so that many paths are told apart by one look at each.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+// Returns the identity of the file `path` names; none when no file is there or it cannot be
+// looked at. From core/file_io_posix.cpp or core/file_io_windows.cpp.
+std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
 
 }  // namespace qxgpx
