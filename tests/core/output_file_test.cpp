@@ -243,3 +243,88 @@ TEST(OutputFile, TargetHeldOpenByAnotherProgramIsNotReplaced) {
 
 }  // namespace
 }  // namespace qxgpx::testing
+
+namespace qxgpx::testing {
+namespace {
+
+// A file put in place revocably and then revoked leaves the name as it was: the earlier file
+// back, or no file; confirmed, the new one stays. Either way nothing else is left.
+struct RevocableCase {
+    const char* name;
+    bool earlier;  // a file is there to be replaced
+    bool mayReplace;
+    bool revoke;
+};
+
+void PrintTo(const RevocableCase& c, std::ostream* out) { *out << c.name; }
+
+class RevocablePlacement : public ::testing::TestWithParam<RevocableCase> {};
+
+TEST_P(RevocablePlacement, RevokedLeavesTheNameAsItWasAndConfirmedKeepsTheNewFile) {
+    const RevocableCase& c = GetParam();
+    TemporaryFolder folder;
+    if (c.earlier) writeFile(folder / "r.csv", kOldTarget);
+    {
+        OutputFile file(folder / "r.csv", c.mayReplace);
+        ASSERT_TRUE(file.open());
+        file.stream() << kNew;
+        ASSERT_EQ(file.finishWriting(), CommitResult::Committed);
+        ASSERT_EQ(file.putInPlaceRevocably(), CommitResult::Committed);
+        EXPECT_EQ(readFile(folder / "r.csv"), kNew) << "in place until revoked";
+        if (c.revoke) {
+            file.revokePlacement();
+        } else {
+            file.confirmPlacement();
+        }
+    }
+    if (c.revoke && !c.earlier) {
+        EXPECT_EQ(filesUnder(folder.path()), std::vector<std::string>{});
+    } else {
+        EXPECT_EQ(filesUnder(folder.path()), std::vector<std::string>{"r.csv"});
+        EXPECT_EQ(readFile(folder / "r.csv"), c.revoke ? kOldTarget : kNew);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RevocablePlacement,
+    ::testing::Values(RevocableCase{"ReplacedThenRevoked", true, true, true},
+                      RevocableCase{"ReplacedThenConfirmed", true, true, false},
+                      RevocableCase{"NewThenRevoked", false, true, true},
+                      RevocableCase{"NewThenConfirmed", false, true, false},
+                      RevocableCase{"NewNotReplacingThenRevoked", false, false, true},
+                      RevocableCase{"NewNotReplacingThenConfirmed", false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A name that is taken when replacing is not allowed keeps its file, and nothing is left.
+TEST(RevocablePlacement, OfANameTakenMeanwhileKeepsTheFileThere) {
+    TemporaryFolder folder;
+    OutputFile file(folder / "r.csv", false);
+    ASSERT_TRUE(file.open());
+    file.stream() << kNew;
+    ASSERT_EQ(file.finishWriting(), CommitResult::Committed);
+    writeFile(folder / "r.csv", kOldTarget);
+    EXPECT_EQ(file.putInPlaceRevocably(), CommitResult::TargetExists);
+    EXPECT_EQ(filesUnder(folder.path()), std::vector<std::string>{"r.csv"});
+    EXPECT_EQ(readFile(folder / "r.csv"), kOldTarget);
+}
+
+// One identity for every path of one file, another for another file, none for no file.
+TEST(FileIdentityOf, TellsFilesApartHoweverTheyAreSpelled) {
+    TemporaryFolder folder;
+    writeFile(folder / "a.csv", kOldTarget);
+    writeFile(folder / "b.csv", kOldTarget);
+    fs::create_hard_link(folder / "a.csv", folder / "hard.csv");
+    const auto a = identityOf(folder / "a.csv");
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(identityOf(folder / "hard.csv"), a) << "a hard link";
+    EXPECT_EQ(identityOf(folder / "." / "a.csv"), a) << "another spelling";
+    EXPECT_NE(identityOf(folder / "b.csv"), a) << "another file of the same bytes";
+    EXPECT_FALSE(identityOf(folder / "none.csv").has_value());
+#ifndef _WIN32
+    fs::create_symlink("a.csv", folder / "link.csv");
+    EXPECT_EQ(identityOf(folder / "link.csv"), a) << "a link";
+#endif
+}
+
+}  // namespace
+}  // namespace qxgpx::testing
