@@ -75,9 +75,12 @@ class SourceIndex {
     explicit SourceIndex(const std::vector<PlannedRun>& runs) {
         for (std::size_t i = 0; i < runs.size(); ++i) {
             if (runs[i].paths.sourceIsStandardInput) continue;
-            if (const auto identity = identityOf(runs[i].paths.source)) {
-                byIdentity_[*identity].push_back(i);
-            }
+            // Only a regular file is harmed by a write: a terminal or a pipe may well be read
+            // and written by one command.
+            std::error_code error;
+            const bool regular = fs::is_regular_file(fs::status(runs[i].paths.source, error));
+            const auto identity = regular ? identityOf(runs[i].paths.source) : std::nullopt;
+            if (identity) byIdentity_[*identity].push_back(i);
             byPath_[whereItLeads(runs[i].paths.source)].push_back(i);
         }
     }
