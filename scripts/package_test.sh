@@ -15,6 +15,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 scripts/ensure_packages.sh
 scripts/ensure_packages.sh scripts/packages-package-test.txt
+source scripts/lib/debian_root.sh
 
 echo "== package"
 if [ -z "${1:-}" ]; then
@@ -33,33 +34,15 @@ if grep -q '^E:' "$build/lintian.txt"; then
   exit 1
 fi
 
-work="$(mktemp -d /var/tmp/qxgpx-package.XXXXXX)"
-system="$work/root"
 servers=()
-cleanup() {
+debian_root_on_exit() {
   for server in "${servers[@]}"; do kill "$server" 2>/dev/null || true; done
   for server in "${servers[@]}"; do wait "$server" 2>/dev/null || true; done
-  for mount in "$system/dev/pts" "$system/proc"; do
-    mountpoint -q "$mount" && umount "$mount"
-  done
-  # Never removes what a mount left in place could reach.
-  if grep -q " $system/" /proc/mounts; then
-    echo "仍有掛載點，保留 $work" >&2
-  else
-    rm -rf --one-file-system "$work"
-  fi
 }
-trap cleanup EXIT
+debian_root_begin qxgpx-package
 
 echo "== clean Debian 12 root"
-debootstrap --variant=minbase bookworm "$system" >"$work/debootstrap.log" 2>&1 ||
-  { tail -n 20 "$work/debootstrap.log" >&2; exit 1; }
-mount -t proc proc "$system/proc"
-mount -t devpts devpts "$system/dev/pts"
-# A command, not a function, so that a program started through it in the background is the
-# process $! names, and the cleanup ends it.
-inside=(chroot "$system" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8
-  DEBIAN_FRONTEND=noninteractive HOME=/root)
+debian_root_make
 "${inside[@]}" apt-get update -qq
 
 echo "== apt-get install ./$(basename "$deb")"

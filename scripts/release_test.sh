@@ -21,6 +21,7 @@ fi
 scripts/ensure_packages.sh
 scripts/ensure_packages.sh scripts/packages-package-test.txt
 scripts/ensure_packages.sh scripts/packages-release.txt
+source scripts/lib/debian_root.sh
 
 builds="$root/build/dist"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$builds/linux/CMakeCache.txt" 2>/dev/null || true)"
@@ -32,23 +33,11 @@ fi
 release="$(cd "$release" && pwd)"
 native="$builds/linux/cli/qxgpx-convert"
 
-work="$(mktemp -d /var/tmp/qxgpx-release.XXXXXX)"
-system="$work/root"
-shared="$work/shared"
-mounts=("$system$shared" "$system/dev/pts" "$system/proc")
-cleanup() {
+debian_root_on_exit() {
   [ -n "${WINEPREFIX:-}" ] && /usr/lib/wine/wineserver -k 2>/dev/null || true
-  for mount in "${mounts[@]}"; do
-    mountpoint -q "$mount" && umount "$mount"
-  done
-  # Never removes what a mount left in place could reach.
-  if grep -q " $work/" /proc/mounts; then
-    echo "仍有掛載點，保留 $work" >&2
-  else
-    rm -rf --one-file-system "$work"
-  fi
 }
-trap cleanup EXIT
+debian_root_begin qxgpx-release
+shared="$work/shared"
 fail() {
   echo "$*" >&2
   exit 1
@@ -164,12 +153,7 @@ if grep -q -e '^E:' -e '^W:' "$work/lintian.txt"; then
 fi
 
 echo "== the .deb in a clean Debian 12 root"
-debootstrap --variant=minbase bookworm "$system" >"$work/debootstrap.log" 2>&1 ||
-  { tail -n 20 "$work/debootstrap.log" >&2; exit 1; }
-mount -t proc proc "$system/proc"
-mount -t devpts devpts "$system/dev/pts"
-inside=(chroot "$system" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8
-  DEBIAN_FRONTEND=noninteractive HOME=/root)
+debian_root_make
 "${inside[@]}" apt-get update -qq
 cp "$deb" "$system/tmp/"
 "${inside[@]}" sh -c "cd /tmp && apt-get install -y -q ./$(basename "$deb")" >"$work/install.log" 2>&1 ||
@@ -190,8 +174,8 @@ grep -qx 'Exec=sensible-browser /usr/share/qxgpx/qxgpx.html' \
 # profile and what it saves.
 "${inside[@]}" apt-get install -y -q --no-install-recommends chromium >"$work/chromium.log" 2>&1 ||
   { tail -n 30 "$work/chromium.log" >&2; exit 1; }
-mkdir -p "$shared" "$system$shared"
-mount --bind "$shared" "$system$shared"
+mkdir -p "$shared"
+debian_root_mount --bind "$shared" "$system$shared"
 cp "$logs/範例 記錄.csv" "$shared/"
 cat >"$work/chromium-in-root" <<SCRIPT
 #!/bin/sh
