@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that check something in a clean Debian 12 root, as root: makes a
 # minbase bookworm root with debootstrap in a folder of its own, mounts what programs inside
 # need, and removes it all again on exit, never through a mount left in place.
