@@ -44,7 +44,7 @@ echo "HEAD $(git rev-parse --short HEAD), $(git log -1 --format=%s)"
 # LANG, no LC_*), with COMMAND; its output goes to the log NAME.
 as_login() {
   local user="$1" name="$2" command="$3"
-  chroot "$system" env -i runuser -l "$user" -c "$command" </dev/null >"$logs/$name.log" 2>&1
+  chroot "$system" env -i /sbin/runuser -l "$user" -c "$command" </dev/null >"$logs/$name.log" 2>&1
 }
 failed=()
 # Runs step NAME (as_login USER NAME COMMAND), printing its time and result.
