@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of scripts/packages.txt that are missing: with apt-get when
-# run as root, otherwise by printing the exact command to run and stopping.
+# run as root, otherwise by printing the exact commands that install them, with sudo and with
+# su for a system without sudo, and stopping.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # The list is scripts/packages.txt, or the file given.
@@ -21,7 +22,13 @@ if [ "$(id -u)" -eq 0 ]; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
-  echo "These packages are missing. Install them, then run this again:" >&2
-  echo "  sudo apt-get install ${missing[*]}" >&2
+  install="apt-get install -y --no-install-recommends ${missing[*]}"
+  {
+    echo "缺少這些套件：${missing[*]}"
+    echo "請以 root 安裝後再執行一次。有 sudo 時："
+    echo "  sudo apt-get update && sudo $install"
+    echo "沒有 sudo 時（輸入 root 的密碼）："
+    echo "  su -c 'apt-get update && $install'"
+  } >&2
   exit 1
 fi
