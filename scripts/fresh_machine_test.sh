@@ -35,9 +35,17 @@ debian_root_make shm sys
 if [ "$download" = no ]; then
   cp -l /var/cache/apt/archives/*.deb "$system/var/cache/apt/archives/" 2>/dev/null || true
 fi
-# What a newcomer has who got the tree: the clone of this checkout's HEAD, served from a
-# folder of the root.
-git clone --quiet --bare "$root" "$system/srv/qxgpx.git"
+# The certificate authorities this machine added (a network that inspects TLS, say): the
+# root's ca-certificates takes them in when scripts/test.sh installs it, so that npm reaches
+# its registry from the root as it does from here.
+mkdir -p "$system/usr/local/share/ca-certificates"
+cp /usr/local/share/ca-certificates/*.crt "$system/usr/local/share/ca-certificates/" 2>/dev/null ||
+  true
+# What a newcomer clones: this checkout's HEAD, as a bundle that root and the ordinary user
+# alike may clone (git refuses a repository another user owns).
+git bundle create "$system/srv/qxgpx.bundle" HEAD "$(git symbolic-ref -q HEAD || echo HEAD)" \
+  2>/dev/null
+chmod 644 "$system/srv/qxgpx.bundle"
 echo "HEAD $(git rev-parse --short HEAD), $(git log -1 --format=%s)"
 
 # Runs a login shell of USER in the root, its environment only what a login gives (no
@@ -61,13 +69,13 @@ step() {
 
 echo "== as root: git, the clone, scripts/test.sh"
 step root git 'apt-get update && apt-get install -y git'
-step root clone 'git clone /srv/qxgpx.git qxgpx'
+step root clone 'git clone /srv/qxgpx.bundle qxgpx'
 [ "${#failed[@]}" -eq 0 ] || { echo "Fresh machine test FAILED: ${failed[*]}." >&2; exit 1; }
 step root test.sh 'cd qxgpx && scripts/test.sh'
 
 echo "== as an ordinary user: the dev and windows presets"
 chroot "$system" useradd -m -s /bin/bash tester
-step tester user-clone 'git clone /srv/qxgpx.git qxgpx'
+step tester user-clone 'git clone /srv/qxgpx.bundle qxgpx'
 step tester user-dev 'cd qxgpx && cmake --preset dev && cmake --build --preset dev -j"$(nproc)" &&
   ctest --preset dev -j"$(nproc)"'
 # The wine prefix made once before the tests share it, as scripts/test.sh makes it.
