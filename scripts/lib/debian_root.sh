@@ -49,6 +49,13 @@ debian_root_mount() {
 debian_root_make() {
   debootstrap --variant=minbase bookworm "$system" >"$work/debootstrap.log" 2>&1 ||
     { tail -n 20 "$work/debootstrap.log" >&2; exit 1; }
+  # The archive as Debian's installer sets it up, with the updates and the security archive:
+  # a Debian 12 machine's chromium and firefox-esr are those of the security archive.
+  cat >"$system/etc/apt/sources.list" <<'LIST'
+deb http://deb.debian.org/debian bookworm main
+deb http://deb.debian.org/debian bookworm-updates main
+deb http://deb.debian.org/debian-security bookworm-security main
+LIST
   debian_root_mount -t proc proc "$system/proc"
   debian_root_mount -t devpts -o newinstance,ptmxmode=0666 devpts "$system/dev/pts"
   local extra
