@@ -51,10 +51,16 @@ export function temporaryFolder(prefix = 'qxgpx-web-') {
   return mkdtempSync(join(tmpdir(), prefix));
 }
 
+// The UTF-8 locale a desktop session gives its browser, whatever the shell that runs the tests
+// has (a fresh system's `su -` sets none): chromium in the C locale saves a download whose
+// name it cannot encode as "download".
+const browserEnvironment = () => ({...process.env, LC_ALL: 'C.UTF-8'});
+
 export async function launchBrowser(kind = 'chromium') {
   if (kind === 'firefox') {
     // puppeteer-core makes the profile, with the preferences WebDriver BiDi needs, and removes it.
-    const browser = await puppeteer.launch({browser: 'firefox', executablePath: browserPath(kind), headless: true});
+    const browser = await puppeteer.launch({browser: 'firefox', executablePath: browserPath(kind), headless: true,
+                                            env: browserEnvironment()});
     browser.kind = kind;
     return browser;
   }
@@ -64,7 +70,7 @@ export async function launchBrowser(kind = 'chromium') {
   // The sandbox cannot start as root; every other user keeps it.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({executablePath: chromiumPath(), headless: true, args,
-                                          userDataDir: profile});
+                                          userDataDir: profile, env: browserEnvironment()});
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
