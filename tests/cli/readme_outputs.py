@@ -8,7 +8,9 @@ followed by an indented block is the output (standard output and error, in that 
 qxgpx-convert run with ARGS in a copy of tests/data under tests/data/, so that the README's
 paths hold. The example log's summary must be among them, and its distance and time are also
 held to GeographicLib's geodesics between the points of the GPX it writes. Every package
-name the README gives, qxgpx_VERSION_amd64.deb, has the project's version.
+name the README gives, qxgpx_VERSION_amd64.deb, has the project's version. The README's table
+of options lists the options --help lists, and each default it gives with a figure is the
+one --help gives for that option.
 """
 
 import pathlib
@@ -64,11 +66,53 @@ def geodesic_figures(gpx):
     return metres / 1000, seconds / 60
 
 
+def option_table(readme):
+    """{long option: default} of the README's table of options."""
+    table = {}
+    for line in readme.read_text(encoding="utf-8").splitlines():
+        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+        if len(cells) == 3 and cells[0].startswith("`-"):
+            for option in re.findall(r"--[a-z-]+", cells[0]):
+                table[option] = cells[2]
+    return table
+
+
+def help_entries(help_text):
+    """{long option: its text in --help, continuation lines included}."""
+    entries, current = {}, None
+    for line in help_text.splitlines():
+        match = re.match(r"^  (?:-[a-z], )?\s*(--[a-z-]+)", line)
+        if match:
+            current = match.group(1)
+            entries[current] = line
+        elif current and line.startswith(" " * 10) and line.strip():
+            entries[current] += line.strip()
+        else:
+            current = None
+    return entries
+
+
+def option_failures(program, readme):
+    table = option_table(readme)
+    helped = help_entries(subprocess.run([program, "--help"], capture_output=True,
+                                         encoding="utf-8", timeout=60, check=True).stdout)
+    failures = []
+    if set(table) != set(helped):
+        failures.append(f"README.md's table of options lists {sorted(table)}, "
+                        f"--help lists {sorted(helped)}")
+    for option, default in table.items():
+        if re.search(r"[0-9]", default) and option in helped:
+            entry = helped[option]
+            if not re.search("預設為?\\s*" + re.escape(default) + "[）)]", entry):
+                failures.append(f"README.md gives {option} the default {default}; --help: {entry}")
+    return failures
+
+
 def main():
     program, source = pathlib.Path(sys.argv[1]).resolve(), pathlib.Path(sys.argv[2])
     version = sys.argv[3]
     quotes = quoted_outputs(source / "README.md")
-    failures = []
+    failures = option_failures(program, source / "README.md")
     text = (source / "README.md").read_text(encoding="utf-8")
     for named in sorted(set(re.findall(r"qxgpx_([0-9][0-9.]*[0-9])_amd64\.deb", text))):
         if named != version:
@@ -97,7 +141,7 @@ def main():
         print(failure, file=sys.stderr)
     if failures:
         return 1
-    print(f"{len(quotes)} quoted outputs hold")
+    print(f"{len(quotes)} quoted outputs and the table of options hold")
     return 0
 
 
