@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Opt-in, as root, about half an hour: the README's way in, tried as a newcomer on a fresh
+# Opt-in, as root, about 20 minutes: the README's way in, tried as a newcomer on a fresh
 # machine. Makes a minbase Debian 12 root (debootstrap), installs git there and clones HEAD
 # of this checkout into it, runs the README's test command, scripts/test.sh, as root with no
 # locale set (as after `su -`), then builds the dev and windows presets again and runs their
