@@ -1,11 +1,10 @@
 // Preloaded into qxgpx-convert by the tests of signals that must land at one known place of a
 // run. QXGPX_TEST_GATE names a folder with two FIFOs, "reached" and "release", that the test
-// holds open; QXGPX_TEST_GATE_CALL names the place:
-// - fsync, linkat or renameat: the first such call is made, then a byte is written to
-//   "reached" and the call returns only once the test writes a byte to "release", so that a
-//   signal sent in between lands right after the call, however slow the machine;
-// - poll: the first wait for room to write is told on "reached" just before it begins, and is
-//   not held here: a pipe that nobody reads holds it.
+// holds open; QXGPX_TEST_GATE_CALL names the place: the first call of fsync, linkat or
+// renameat, once made, or the first wait for room to write (a poll for POLLOUT, made once a
+// write found the pipe full), before it begins. There a byte is written to "reached", and the
+// program goes on only once the test writes a byte to "release", so that a signal sent in
+// between lands right there, however slow the machine.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -60,7 +59,7 @@ void waitForRelease() {
     close(file);
 }
 
-// Holds the program after the call named `name`, once, until the test releases it.
+// Holds the program at the call named `name`, once, until the test releases it.
 void holdAfter(const char* name) {
     if (!isTheGate(name)) return;
     const int saved = errno;  // the call's result stands
@@ -96,10 +95,6 @@ extern "C" int poll(pollfd* waits, nfds_t count, int timeout) {
     static const auto call = original<int (*)(pollfd*, nfds_t, int)>("poll");
     bool forRoom = false;
     for (nfds_t i = 0; i < count; ++i) forRoom = forRoom || (waits[i].events & POLLOUT) != 0;
-    if (forRoom && isTheGate("poll")) {
-        const int saved = errno;
-        tellReached();
-        errno = saved;
-    }
+    if (forRoom) holdAfter("poll");
     return call(waits, count, timeout);
 }

@@ -218,7 +218,8 @@ TEST_P(SignalWhileOutputStalls, EndsTheProgramAtOnce) {
     }
     const std::vector<std::string> arguments = {"-j", std::to_string(c.jobs), "log.csv", "-o",
                                                 c.fifo ? "out.fifo" : "-"};
-    // Told once a write has found the pipe full and the program begins to wait for room.
+    // Held once a write has found the pipe full, as the program begins to wait for room: the
+    // wait, begun after the signal, must end at once, and so must the writes of every thread.
     const CallGate gate;
     RunningProgram program(convertStart({.arguments = arguments,
                                          .folder = folder.path(),
@@ -226,6 +227,8 @@ TEST_P(SignalWhileOutputStalls, EndsTheProgramAtOnce) {
                                          .environment = gate.at("poll")}));
     ASSERT_TRUE(gate.reached()) << "the program never waited for room to write";
     program.sendSignal(SIGTERM);
+    ASSERT_TRUE(program.closesInput()) << "the signal was never handled";
+    gate.release();
     const ProgramResult finish = program.waitAtMost(kPromptEnd);
     if (reader >= 0) close(reader);
 
