@@ -4,14 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include "tests/faults/program.h"
@@ -22,8 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-// Time enough for a program that acts on a signal at once, and far below one that waits on.
-constexpr milliseconds kPromptEnd{10000};
+// A guard against a program that never ends: one that acts on the signal ends long before on
+// any machine, and one that does not waits on for ever (its input or output stays open).
+constexpr milliseconds kPromptEnd{120000};
 
 std::string interruptionMessage(const std::string& source, const std::string& target) {
     return "qxgpx-convert：轉換「" + source + "」時被中斷，目的檔「" + target + "」未變更\n";
@@ -69,23 +72,58 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"FirstRealTime", SIGRTMIN}, SignalCase{"LastRealTime", SIGRTMAX}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The settings that make the program's first call of `call` wait two seconds once made,
-// and create `mark` when it starts to wait.
-std::vector<std::string> slowCall(const std::string& call, const fs::path& mark) {
-    std::string sanitizer = "verify_asan_link_order=0";
-    if (const char* options = std::getenv("ASAN_OPTIONS")) sanitizer += std::string(":") + options;
-    return {"LD_PRELOAD=" QXGPX_SLOW_CALL_SHIM, "QXGPX_TEST_SLOW_CALL=" + call,
-            "QXGPX_TEST_SLOW_MARK=" + mark.string(), "ASAN_OPTIONS=" + sanitizer};
-}
-
-bool appears(const fs::path& file) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!fs::exists(file)) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(milliseconds(1));
+// A place in qxgpx-convert where the test holds it (tests/faults/call_gate_shim.cpp): two
+// FIFOs in a folder of their own, each held open at both ends here so that no open of the
+// program's waits, and the settings that preload the shim.
+class CallGate {
+  public:
+    CallGate() {
+        for (const char* name : {"reached", "release"}) {
+            const fs::path fifo = folder_ / name;
+            if (mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+        }
+        reached_ = open((folder_ / "reached").c_str(), O_RDWR | O_CLOEXEC);
+        release_ = open((folder_ / "release").c_str(), O_RDWR | O_CLOEXEC);
+        if (reached_ < 0 || release_ < 0) throw std::runtime_error("open a FIFO");
     }
-    return true;
-}
+    ~CallGate() {
+        close(reached_);
+        close(release_);
+    }
+    CallGate(const CallGate&) = delete;
+    CallGate& operator=(const CallGate&) = delete;
+
+    // The settings that make the program stop at the first `call` (see the shim).
+    std::vector<std::string> at(const std::string& call) const {
+        std::string sanitizer = "verify_asan_link_order=0";
+        if (const char* options = std::getenv("ASAN_OPTIONS")) {
+            sanitizer += std::string(":") + options;
+        }
+        return {"LD_PRELOAD=" QXGPX_CALL_GATE_SHIM, "QXGPX_TEST_GATE_CALL=" + call,
+                "QXGPX_TEST_GATE=" + folder_.path().string(), "ASAN_OPTIONS=" + sanitizer};
+    }
+
+    // Waits until the program is at the gate; false when it has not come after two minutes,
+    // a guard against a program that never makes the call.
+    bool reached() const {
+        pollfd wait{reached_, POLLIN, 0};
+        int ready = 0;
+        while ((ready = poll(&wait, 1, 120000)) < 0 && errno == EINTR) {
+        }
+        char byte = 0;
+        return ready == 1 && read(reached_, &byte, 1) == 1;
+    }
+
+    // Lets the program go on from the gate.
+    void release() const {
+        if (::write(release_, "!", 1) != 1) throw std::runtime_error("write to the gate");
+    }
+
+  private:
+    TemporaryFolder folder_;
+    int reached_ = -1;
+    int release_ = -1;
+};
 
 // What a run of qxgpx-convert left alone writes of `log`.
 struct Converted {
@@ -128,7 +166,6 @@ TEST_P(SignalDuringTheCommit, IsReportedAsWhatIsOnDisk) {
     const std::string log = longLog(40000);
     const Converted converted = convertedAlone(log);
     TemporaryFolder folder;
-    TemporaryFolder marks;
     writeFile(folder / "log.csv", log);
     writeFile(folder / "out.gpx", kOldTarget);
     std::vector<std::string> arguments = {"-q",      "-f", "-j",     std::to_string(c.jobs),
@@ -139,11 +176,15 @@ TEST_P(SignalDuringTheCommit, IsReportedAsWhatIsOnDisk) {
     }
     const auto before = snapshot(folder.path());
 
-    RunningProgram program(convertStart({.arguments = arguments,
-                                         .folder = folder.path(),
-                                         .environment = slowCall(c.call, marks / "mark")}));
-    ASSERT_TRUE(appears(marks / "mark")) << "the program never called " << c.call;
+    const CallGate gate;
+    RunningProgram program(convertStart(
+        {.arguments = arguments, .folder = folder.path(), .environment = gate.at(c.call)}));
+    ASSERT_TRUE(gate.reached()) << "the program never called " << c.call;
+    ASSERT_FALSE(program.hasClosedInput()) << "standard input closed before any signal";
     program.sendSignal(c.signal);
+    // Released only once the program has noted the signal, on whichever thread it came.
+    ASSERT_TRUE(program.closesInput()) << "the signal was never handled";
+    gate.release();
     const ProgramResult finish = program.waitAtMost(kPromptEnd);
 
     if (c.completed) {
@@ -190,22 +231,6 @@ void PrintTo(const StalledCase& c, std::ostream* out) { *out << c.name; }
 
 class SignalWhileOutputStalls : public ::testing::TestWithParam<StalledCase> {};
 
-// Waits up to 30 seconds until the pipe read through `reader` holds half its capacity or more
-// and takes no more for 100 ms: its writer waits.
-bool fillsAndStalls(int reader) {
-    const int capacity = fcntl(reader, F_GETPIPE_SZ);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int last = -1;
-    while (capacity > 0 && std::chrono::steady_clock::now() < deadline) {
-        int waiting = 0;
-        if (ioctl(reader, FIONREAD, &waiting) != 0) return false;
-        if (waiting >= capacity / 2 && waiting == last) return true;
-        last = waiting;
-        std::this_thread::sleep_for(milliseconds(100));
-    }
-    return false;
-}
-
 // The reader holds its end and never reads: every write waits once the pipe is full.
 TEST_P(SignalWhileOutputStalls, EndsTheProgramAtOnce) {
     const StalledCase& c = GetParam();
@@ -219,10 +244,17 @@ TEST_P(SignalWhileOutputStalls, EndsTheProgramAtOnce) {
     }
     const std::vector<std::string> arguments = {"-j", std::to_string(c.jobs), "log.csv", "-o",
                                                 c.fifo ? "out.fifo" : "-"};
-    RunningProgram program(convertStart(
-        {.arguments = arguments, .folder = folder.path(), .outputToStalledPipe = !c.fifo}));
-    ASSERT_TRUE(fillsAndStalls(c.fifo ? reader : program.stalledOutput()));
+    // Held once a write has found the pipe full, as the program begins to wait for room: the
+    // wait, begun after the signal, must end at once, and so must the writes of every thread.
+    const CallGate gate;
+    RunningProgram program(convertStart({.arguments = arguments,
+                                         .folder = folder.path(),
+                                         .outputToStalledPipe = !c.fifo,
+                                         .environment = gate.at("poll")}));
+    ASSERT_TRUE(gate.reached()) << "the program never waited for room to write";
     program.sendSignal(SIGTERM);
+    ASSERT_TRUE(program.closesInput()) << "the signal was never handled";
+    gate.release();
     const ProgramResult finish = program.waitAtMost(kPromptEnd);
     if (reader >= 0) close(reader);
 
@@ -257,9 +289,9 @@ TEST(SignalDuringRunsSideBySide, StopsEveryRunAndLeavesNothing) {
     }
     const auto before = filesUnder(folder.path());  // the FIFOs, which are not read here
     RunningProgram program(convertStart({.arguments = arguments, .folder = folder.path()}));
-    // A run's file has no bytes yet: what it wrote is still buffered.
-    ASSERT_TRUE(program.holdsFileIn(folder.path(), 0));
-    std::this_thread::sleep_for(milliseconds(100));  // the other runs take their sources
+    // Every run has made its temporary file, which has no bytes yet (what it wrote is still
+    // buffered), and waits for more of its FIFO.
+    ASSERT_TRUE(program.holdsFileIn(folder.path(), 0, static_cast<int>(names.size())));
     program.sendSignal(SIGTERM);
     const ProgramResult finish = program.waitAtMost(kPromptEnd);
     for (const int writer : writers) close(writer);
@@ -267,11 +299,9 @@ TEST(SignalDuringRunsSideBySide, StopsEveryRunAndLeavesNothing) {
     EXPECT_EQ(finish.exitStatus, 128 + SIGTERM) << finish.err;
     std::string expected;
     for (const std::string& name : names) {
-        const std::string line = interruptionMessage(name + ".csv", name + ".gpx");
-        if (finish.err.find(line) != std::string::npos) expected += line;
+        expected += interruptionMessage(name + ".csv", name + ".gpx");
     }
-    EXPECT_FALSE(expected.empty());
-    EXPECT_EQ(finish.err, expected) << "only the runs' own lines, in their order";
+    EXPECT_EQ(finish.err, expected) << "every run's own line, in their order";
     EXPECT_EQ(filesUnder(folder.path()), before);
 }
 

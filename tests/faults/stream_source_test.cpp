@@ -27,7 +27,7 @@ TEST(StreamSource, FifoIsReadToItsEnd) {
         // Opened once the program reads, so that a program that never does fails the test
         // instead of leaving this thread waiting.
         int end = -1;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (end < 0 && std::chrono::steady_clock::now() < deadline) {
             end = open((folder / "log.fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (end < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));

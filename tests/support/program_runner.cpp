@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -199,23 +200,43 @@ void RunningProgram::closeInput() {
 
 void RunningProgram::sendSignal(int signal) { kill(child_, signal); }
 
-bool RunningProgram::holdsFileIn(const std::filesystem::path& folder, std::uintmax_t bytes) {
+bool RunningProgram::holdsFileIn(const std::filesystem::path& folder, std::uintmax_t bytes,
+                                 int files) {
     namespace fs = std::filesystem;
     const fs::path wanted = fs::canonical(folder);
     const fs::path descriptors = "/proc/" + std::to_string(child_) + "/fd";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + kLongestRun;
     while (std::chrono::steady_clock::now() < deadline) {
         std::error_code error;
+        int held = 0;
         for (const auto& entry : fs::directory_iterator(descriptors, error)) {
             // An anonymous file shows as "folder/#inode (deleted)".
             const fs::path name = fs::read_symlink(entry.path(), error);
             if (error || name.parent_path() != wanted) continue;
             const auto size = fs::file_size(entry.path(), error);
-            if (!error && size >= bytes) return true;
+            if (!error && size >= bytes) ++held;
         }
+        if (held >= files) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+namespace {
+// Waits up to `limit` until no reader is left of the pipe written through `writer`.
+bool readerGone(int writer, std::chrono::milliseconds limit) {
+    pollfd end{writer, 0, 0};  // no events asked: only POLLERR, once the reader has gone
+    int ready = 0;
+    while ((ready = poll(&end, 1, static_cast<int>(limit.count()))) < 0 && errno == EINTR) {
+    }
+    return ready == 1 && (end.revents & POLLERR) != 0;
+}
+}  // namespace
+
+bool RunningProgram::closesInput() { return input_ >= 0 && readerGone(input_, kLongestRun); }
+
+bool RunningProgram::hasClosedInput() {
+    return input_ >= 0 && readerGone(input_, std::chrono::milliseconds(0));
 }
 
 ProgramResult RunningProgram::wait() {

@@ -65,9 +65,14 @@ class RunningProgram {
     void write(std::string_view bytes);
     void closeInput();
     void sendSignal(int signal);
-    // Waits up to 30 seconds until the program holds a file open in `folder`, named or not,
-    // of at least `bytes` bytes; false when it never does.
-    bool holdsFileIn(const std::filesystem::path& folder, std::uintmax_t bytes = 1);
+    // Waits until the program holds `files` files open in `folder`, named or not, each of at
+    // least `bytes` bytes; false when it has not after two minutes, a guard against a hang.
+    bool holdsFileIn(const std::filesystem::path& folder, std::uintmax_t bytes = 1, int files = 1);
+    // Waits until the program has closed its standard input, as qxgpx-convert's handler of an
+    // ending signal does once it has noted the signal; false when it has not after two minutes.
+    bool closesInput();
+    // Whether the program has closed its standard input by now.
+    bool hasClosedInput();
     // Closes standard input and waits for the end.
     ProgramResult wait();
     // Waits for the end with standard input still open, so that a read would block.

@@ -108,7 +108,11 @@ RunningProgram::~RunningProgram() = default;
 void RunningProgram::write(std::string_view) {}
 void RunningProgram::closeInput() {}
 void RunningProgram::sendSignal(int) {}
-bool RunningProgram::holdsFileIn(const std::filesystem::path&, std::uintmax_t) { return false; }
+bool RunningProgram::holdsFileIn(const std::filesystem::path&, std::uintmax_t, int) {
+    return false;
+}
+bool RunningProgram::closesInput() { return false; }
+bool RunningProgram::hasClosedInput() { return false; }
 ProgramResult RunningProgram::wait() { return {}; }
 ProgramResult RunningProgram::waitKeepingInputOpen() { return {}; }
 ProgramResult RunningProgram::waitAtMost(std::chrono::milliseconds) { return {}; }

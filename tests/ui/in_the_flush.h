@@ -10,9 +10,9 @@
 namespace qxgpx::testing {
 
 // Has `action` done on the window's thread as the events that come while the run's file is
-// flushed to disk: the slow-call shim linked into the test holds the next fsync, the action is
-// posted to `receiver` meanwhile, then the call is let go. The marks go into `folder`; the
-// wait for the mark is guarded for a minute, and ends when this is destroyed.
+// flushed to disk: the fault tests' call gate, linked into the test, holds the next fsync at
+// the FIFOs made in `folder`; the action is posted to `receiver` meanwhile, then the call is
+// let go. The wait for the gate is guarded for a minute, and ends when this is destroyed.
 class InTheFlush {
   public:
     InTheFlush(const QString& folder, QObject& receiver, std::function<void()> action);
@@ -24,8 +24,8 @@ class InTheFlush {
     bool reached() const { return reached_; }
 
   private:
-    QString mark_;
-    QString release_;
+    int reachedFifo_ = -1;
+    int releaseFifo_ = -1;
     std::atomic<bool> reached_{false};
     std::atomic<bool> finished_{false};
     std::thread helper_;

@@ -401,7 +401,7 @@ class WindowRunTest : public QObject {
     }
 
     // Left at the run's first point, or while its file is flushed to disk before it would
-    // replace the target: the window is held there by the slow-call shim, and what is done
+    // replace the target: the window is held there by the call gate, and what is done
     // meanwhile is handled as it flushes.
     void leavingDuringARunKeepsThePreviousTarget_data() {
         QTest::addColumn<QString>("how");

@@ -618,7 +618,7 @@ for (const kind of browserKinds()) suite(kind, () => {
 
     test('dist/index.html opened from disk, where the browser refuses its worker, says to open qxgpx.html', async () => {
       const {page, downloads} = await open(distFileUrl(), {ready: false});
-      await page.waitForSelector('body[data-ready]', {timeout: 20000});
+      await page.waitForSelector('body[data-ready]');
       const state = await page.$eval('body', (body) => body.dataset.ready);
       // chromium gives a page from disk no worker from a file; firefox does.
       if (kind === 'chromium') assert.equal(state, 'refused');

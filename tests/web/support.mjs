@@ -106,6 +106,8 @@ export async function serveDist() {
 export const singleFileUrl = () => pathToFileURL(join(webBuild, 'qxgpx.html')).href;
 export const distFileUrl = () => pathToFileURL(join(webBuild, 'dist/index.html')).href;
 
+const guardMilliseconds = 120000;
+
 // Opens the page in a context of its own whose downloads go to a fresh folder, and waits until
 // it is ready unless told not to; returns {page, downloads}. `picker`, run before the page's
 // scripts, stands in for the browser's save dialog; without it the page has none. `init`, when
@@ -115,6 +117,9 @@ export async function openPage(browser, url, {picker = null, init = null, ready 
   const context = await browser.createBrowserContext(
       {downloadBehavior: {policy: 'allow', downloadPath: downloads.folder}});
   const page = await context.newPage();
+  // Every wait of puppeteer's, unless a test gives its own, only guards against a page that
+  // never gets there: far above what a loaded machine needs.
+  page.setDefaultTimeout(guardMilliseconds);
   const problems = [];
   page.on('pageerror', (error) => problems.push(String(error)));
   // Without the save picker the page holds the GPX and offers a save link.
@@ -123,7 +128,7 @@ export async function openPage(browser, url, {picker = null, init = null, ready 
   }));
   if (init) await page.evaluateOnNewDocument(init);
   await page.goto(url);
-  if (ready) await page.waitForSelector('body[data-ready="true"]', {timeout: 20000});
+  if (ready) await page.waitForSelector('body[data-ready="true"]');
   page.problems = problems;
   return {page, downloads};
 }
@@ -260,7 +265,7 @@ export async function setSettings(page, {step, zone, filter, min, max} = {}) {
 
 // Presses 開始轉換 and waits until the page is idle again with `count` more results; returns
 // those results, which the page lists first, in the order the files were chosen.
-export async function convert(page, count, timeout = 120000) {
+export async function convert(page, count, timeout = guardMilliseconds) {
   const before = await page.$$eval('.result', (items) => items.length);
   await page.click('#convert');
   await waitUntilIdle(page, before + count, timeout);
@@ -269,7 +274,7 @@ export async function convert(page, count, timeout = 120000) {
 }
 
 // Waits until the page has `count` results in all and its conversion has ended.
-export async function waitUntilIdle(page, count, timeout = 120000) {
+export async function waitUntilIdle(page, count, timeout = guardMilliseconds) {
   await page.waitForFunction(
       (n) => document.querySelectorAll('.result[data-state]:not([data-state="queued"])').length >= n &&
              !document.getElementById('convert').disabled,

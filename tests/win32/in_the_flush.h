@@ -6,7 +6,7 @@ namespace qxgpx::testing {
 
 // Has `action` done inside the next flush to disk of a file that this program makes: the
 // program's own import of FlushFileBuffers is pointed at a stand-in that makes the call, then
-// the action, on the same thread, before it returns. It is the counterpart of the slow-call
+// the action, on the same thread, before it returns. It is the counterpart of the call gate
 // shim that the tests preload on Linux, where wine's programs take no preloaded library;
 // the import is put back when this is destroyed.
 class InTheFlush {

@@ -59,6 +59,10 @@ TEST(Win32Program, CarriesItsIconVersionAndManifest) {
     EXPECT_EQ(utf8FromWide(version), kVersion);
 }
 
+// A guard against a program that never shows its window or never ends, far above what a first
+// start of wine on a loaded machine takes.
+constexpr DWORD kGuardMilliseconds = 120000;
+
 struct Started {
     PROCESS_INFORMATION process{};
     HWND window = nullptr;
@@ -76,8 +80,8 @@ Started start() {
                         nullptr, &startup, &started.process)) {
         return started;
     }
-    WaitForInputIdle(started.process.hProcess, 20000);
-    for (int i = 0; i < 2000 && started.window == nullptr; ++i) {
+    WaitForInputIdle(started.process.hProcess, kGuardMilliseconds);
+    for (DWORD waited = 0; waited < kGuardMilliseconds && started.window == nullptr; waited += 10) {
         started.window = FindWindowW(Win32Window::kClassName, nullptr);
         if (started.window == nullptr || !IsWindowVisible(started.window)) {
             started.window = nullptr;
@@ -134,7 +138,7 @@ TEST(Win32Program, ConvertsWhatIsTypedIntoItAsTheCommandLineDoes) {
     EXPECT_EQ(readFile(pathFromUtf8(target)), workedExampleGpx());
 
     PostMessageW(program.window, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WaitForSingleObject(program.process.hProcess, 20000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(program.process.hProcess, kGuardMilliseconds), WAIT_OBJECT_0);
     DWORD status = 1;
     GetExitCodeProcess(program.process.hProcess, &status);
     EXPECT_EQ(status, 0u);
