@@ -9,7 +9,7 @@
 #include "core/version.h"
 #include "ui/localization.h"
 #include "ui/main_window.h"
-#include "ui/qt_platform.h"
+#include "ui/qt_services.h"
 
 namespace {
 
@@ -71,8 +71,8 @@ int main(int argc, char* argv[]) {
     qxgpx::useTraditionalChinese();
     qxgpx::installMingFontFallback();
 
-    qxgpx::QtPlatform platform;
-    qxgpx::MainWindow window(platform.platform());
+    qxgpx::QtServices services;
+    qxgpx::MainWindow window(services.services());
     window.show();
     return QApplication::exec();
 }

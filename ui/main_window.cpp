@@ -64,12 +64,11 @@ QString droppedFile(const QMimeData* data) {
 
 }  // namespace
 
-MainWindow::MainWindow(Platform platform, QWidget* parent)
+MainWindow::MainWindow(WindowServices services, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      services_(platform),
-      rules_(*this, services_.services()) {
+      rules_(*this, services) {
     setObjectName(QStringLiteral("frmMain"));
     setFont(mingFont(kDialogPoints));
     setFixedSize(px(kClientWidthTwips), px(kClientHeightTwips));

@@ -7,10 +7,9 @@
 #include <QPalette>
 #include <QWidget>
 
-#include "ui/platform.h"
-#include "ui/platform_services.h"
 #include "window/window_layout.h"
 #include "window/window_rules.h"
+#include "window/window_services.h"
 #include "window/window_view.h"
 
 class QCheckBox;
@@ -27,7 +26,7 @@ namespace qxgpx {
 class MainWindow final : public QWidget, private WindowView {
     Q_OBJECT
   public:
-    explicit MainWindow(Platform platform, QWidget* parent = nullptr);
+    explicit MainWindow(WindowServices services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The settings' controls as the run reads them.
@@ -46,7 +45,6 @@ class MainWindow final : public QWidget, private WindowView {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    PlatformServices services_;
     WindowRules rules_;
     QLabel* labStatus_ = nullptr;
     QLabel* labPoint_ = nullptr;

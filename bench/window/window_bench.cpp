@@ -17,7 +17,7 @@
 
 #include "ui/localization.h"
 #include "ui/main_window.h"
-#include "ui/qt_platform.h"
+#include "ui/qt_services.h"
 
 int main(int argc, char* argv[]) {
     if (argc != 3) {
@@ -29,8 +29,8 @@ int main(int argc, char* argv[]) {
     qxgpx::useTraditionalChinese();
     qxgpx::installMingFontFallback();
 
-    qxgpx::QtPlatform platform;
-    qxgpx::MainWindow window(platform.platform());
+    qxgpx::QtServices services;
+    qxgpx::MainWindow window(services.services());
     window.show();
     // The run starts on a window that is mapped and painted, as a person's press does.
     QElapsedTimer waiting;

@@ -13,7 +13,7 @@
 #include "ui/localization.h"
 
 using qxgpx::Exist;
-using qxgpx::FileDialogMode;
+using qxgpx::FileChoiceMode;
 using qxgpx::fName;
 using qxgpx::testing::WindowHarness;
 using qxgpx::testing::writeBytes;
@@ -86,14 +86,14 @@ class FileSelectionTest : public QObject {
 
     void sourceDialogStartsEmptyAndFillsTheBox() {
         WindowHarness ui;
-        ui.dialog.chooseNext(QStringLiteral("/data/gps/log.0128.csv"));
+        ui.chooser.answers.push_back("/data/gps/log.0128.csv");
         QTest::mouseClick(ui.cmdBrowseSource, Qt::LeftButton);
-        QCOMPARE(ui.dialog.shown.size(), std::size_t(1));
-        const auto& shown = ui.dialog.shown.front();
-        QVERIFY(shown.mode == FileDialogMode::Open);
-        QCOMPARE(shown.state.title, QStringLiteral("開啟資料來源"));
-        QCOMPARE(shown.state.filter, kSourceFilter);
-        QVERIFY(shown.state.fileName.isEmpty());
+        QCOMPARE(ui.chooser.shown.size(), std::size_t(1));
+        const auto& shown = ui.chooser.shown.front();
+        QVERIFY(shown.mode == FileChoiceMode::Open);
+        QCOMPARE(QString::fromStdString(shown.state.title), QStringLiteral("開啟資料來源"));
+        QCOMPARE(QString::fromStdString(shown.state.filter), kSourceFilter);
+        QVERIFY(shown.state.fileName.empty());
         QCOMPARE(ui.txtSource->text(), QStringLiteral("/data/gps/log.0128.csv"));
         QVERIFY(ui.question.asked.empty());
     }
@@ -114,14 +114,14 @@ class FileSelectionTest : public QObject {
         QFETCH(QString, proposed);
         WindowHarness ui;
         QTest::keyClicks(ui.txtSource, source);
-        ui.dialog.chooseNext(QStringLiteral("/nowhere/chosen.gpx"));
+        ui.chooser.answers.push_back("/nowhere/chosen.gpx");
         QTest::mouseClick(ui.cmdBrowseTarget, Qt::LeftButton);
-        QCOMPARE(ui.dialog.shown.size(), std::size_t(1));
-        const auto& shown = ui.dialog.shown.front();
-        QVERIFY(shown.mode == FileDialogMode::Save);
-        QCOMPARE(shown.state.title, QStringLiteral("設定輸出檔案"));
-        QCOMPARE(shown.state.filter, kTargetFilter);
-        QCOMPARE(shown.state.fileName, proposed);
+        QCOMPARE(ui.chooser.shown.size(), std::size_t(1));
+        const auto& shown = ui.chooser.shown.front();
+        QVERIFY(shown.mode == FileChoiceMode::Save);
+        QCOMPARE(QString::fromStdString(shown.state.title), QStringLiteral("設定輸出檔案"));
+        QCOMPARE(QString::fromStdString(shown.state.filter), kTargetFilter);
+        QCOMPARE(QString::fromStdString(shown.state.fileName), proposed);
         QCOMPARE(ui.txtTarget->text(), QStringLiteral("/nowhere/chosen.gpx"));
         // A target that does not exist is taken without a question.
         QVERIFY(ui.question.asked.empty());
@@ -130,20 +130,22 @@ class FileSelectionTest : public QObject {
 
     void withAnEmptySourceTheTargetDialogKeepsItsLastName() {
         WindowHarness ui;
-        ui.dialog.chooseNext(QStringLiteral("/data/gps/first.csv"));
+        ui.chooser.answers.push_back("/data/gps/first.csv");
         QTest::mouseClick(ui.cmdBrowseSource, Qt::LeftButton);
         QTest::keyClick(ui.txtSource, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(ui.txtSource, Qt::Key_Backspace);
         QVERIFY(ui.txtSource->text().isEmpty());
 
-        ui.dialog.chooseNext(QStringLiteral("/out/one.gpx"));
+        ui.chooser.answers.push_back("/out/one.gpx");
         QTest::mouseClick(ui.cmdBrowseTarget, Qt::LeftButton);
-        ui.dialog.cancelNext();
+        ui.chooser.answers.push_back(std::nullopt);
         QTest::mouseClick(ui.cmdBrowseTarget, Qt::LeftButton);
 
-        QCOMPARE(ui.dialog.shown.size(), std::size_t(3));
-        QCOMPARE(ui.dialog.shown[1].state.fileName, QStringLiteral("/data/gps/first.csv"));
-        QCOMPARE(ui.dialog.shown[2].state.fileName, QStringLiteral("/out/one.gpx"));
+        QCOMPARE(ui.chooser.shown.size(), std::size_t(3));
+        QCOMPARE(QString::fromStdString(ui.chooser.shown[1].state.fileName),
+                 QStringLiteral("/data/gps/first.csv"));
+        QCOMPARE(QString::fromStdString(ui.chooser.shown[2].state.fileName),
+                 QStringLiteral("/out/one.gpx"));
     }
 
     void cancelEmptiesTheBoxAndDisablesConvert_data() {
@@ -158,9 +160,9 @@ class FileSelectionTest : public QObject {
         QTest::keyClicks(ui.txtSource, QStringLiteral("in.csv"));
         QTest::keyClicks(ui.txtTarget, QStringLiteral("out.gpx"));
         QVERIFY(ui.cmdConvert->isEnabled());
-        ui.dialog.cancelNext();
+        ui.chooser.answers.push_back(std::nullopt);
         QTest::mouseClick(button == 0 ? ui.cmdBrowseSource : ui.cmdBrowseTarget, Qt::LeftButton);
-        QCOMPARE(ui.dialog.shown.size(), std::size_t(1));
+        QCOMPARE(ui.chooser.shown.size(), std::size_t(1));
         QLineEdit* emptied = button == 0 ? ui.txtSource : ui.txtTarget;
         QLineEdit* kept = button == 0 ? ui.txtTarget : ui.txtSource;
         QVERIFY(emptied->text().isEmpty());
@@ -182,13 +184,15 @@ class FileSelectionTest : public QObject {
         QVERIFY(writeBytes(existing, "old"));
         WindowHarness ui;
         QTest::keyClicks(ui.txtSource, QStringLiteral("in.csv"));
-        ui.dialog.chooseNext(existing);
+        ui.chooser.answers.push_back(existing.toStdString());
         ui.question.answers.push_back(answer);
         QTest::mouseClick(ui.cmdBrowseTarget, Qt::LeftButton);
 
         QCOMPARE(ui.question.asked.size(), std::size_t(1));
-        QCOMPARE(ui.question.asked.front().title, QStringLiteral("檔案已存在"));
-        QCOMPARE(ui.question.asked.front().text, QStringLiteral("是否要覆蓋此檔?"));
+        QCOMPARE(QString::fromStdString(ui.question.asked.front().title),
+                 QStringLiteral("檔案已存在"));
+        QCOMPARE(QString::fromStdString(ui.question.asked.front().text),
+                 QStringLiteral("是否要覆蓋此檔?"));
         QCOMPARE(ui.txtTarget->text(), answer ? existing : QString());
         QCOMPARE(ui.cmdConvert->isEnabled(), answer);
         QCOMPARE(qxgpx::testing::readBytes(existing), QByteArray("old"));
@@ -200,7 +204,7 @@ class FileSelectionTest : public QObject {
         const QString hidden = folder.filePath(QStringLiteral(".track.gpx"));
         QVERIFY(writeBytes(hidden, "old"));
         WindowHarness ui;
-        ui.dialog.chooseNext(hidden);
+        ui.chooser.answers.push_back(hidden.toStdString());
         QTest::mouseClick(ui.cmdBrowseTarget, Qt::LeftButton);
         QCOMPARE(ui.question.asked.size(), std::size_t(1));
         QVERIFY(ui.txtTarget->text().isEmpty());

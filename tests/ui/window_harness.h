@@ -8,17 +8,17 @@
 #include <QPushButton>
 #include <QString>
 
-#include "tests/ui/fake_platform.h"
+#include "tests/support/fake_services.h"
 #include "ui/main_window.h"
 
 namespace qxgpx::testing {
 
-// A window on fake platform services, with its controls found by their names.
+// A window on fake services, with its controls found by their names.
 struct WindowHarness {
-    FakeFileDialog dialog;
+    FakeChooser chooser;
     FakeQuestion question;
-    FakeBrowser browser;
-    MainWindow window{Platform{dialog, question, browser}};
+    FakeOpener opener;
+    MainWindow window{WindowServices{chooser, question, opener}};
 
     QLineEdit* txtSource = control<QLineEdit>("txtSource");
     QLineEdit* txtTarget = control<QLineEdit>("txtTarget");

@@ -190,10 +190,10 @@ class WindowInputTest : public QObject {
         } else if (button == u"cmdConvert") {
             QTRY_VERIFY(ui.status().startsWith(QStringLiteral("找不到來源檔")));
         } else {
-            QCOMPARE(ui.dialog.shown.size(), std::size_t(1));
-            QCOMPARE(ui.dialog.shown.front().mode, button == u"cmdBrowse_0"
-                                                       ? qxgpx::FileDialogMode::Open
-                                                       : qxgpx::FileDialogMode::Save);
+            QCOMPARE(ui.chooser.shown.size(), std::size_t(1));
+            QCOMPARE(ui.chooser.shown.front().mode, button == u"cmdBrowse_0"
+                                                        ? qxgpx::FileChoiceMode::Open
+                                                        : qxgpx::FileChoiceMode::Save);
         }
     }
 
@@ -244,15 +244,15 @@ class WindowInputTest : public QObject {
             auto* link = ui.window.findChild<QLabel*>(QStringLiteral("labURL_%1").arg(i));
             QVERIFY(link);
             QTest::mouseClick(link, Qt::LeftButton);
-            QCOMPARE(ui.browser.opened.size(), std::size_t(i + 1));
-            QCOMPARE(ui.browser.opened.back(), link->text());
+            QCOMPARE(ui.opener.opened.size(), std::size_t(i + 1));
+            QCOMPARE(QString::fromStdString(ui.opener.opened.back()), link->text());
         }
         QVERIFY(ui.labStatus->text().isEmpty());
     }
 
     void linkThatCannotBeOpenedIsReported() {
         WindowHarness ui;
-        ui.browser.opens = false;
+        ui.opener.opens = false;
         auto* link = ui.control<QLabel>("labURL_2");
         QVERIFY(link);
         QTest::mouseClick(link, Qt::LeftButton);
@@ -266,8 +266,8 @@ class WindowInputTest : public QObject {
         QVERIFY(link);
         QTest::mouseClick(link, Qt::LeftButton);
         QVERIFY(ui.labStatus->text().isEmpty());
-        QVERIFY(ui.browser.reportFailure);
-        ui.browser.reportFailure(QStringLiteral("瀏覽器無法開啟網址"));
+        QVERIFY(ui.opener.reportFailure);
+        ui.opener.reportFailure("瀏覽器無法開啟網址");
         QCOMPARE(ui.status(),
                  QStringLiteral("無法開啟網址「%1」：瀏覽器無法開啟網址").arg(link->text()));
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/window/fake_services.h"
+#include "tests/support/fake_services.h"
 #include "win32/win32_window.h"
 
 namespace qxgpx::testing {

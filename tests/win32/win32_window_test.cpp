@@ -290,8 +290,8 @@ TEST(Win32Choice, TheDialogsProposeAndCancelEmptiesAndAnExistingTargetIsAsked) {
     EXPECT_EQ(ui.chooser.shown[1].state.filter, "GPS標準交換檔(*.GPX)|*.GPX;*.gpx");
     EXPECT_EQ(ui.chooser.shown[1].state.fileName, "log.0128.gpx");
     ASSERT_EQ(ui.question.asked.size(), 1u);
-    EXPECT_EQ(ui.question.asked[0].first, "檔案已存在");
-    EXPECT_EQ(ui.question.asked[0].second, "是否要覆蓋此檔?");
+    EXPECT_EQ(ui.question.asked[0].title, "檔案已存在");
+    EXPECT_EQ(ui.question.asked[0].text, "是否要覆蓋此檔?");
     EXPECT_EQ(ui.text("txtTarget"), "");
     EXPECT_FALSE(ui.enabled("cmdConvert"));
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/window/fake_services.h"
+#include "tests/support/fake_services.h"
 #include "window/window_rules.h"
 #include "window/window_view.h"
 

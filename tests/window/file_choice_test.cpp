@@ -135,8 +135,8 @@ TEST(Browse, AnExistingTargetIsKeptOnlyAfterYes) {
         window.question.answers.push_back(answer);
         window.rules.browse(1);
         ASSERT_EQ(window.question.asked.size(), 1u);
-        EXPECT_EQ(window.question.asked.front().first, "檔案已存在");
-        EXPECT_EQ(window.question.asked.front().second, "是否要覆蓋此檔?");
+        EXPECT_EQ(window.question.asked.front().title, "檔案已存在");
+        EXPECT_EQ(window.question.asked.front().text, "是否要覆蓋此檔?");
         EXPECT_EQ(window.target, answer ? existing : "");
         EXPECT_EQ(window.convertEnabled, answer);
         EXPECT_EQ(readFile(pathFromUtf8(existing)), "old");

@@ -1,4 +1,4 @@
-#include "ui/qt_platform.h"
+#include "ui/qt_services.h"
 
 #include <algorithm>
 #include <array>
@@ -103,9 +103,9 @@ QString fileSizeText(qint64 bytes) {
     return QLocale().toString(value, 'f', 1) + u' ' + QString::fromUtf16(kUnits[unit]);
 }
 
-std::optional<QString> QtFileDialog::choose(FileDialogMode mode, FileDialogState& state) {
-    QFileDialog dialog(QApplication::activeWindow(), state.title);
-    dialog.setAcceptMode(mode == FileDialogMode::Open ? QFileDialog::AcceptOpen
+std::optional<std::string> QtServices::choose(FileChoiceMode mode, FileChoiceState& state) {
+    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(state.title));
+    dialog.setAcceptMode(mode == FileChoiceMode::Open ? QFileDialog::AcceptOpen
                                                       : QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -118,23 +118,25 @@ std::optional<QString> QtFileDialog::choose(FileDialogMode mode, FileDialogState
     auto* localized = new LocalizedFileModel(&dialog);
     dialog.setProxyModel(localized);
     fitDetailColumns(dialog, qobject_cast<const QFileSystemModel*>(localized->sourceModel()));
-    dialog.setNameFilters(qtNameFilters(state.filter));
-    if (!state.folder.isEmpty()) dialog.setDirectory(state.folder);
-    if (!state.fileName.isEmpty()) dialog.selectFile(state.fileName);
+    dialog.setNameFilters(qtNameFilters(QString::fromStdString(state.filter)));
+    if (!state.folder.empty()) dialog.setDirectory(QString::fromStdString(state.folder));
+    if (!state.fileName.empty()) dialog.selectFile(QString::fromStdString(state.fileName));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
-    state.folder = dialog.directory().absolutePath();
-    return QDir::toNativeSeparators(chosen.front());
+    state.folder = dialog.directory().absolutePath().toStdString();
+    return QDir::toNativeSeparators(chosen.front()).toStdString();
 }
 
-bool QtQuestion::askYesNo(const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+bool QtServices::askYesNo(const std::string& title, const std::string& text) {
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(title),
+                    QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
     return box.exec() == QMessageBox::Yes;
 }
 
-bool QtBrowser::open(const QString& address, Failed failed) {
+bool QtServices::open(const std::string& utf8Address, Failed failed) {
+    const QString address = QString::fromStdString(utf8Address);
     const bool hasScheme = address.contains(QStringLiteral("://"));
     const QUrl url(hasScheme ? address : QStringLiteral("https://") + address, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return false;
@@ -150,11 +152,11 @@ bool QtBrowser::open(const QString& address, Failed failed) {
                          if (status == QProcess::NormalExit && code == 0) return;
                          // xdg-open's exit statuses.
                          if (status == QProcess::NormalExit && code == 3) {
-                             failed(QStringLiteral("找不到可開啟網址的瀏覽器"));
+                             failed("找不到可開啟網址的瀏覽器");
                          } else if (status == QProcess::NormalExit && code == 4) {
-                             failed(QStringLiteral("瀏覽器無法開啟網址"));
+                             failed("瀏覽器無法開啟網址");
                          } else {
-                             failed(QStringLiteral("開啟網址的程式 xdg-open 失敗"));
+                             failed("開啟網址的程式 xdg-open 失敗");
                          }
                      });
     opener->start();

@@ -1,8 +1,9 @@
-// The Qt side of the platform services: Qt's own file dialog and message box as the window
-// sets them up.
+// The window's services in Qt: Qt's own file dialog and message box as the window sets them
+// up, and the desktop's browser, each in UTF-8 as the rules use them.
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,10 +25,10 @@
 
 #include "tests/ui/window_harness.h"
 #include "ui/localization.h"
-#include "ui/qt_platform.h"
+#include "ui/qt_services.h"
 
-using qxgpx::FileDialogMode;
-using qxgpx::FileDialogState;
+using qxgpx::FileChoiceMode;
+using qxgpx::FileChoiceState;
 using qxgpx::testing::writeBytes;
 
 namespace {
@@ -65,9 +66,14 @@ int visibleRows(QFileDialog* dialog) {
 
 const QString kSourceFilter = QStringLiteral("Trelvix CSV檔(*.CSV)|*.CSV;*.csv|所有檔案(*.*)|*.*");
 
+// The state of a dialog opened on a folder, with no name proposed.
+FileChoiceState inFolder(const char* title, const QString& filter, const QString& folder) {
+    return FileChoiceState{title, filter.toStdString(), std::string(), folder.toStdString()};
+}
+
 }  // namespace
 
-class QtPlatformTest : public QObject {
+class QtServicesTest : public QObject {
     Q_OBJECT
 
   private slots:
@@ -88,8 +94,7 @@ class QtPlatformTest : public QObject {
         for (const char* name : {"LOG.CSV", "day.csv", "notes.txt"}) {
             QVERIFY(writeBytes(folder.filePath(QString::fromLatin1(name)), "x"));
         }
-        FileDialogState state{QStringLiteral("開啟資料來源"), kSourceFilter, QString(),
-                              folder.path()};
+        FileChoiceState state = inFolder("開啟資料來源", kSourceFilter, folder.path());
         QString title;
         QStringList descriptions;
         int csvRows = -1;
@@ -109,8 +114,8 @@ class QtPlatformTest : public QObject {
             name->setText(QStringLiteral("day.csv"));
             acceptDialog(dialog);
         });
-        qxgpx::QtFileDialog fileDialog;
-        const std::optional<QString> chosen = fileDialog.choose(FileDialogMode::Open, state);
+        qxgpx::QtServices services;
+        const std::optional<std::string> chosen = services.choose(FileChoiceMode::Open, state);
 
         QCOMPARE(title, QStringLiteral("開啟資料來源"));
         QCOMPARE(descriptions, (QStringList{QStringLiteral("Trelvix CSV檔(*.CSV)"),
@@ -118,8 +123,9 @@ class QtPlatformTest : public QObject {
         QCOMPARE(csvRows, 2);
         QCOMPARE(allRows, 3);
         QVERIFY(chosen.has_value());
-        QCOMPARE(*chosen, QDir::toNativeSeparators(folder.filePath(QStringLiteral("day.csv"))));
-        QCOMPARE(state.folder, QDir(folder.path()).absolutePath());
+        QCOMPARE(QString::fromStdString(*chosen),
+                 QDir::toNativeSeparators(folder.filePath(QStringLiteral("day.csv"))));
+        QCOMPARE(QString::fromStdString(state.folder), QDir(folder.path()).absolutePath());
     }
 
     void fileSizesReadAsInTheDialogs_data() {
@@ -149,8 +155,7 @@ class QtPlatformTest : public QObject {
         QVERIFY(day.open(QIODevice::ReadWrite));
         QVERIFY(day.setFileTime(modified, QFileDevice::FileModificationTime));
         day.close();
-        FileDialogState state{QStringLiteral("開啟資料來源"), kSourceFilter, QString(),
-                              folder.path()};
+        FileChoiceState state = inFolder("開啟資料來源", kSourceFilter, folder.path());
         QMap<QString, QStringList> rows;
         whenShown<QFileDialog>(this, [&](QFileDialog* dialog) {
             dialog->setViewMode(QFileDialog::Detail);
@@ -168,8 +173,8 @@ class QtPlatformTest : public QObject {
                 rows.insert(cells.front(), cells);
             }
         });
-        qxgpx::QtFileDialog fileDialog;
-        QVERIFY(!fileDialog.choose(FileDialogMode::Open, state).has_value());
+        qxgpx::QtServices services;
+        QVERIFY(!services.choose(FileChoiceMode::Open, state).has_value());
 
         QCOMPARE(rows.value(QStringLiteral("day.csv")).value(1), QStringLiteral("1.5 KB"));
         QCOMPARE(rows.value(QStringLiteral("day.csv")).value(3),
@@ -191,8 +196,7 @@ class QtPlatformTest : public QObject {
             QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 28), QTime(12, 59)),
                                      QFileDevice::FileModificationTime));
         }
-        FileDialogState state{QStringLiteral("開啟資料來源"), kSourceFilter, QString(),
-                              folder.path()};
+        FileChoiceState state = inFolder("開啟資料來源", kSourceFilter, folder.path());
         QStringList cut;
         int rows = 0;
         whenShown<QFileDialog>(this, [&](QFileDialog* dialog) {
@@ -227,8 +231,8 @@ class QtPlatformTest : public QObject {
                 }
             }
         });
-        qxgpx::QtFileDialog fileDialog;
-        QVERIFY(!fileDialog.choose(FileDialogMode::Open, state).has_value());
+        qxgpx::QtServices services;
+        QVERIFY(!services.choose(FileChoiceMode::Open, state).has_value());
 
         QVERIFY(rows > 0);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
@@ -246,9 +250,8 @@ class QtPlatformTest : public QObject {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         QVERIFY(writeBytes(folder.filePath(QStringLiteral("old.gpx")), "old"));
-        FileDialogState state{QStringLiteral("設定輸出檔案"),
-                              QStringLiteral("GPS標準交換檔(*.GPX)|*.GPX;*.gpx"),
-                              QStringLiteral("proposed.gpx"), folder.path()};
+        FileChoiceState state{"設定輸出檔案", "GPS標準交換檔(*.GPX)|*.GPX;*.gpx", "proposed.gpx",
+                              folder.path().toStdString()};
         QString proposed;
         bool confirms = true;
         bool askedItsOwn = false;
@@ -266,22 +269,22 @@ class QtPlatformTest : public QObject {
             });
             acceptDialog(dialog);
         });
-        qxgpx::QtFileDialog fileDialog;
-        const std::optional<QString> chosen = fileDialog.choose(FileDialogMode::Save, state);
+        qxgpx::QtServices services;
+        const std::optional<std::string> chosen = services.choose(FileChoiceMode::Save, state);
 
         QCOMPARE(proposed, QStringLiteral("proposed.gpx"));
         QVERIFY(!confirms);
         QVERIFY(!askedItsOwn);
         QVERIFY(suffix.isEmpty());
         QVERIFY(chosen.has_value());
-        QCOMPARE(*chosen, QDir::toNativeSeparators(folder.filePath(typed)));
+        QCOMPARE(QString::fromStdString(*chosen), QDir::toNativeSeparators(folder.filePath(typed)));
     }
 
     void cancelledDialogChoosesNothing() {
-        FileDialogState state{QStringLiteral("開啟資料來源"), kSourceFilter, QString(), QString()};
+        FileChoiceState state = inFolder("開啟資料來源", kSourceFilter, QString());
         whenShown<QFileDialog>(this, [](QFileDialog* dialog) { dialog->reject(); });
-        qxgpx::QtFileDialog fileDialog;
-        QVERIFY(!fileDialog.choose(FileDialogMode::Open, state).has_value());
+        qxgpx::QtServices services;
+        QVERIFY(!services.choose(FileChoiceMode::Open, state).has_value());
     }
 
     void questionHasTitleTextAndTranslatedYesNo_data() {
@@ -301,9 +304,8 @@ class QtPlatformTest : public QObject {
             for (QAbstractButton* button : box->buttons()) buttons << button->text();
             box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
-        qxgpx::QtQuestion question;
-        QCOMPARE(question.askYesNo(QStringLiteral("檔案已存在"), QStringLiteral("是否要覆蓋此檔?")),
-                 yes);
+        qxgpx::QtServices services;
+        QCOMPARE(services.askYesNo("檔案已存在", "是否要覆蓋此檔?"), yes);
         QCOMPARE(title, QStringLiteral("檔案已存在"));
         QCOMPARE(text, QStringLiteral("是否要覆蓋此檔?"));
         QCOMPARE(buttons.size(), 2);
@@ -314,11 +316,11 @@ class QtPlatformTest : public QObject {
     }
 
     void browserRefusesWhatIsNoAddress() {
-        qxgpx::QtBrowser browser;
+        qxgpx::QtServices services;
         bool failed = false;
-        auto onFailure = [&failed](const QString&) { failed = true; };
-        QVERIFY(!browser.open(QString(), onFailure));
-        QVERIFY(!browser.open(QStringLiteral("http://[not an address"), onFailure));
+        auto onFailure = [&failed](const std::string&) { failed = true; };
+        QVERIFY(!services.open("", onFailure));
+        QVERIFY(!services.open("http://[not an address", onFailure));
         QVERIFY(!failed);
     }
 
@@ -349,10 +351,11 @@ class QtPlatformTest : public QObject {
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", bin.path().toLocal8Bit());
 
-        qxgpx::QtBrowser browser;
+        qxgpx::QtServices services;
         std::optional<QString> reported;
-        const bool handedOver = browser.open(QStringLiteral("example.org/gpx?a=1"),
-                                             [&reported](const QString& why) { reported = why; });
+        const bool handedOver = services.open(
+            "example.org/gpx?a=1",
+            [&reported](const std::string& why) { reported = QString::fromStdString(why); });
         if (exitStatus == 0) {
             QTRY_VERIFY(QFile::exists(seen));
             // The opener's end is handled a moment after it has written.
@@ -372,12 +375,12 @@ class QtPlatformTest : public QObject {
         QVERIFY(empty.isValid());
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", empty.path().toLocal8Bit());
-        qxgpx::QtBrowser browser;
-        const bool handedOver = browser.open(QStringLiteral("example.org"), [](const QString&) {});
+        qxgpx::QtServices services;
+        const bool handedOver = services.open("example.org", [](const std::string&) {});
         qputenv("PATH", path);
         QVERIFY(!handedOver);
     }
 };
 
-QTEST_MAIN(QtPlatformTest)
-#include "qt_platform_test.moc"
+QTEST_MAIN(QtServicesTest)
+#include "qt_services_test.moc"

@@ -8,10 +8,12 @@
 
 #include "window/window_services.h"
 
+// Fakes of the window's services, for every window's tests: standard C++ alone, since the
+// Win32 window's tests build with mingw-w64.
 namespace qxgpx::testing {
 
-// Answers file dialogs from a queue of canned choices and remembers what each dialog was
-// shown with. With no choice left, the dialog is cancelled.
+// Answers file dialogs from a queue of canned choices, where nothing stands for Cancel, and
+// remembers what each dialog was shown with. With no choice left, the dialog is cancelled.
 class FakeChooser final : public FileChooser {
   public:
     struct Shown {
@@ -24,7 +26,7 @@ class FakeChooser final : public FileChooser {
     std::optional<std::string> choose(FileChoiceMode mode, FileChoiceState& state) override {
         shown.push_back({mode, state});
         if (answers.empty()) return std::nullopt;
-        std::optional<std::string> answer = answers.front();
+        std::optional<std::string> answer = std::move(answers.front());
         answers.pop_front();
         return answer;
     }
@@ -33,11 +35,15 @@ class FakeChooser final : public FileChooser {
 // Answers Yes or No from a queue (No when it is empty) and remembers every question.
 class FakeQuestion final : public YesNoQuestion {
   public:
+    struct Asked {
+        std::string title;
+        std::string text;
+    };
     std::deque<bool> answers;
-    std::vector<std::pair<std::string, std::string>> asked;
+    std::vector<Asked> asked;
 
     bool askYesNo(const std::string& title, const std::string& text) override {
-        asked.emplace_back(title, text);
+        asked.push_back({title, text});
         if (answers.empty()) return false;
         const bool answer = answers.front();
         answers.pop_front();
@@ -45,7 +51,8 @@ class FakeQuestion final : public YesNoQuestion {
     }
 };
 
-// Remembers the addresses it was asked to open and keeps the last failure report.
+// Remembers the addresses it was asked to open and says whether it could; keeps the last
+// failure report for the test to call, as the opener would later.
 class FakeOpener final : public AddressOpener {
   public:
     bool opens = true;
