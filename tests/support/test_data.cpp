@@ -1,5 +1,6 @@
 #include "tests/support/test_data.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -14,6 +15,22 @@ std::string testData(std::string_view name) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("missing test fixture " + path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string shortTracks(int tracks, int points) {
+    std::string log;
+    int minute = 0;
+    for (int track = 0; track < tracks; ++track) {
+        for (int point = 0; point < points; ++point, ++minute) {
+            char line[80];
+            std::snprintf(line, sizeof line,
+                          "2008-01-%02d %02d:%02d:00,121.5000,,25.0000,,12.0,35.0\r\n",
+                          1 + minute / 1440, minute / 60 % 24, minute % 60);
+            log += line;
+        }
+        minute += 120;
+    }
+    return log;
 }
 
 }  // namespace qxgpx::testing

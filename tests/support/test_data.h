@@ -12,4 +12,8 @@ std::string testData(std::string_view name);
 inline std::string workedExampleLog() { return testData("worked_example.csv"); }
 inline std::string workedExampleGpx() { return testData("worked_example.gpx"); }
 
+// A log of `tracks` tracks of `points` points each from 2008-01-01 00:00:00, a minute apart,
+// two hours between tracks, at 35 km/h; within a month, 31 days of minutes.
+std::string shortTracks(int tracks, int points);
+
 }  // namespace qxgpx::testing

@@ -60,22 +60,6 @@ struct RunSetup {
 
 int count(const QByteArray& text, const char* part) { return int(text.count(part)); }
 
-// A log of `tracks` tracks of `points` points each, a minute apart, with two hours between
-// the tracks.
-QByteArray shortTracks(int tracks, int points) {
-    QByteArray log;
-    QDateTime time(QDate(2008, 1, 28), QTime(0, 0), Qt::UTC);
-    for (int track = 0; track < tracks; ++track) {
-        for (int point = 0; point < points; ++point) {
-            log += time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() +
-                   ",121.5000,,25.0000,,12.0,35.0\r\n";
-            time = time.addSecs(60);
-        }
-        time = time.addSecs(2 * 3600);
-    }
-    return log;
-}
-
 // The first point of a stop, written.
 const QByteArray kStopStart = "2008-01-28 07:00:00,121.5000,,25.0000,,12.0,35.0\r\n";
 
@@ -147,7 +131,7 @@ class WindowRunTest : public QObject {
     void pointCounterShowsTheCurrentCountOnAClockThatTracksDoNotReset() {
         WindowHarness ui;
         RunSetup run;
-        QVERIFY(run.prepare(ui, shortTracks(60, 50)));
+        QVERIFY(run.prepare(ui, QByteArray::fromStdString(qxgpx::testing::shortTracks(60, 50))));
         std::vector<Seen> seen;
         DuringRun watch(ui.window, [&] {
             seen.push_back({ui.labStatus->text(), ui.labPoint->text(), ui.cmdConvert->isEnabled()});

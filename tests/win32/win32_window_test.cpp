@@ -404,23 +404,6 @@ TEST(Win32Run, WritesTheFileAsTheCommandLineDoesAndShowsTheTrackThePointsAndTheE
     for (const Seen& moment : seen) EXPECT_FALSE(moment.convertEnabled);
 }
 
-// A log of `tracks` tracks of `points` points each, a minute apart, two hours between tracks.
-std::string shortTracks(int tracks, int points) {
-    std::string log;
-    int minute = 0;
-    for (int track = 0; track < tracks; ++track) {
-        for (int point = 0; point < points; ++point, ++minute) {
-            char line[80];
-            std::snprintf(line, sizeof line,
-                          "2008-01-%02d %02d:%02d:00,121.5000,,25.0000,,12.0,35.0\r\n",
-                          1 + minute / 1440, minute / 60 % 24, minute % 60);
-            log += line;
-        }
-        minute += 120;
-    }
-    return log;
-}
-
 TEST(Win32Run, TheWindowAnswersAboutEvery30MsAndPathsTypedMeanwhileDoNotEnableConvert) {
     Win32Harness ui;
     RunSetup run(ui, shortTracks(40, 50));

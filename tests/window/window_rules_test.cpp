@@ -154,23 +154,6 @@ TEST(WindowRun, WritesTheGpxAndShowsEachTrackItsPointsAndTheCompletion) {
     EXPECT_EQ(filesUnder(run.folder.path()), (std::vector<std::string>{"測試.csv", "輸出.gpx"}));
 }
 
-// A log of `tracks` tracks of `points` points each, a minute apart, two hours between tracks.
-std::string shortTracks(int tracks, int points) {
-    std::string log;
-    int minute = 0;
-    for (int track = 0; track < tracks; ++track) {
-        for (int point = 0; point < points; ++point, ++minute) {
-            char line[80];
-            std::snprintf(line, sizeof line,
-                          "2008-01-%02d %02d:%02d:00,121.5000,,25.0000,,12.0,35.0\r\n",
-                          1 + minute / 1440, minute / 60 % 24, minute % 60);
-            log += line;
-        }
-        minute += 120;
-    }
-    return log;
-}
-
 TEST(WindowRun, CountsOnAClockThatTrackStartsDoNotReset) {
     FakeWindow window;
     RunSetup run(window, shortTracks(60, 50));
