@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/path_text.h"
@@ -321,15 +323,21 @@ TEST(WindowLinks, OpenTheirAddressesAndReportAFailureNowOrLater) {
     EXPECT_EQ(window.status, "無法開啟網址「en.wikipedia.org/wiki/GPX」");
 }
 
-TEST(WindowLinks, AFailureReportedAfterTheWindowIsGoneIsDropped) {
-    AddressOpener::Failed late;
-    {
-        FakeWindow window;
-        window.rules.openLink(0);
-        late = window.opener.reportFailure;
-    }
+// A browser may report its failure after the rules are gone; the report then reaches nothing.
+// The view outlives these rules, so that a report that got through would show on it.
+TEST(WindowLinks, AFailureReportedAfterTheRulesAreGoneIsDropped) {
+    FakeWindow window;
+    std::optional<WindowRules> rules(
+        std::in_place, window, WindowServices{window.chooser, window.question, window.opener});
+    rules->openLink(0);
+    const AddressOpener::Failed late = window.opener.reportFailure;
+    ASSERT_TRUE(late);
     late("瀏覽器無法開啟網址");
-    SUCCEED();
+    EXPECT_EQ(window.status, "無法開啟網址「wiki.openstreetmap.org/wiki/GPX」：瀏覽器無法開啟網址");
+    window.status.clear();
+    rules.reset();
+    late("瀏覽器無法開啟網址");
+    EXPECT_EQ(window.status, "");
 }
 
 }  // namespace
