@@ -10,6 +10,9 @@ struct EscapeCase {
     std::string shown;
 };
 
+// Names a case by its writes, their escape bytes spelled out.
+void PrintTo(const EscapeCase& c, std::ostream* out) { *out << ::testing::PrintToString(c.parts); }
+
 class WithoutEscapes : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(WithoutEscapes, LeavesTheTextAndDropsEverySequenceEvenCutBetweenWrites) {

@@ -23,6 +23,8 @@ struct DateCase {
     std::optional<LocalDateTime> expected;
 };
 
+void PrintTo(const DateCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
 class LogDateTime : public ::testing::TestWithParam<DateCase> {};
 
 TEST_P(LogDateTime, RecognizesYearMonthDayWithAnOptionalTime) {

@@ -156,6 +156,8 @@ struct SpeedCase {
     bool readInPlace;  // false: left to parseDecimalFloat, the row itself still read
 };
 
+void PrintTo(const SpeedCase& c, std::ostream* out) { *out << '"' << c.speed << '"'; }
+
 class FastSpeedCases : public ::testing::TestWithParam<SpeedCase> {};
 
 TEST_P(FastSpeedCases, ReadsPlainShortDecimalsAsParseDecimalFloatDoes) {

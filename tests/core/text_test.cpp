@@ -59,6 +59,8 @@ struct FloatCase {
     std::optional<float> expected;
 };
 
+void PrintTo(const FloatCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
 class ParseDecimalFloat : public ::testing::TestWithParam<FloatCase> {};
 
 TEST_P(ParseDecimalFloat, ReadsDecimalsOnly) {
@@ -92,6 +94,8 @@ struct StepCase {
     int minutes;
 };
 
+void PrintTo(const StepCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
 class StepMinutes : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(StepMinutes, RoundsTheLeadingNumberHalfToEvenWithinOneAndInt32) {
@@ -122,6 +126,8 @@ struct CoordinateCase {
     bool latitude;
     bool longitude;
 };
+
+void PrintTo(const CoordinateCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 
 class Coordinates : public ::testing::TestWithParam<CoordinateCase> {};
 
