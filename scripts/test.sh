@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: a normal build, the WebAssembly
+# Installs what is missing, checks the format of the C++ sources first, so that a slip is
+# reported in seconds, then builds and runs every test: a normal build, the WebAssembly
 # build with the page in chromium and firefox-esr, a build with address and undefined-behaviour
 # sanitizers, one with the thread sanitizer for the engine, the command line and the faults,
 # the Windows build of the core, the command line and the window with their tests under wine
-# (the window's on an Xvfb display of its own), the format check and a short fuzzing run.
+# (the window's on an Xvfb display of its own), and a short fuzzing run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 scripts/ensure_packages.sh
 jobs="$(nproc)"
+
+echo "== format"
+git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 echo "== normal build"
 cmake --preset dev
@@ -46,9 +50,6 @@ mkdir -p "$WINEPREFIX"
 ctest --preset windows -j"$jobs"
 /usr/lib/wine/wineserver --wait
 unset WINEPREFIX WINEDEBUG
-
-echo "== format"
-git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzzing"
