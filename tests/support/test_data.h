@@ -13,7 +13,7 @@ inline std::string workedExampleLog() { return testData("worked_example.csv"); }
 inline std::string workedExampleGpx() { return testData("worked_example.gpx"); }
 
 // A log of `tracks` tracks of `points` points each from 2008-01-01 00:00:00, a minute apart,
-// two hours between tracks, at 35 km/h; within a month, 31 days of minutes.
+// two hours between tracks, at 35 km/h. Its dates stay in January: it holds up to 31 days.
 std::string shortTracks(int tracks, int points);
 
 }  // namespace qxgpx::testing
