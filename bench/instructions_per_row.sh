@@ -1,7 +1,8 @@
 #!/bin/sh
 # Counts the instructions the engine spends on a row, one thread, memory to memory, with and
 # without the speed filter: callgrind over the core benchmark's conversion of its generated
-# log of 1,000,000 rows, counting only inside SequentialDriver::feed and finish.
+# log of 1,000,000 rows, counting only inside SequentialDriver::feed and finish, divided by
+# the conversions that callgrind saw made.
 # Usage: bench/instructions_per_row.sh BUILD_DIR   (needs valgrind)
 set -eu
 if [ $# -ne 1 ]; then
@@ -25,12 +26,28 @@ for filter in 1 0; do
     valgrind --tool=callgrind --callgrind-out-file="$folder/out" \
         --toggle-collect='qxgpx::SequentialDriver::feed*' \
         --toggle-collect='qxgpx::SequentialDriver::finish*' \
-        "$bench" --benchmark_filter="^$name/" --benchmark_format=csv \
-        >"$folder/bench.csv" 2>/dev/null
-    # The benchmark's own count of iterations: under callgrind, usually one.
-    iterations=$(awk -F, -v n="\"$name/min_time:2.000\"" '$1 == n { print $2 }' "$folder/bench.csv")
+        "$bench" --benchmark_filter="^$name/" >/dev/null 2>&1
+    # The conversions made, as callgrind counted the calls of finish, one a conversion. The
+    # benchmark's own iterations are those of its last run alone: before it, it ran once or
+    # more to learn how many iterations fill its minimum time, and those conversions were
+    # counted too.
+    conversions=$(awk '
+        /^c?fn=\(/ {
+            id = substr($1, index($1, "(")); sub(/\).*/, ")", id)
+            if (NF > 1) { fname = $0; sub(/^[^ ]* /, "", fname); names[id] = fname }
+            if ($0 ~ /^cfn=/) callee = id
+            next
+        }
+        /^calls=/ && index(names[callee], "qxgpx::SequentialDriver::finish(") == 1 {
+            sub(/^calls=/, "", $1); sum += $1
+        }
+        END { print sum + 0 }' "$folder/out")
+    if [ "$conversions" -eq 0 ]; then
+        echo "callgrind 沒有記到 SequentialDriver::finish 的呼叫，無法算出每列的指令數。" >&2
+        exit 1
+    fi
     total=$(callgrind_annotate "$folder/out" 2>/dev/null |
         awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1; exit }')
-    awk -v t="$total" -v i="$iterations" -v r="$rows" -v f="$filter" 'BEGIN {
-        printf "filter %s: %.0f instructions a row (%d conversion(s) of %d rows)\n", f == 1 ? "on" : "off", t / i / r, i, r }'
+    awk -v t="$total" -v c="$conversions" -v r="$rows" -v f="$filter" 'BEGIN {
+        printf "filter %s: %.0f instructions a row (%d conversion(s) of %d rows)\n", f == 1 ? "on" : "off", t / c / r, c, r }'
 done
