@@ -8,9 +8,10 @@ followed by an indented block is the output (standard output and error, in that 
 qxgpx-convert run with ARGS in a copy of tests/data under tests/data/, so that the README's
 paths hold. The example log's summary must be among them, and its distance and time are also
 held to GeographicLib's geodesics between the points of the GPX it writes. Every package
-name the README gives, qxgpx_VERSION_amd64.deb, has the project's version. The README's table
-of options lists the options --help lists, and each default it gives with a figure is the
-one --help gives for that option.
+name that the README and docs/ give, qxgpx_VERSION_amd64.deb, has the project's version. The
+README's table of options lists the options --help lists, and each default it gives with a
+figure is the one --help gives for that option. Every link of the README and docs/ to a file
+of the tree reaches it, and the heading it names, if any, is one of that file's.
 """
 
 import pathlib
@@ -108,15 +109,50 @@ def option_failures(program, readme):
     return failures
 
 
+LINK = re.compile(r"\]\(([^)\s]+)\)")
+
+
+def heading_anchors(markdown):
+    """The anchors a Markdown file's headings get: lower case, punctuation dropped, spaces as -."""
+    anchors = set()
+    for line in markdown.read_text(encoding="utf-8").splitlines():
+        if line.startswith("#"):
+            title = line.lstrip("#").strip().lower()
+            anchors.add(re.sub(r"[^\w\- ]", "", title).replace(" ", "-"))
+    return anchors
+
+
+def link_failures(source, documents):
+    failures = []
+    for document in documents:
+        text = document.read_text(encoding="utf-8")
+        for number, line in enumerate(text.splitlines(), 1):
+            for target in LINK.findall(line):
+                if re.match(r"^[a-z]+:", target):
+                    continue
+                path, _, anchor = target.partition("#")
+                reached = (document.parent / path).resolve() if path else document
+                where = f"{document.relative_to(source)}:{number}"
+                if not reached.exists():
+                    failures.append(f"{where} links to {target}, which is not in the tree")
+                elif anchor and (reached.suffix != ".md" or anchor not in heading_anchors(reached)):
+                    failures.append(f"{where} links to {target}, a heading {path or 'it'} lacks")
+    return failures
+
+
 def main():
     program, source = pathlib.Path(sys.argv[1]).resolve(), pathlib.Path(sys.argv[2])
     version = sys.argv[3]
     quotes = quoted_outputs(source / "README.md")
     failures = option_failures(program, source / "README.md")
-    text = (source / "README.md").read_text(encoding="utf-8")
-    for named in sorted(set(re.findall(r"qxgpx_([0-9][0-9.]*[0-9])_amd64\.deb", text))):
-        if named != version:
-            failures.append(f"README.md names the package of version {named}, not {version}")
+    documents = [source / "README.md", *sorted((source / "docs").glob("*.md"))]
+    failures += link_failures(source, documents)
+    for document in documents:
+        text = document.read_text(encoding="utf-8")
+        for named in sorted(set(re.findall(r"qxgpx_([0-9][0-9.]*[0-9])_amd64\.deb", text))):
+            if named != version:
+                failures.append(f"{document.relative_to(source)} names the package of version "
+                                f"{named}, not {version}")
     if not any(args == EXAMPLE for _, args, _ in quotes):
         failures.append(f"README.md quotes no output of `qxgpx-convert {EXAMPLE}`")
     for number, args, block in quotes:
@@ -141,7 +177,8 @@ def main():
         print(failure, file=sys.stderr)
     if failures:
         return 1
-    print(f"{len(quotes)} quoted outputs and the table of options hold")
+    print(f"{len(quotes)} quoted outputs, the table of options and the links of "
+          f"{len(documents)} documents hold")
     return 0
 
 
