@@ -28,7 +28,7 @@ deb="$(ls "$build"/qxgpx_*_amd64.deb)"
 echo "$deb"
 
 echo "== lintian"
-# Every tag down to the notes (I:), which the README lists.
+# Every tag down to the notes (I:), which docs/releasing.md lists.
 lintian --pedantic --display-info "$deb" | tee "$build/lintian.txt" || true
 if grep -q '^E:' "$build/lintian.txt"; then
   echo "lintian 回報錯誤。" >&2
