@@ -6,8 +6,7 @@
 # as nobody, on a copy of the programs and fixtures that nobody owns, in a fresh folder that
 # does not depend on where the checkout lies; whatever they leave behind fails the stage.
 # Not run as root, there is nothing to add: the normal run was an ordinary user's already.
-# The signal tests are left out: they do the same for every user, and find their shim
-# through the build's own path.
+# The signal tests are left out: they do the same for every user.
 #
 #   scripts/test_as_user.sh PRESET...    (built already: dev, asan, tsan)
 set -euo pipefail
@@ -39,7 +38,8 @@ for preset in "$@"; do
   build="$root/build/$preset"
   place="$copy/$preset"
   mkdir -p "$place/data" "$place/tmp"
-  cp "$build/cli/qxgpx-convert" "$build/tests/faults/qxgpx_fault_tests" "$place/"
+  cp "$build/cli/qxgpx-convert" "$build/tests/faults/qxgpx_fault_tests" \
+    "$build/tests/faults/libqxgpx_call_gate_shim.so" "$place/"
   cp "$root"/tests/data/* "$root/tests/lsan.supp" "$place/data/"
   chown -R "$user:$group" "$copy"
 
@@ -49,6 +49,7 @@ for preset in "$@"; do
   (cd "$place" && "${as_user[@]}" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
     HOME="$place" TMPDIR="$place/tmp" \
     QXGPX_CONVERT_PROGRAM="$place/qxgpx-convert" \
+    QXGPX_CALL_GATE_SHIM="$place/libqxgpx_call_gate_shim.so" \
     QXGPX_TEST_DATA="$place/data" QXGPX_GPX_SCHEMA="$place/data/gpx.xsd" \
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$place/data/lsan.supp" \
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \

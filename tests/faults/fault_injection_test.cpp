@@ -80,7 +80,7 @@ TEST_P(FaultTest, IsReportedWithExitStatusOneAndLeavesEveryFileAsItWas) {
         std::string sanitizer = "verify_asan_link_order=0";
         if (const char* options = std::getenv("ASAN_OPTIONS"))
             sanitizer += ":" + std::string(options);
-        start.environment = {"LD_PRELOAD=" QXGPX_CALL_GATE_SHIM, "QXGPX_TEST_FAILING_CALL=fsync",
+        start.environment = {"LD_PRELOAD=" + callGateShim(), "QXGPX_TEST_FAILING_CALL=fsync",
                              "QXGPX_TEST_FAILING_ERRNO=" + std::to_string(c.fsyncErrno),
                              "ASAN_OPTIONS=" + sanitizer};
     }

@@ -38,7 +38,7 @@ TEST_P(FaultSignalTest, EndsTheProgramAsTheFaultWouldAndLeavesEveryFileAsItWas) 
     const ProgramResult finish =
         runConvert({.arguments = {"-q", "-f", "--reports", "log.csv"},
                     .folder = folder.path(),
-                    .environment = {"LD_PRELOAD=" QXGPX_CALL_GATE_SHIM, "QXGPX_TEST_NO_TMPFILE=1",
+                    .environment = {"LD_PRELOAD=" + callGateShim(), "QXGPX_TEST_NO_TMPFILE=1",
                                     std::string("QXGPX_TEST_FAULT_CALL=") + c.call,
                                     "QXGPX_TEST_FAULT_SIGNAL=" + std::to_string(c.signal),
                                     "ASAN_OPTIONS=" + sanitizer}});

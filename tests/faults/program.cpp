@@ -24,6 +24,8 @@ std::string longLog(int rows) {
 
 std::string convertProgram() { return builtPath("QXGPX_CONVERT_PROGRAM", QXGPX_CONVERT_PROGRAM); }
 
+std::string callGateShim() { return builtPath("QXGPX_CALL_GATE_SHIM", QXGPX_CALL_GATE_SHIM); }
+
 ProgramStart convertStart(ProgramStart start) {
     start.program = convertProgram();
     return start;

@@ -17,6 +17,10 @@ inline const std::string kOldTarget = "the user's earlier file\n";
 // The qxgpx-convert under test: the build's, or the copy QXGPX_CONVERT_PROGRAM names.
 std::string convertProgram();
 
+// The call gate preloaded into it (tests/faults/call_gate_shim.cpp): the build's, or the copy
+// QXGPX_CALL_GATE_SHIM names.
+std::string callGateShim();
+
 // Returns the start with qxgpx-convert as its program.
 ProgramStart convertStart(ProgramStart start);
 

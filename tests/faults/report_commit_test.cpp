@@ -66,7 +66,7 @@ TEST_P(ReportFaultTest, FailsTheRunAndLeavesTheGpxAndTheReportAsTheyWere) {
 
     ProgramStart start{.arguments = arguments, .folder = folder.path()};
     if (!c.redirect.empty()) {
-        start.arguments = {"-c", "exec \"$0\" \"$@\" " + c.redirect, QXGPX_CONVERT_PROGRAM};
+        start.arguments = {"-c", "exec \"$0\" \"$@\" " + c.redirect, convertProgram()};
         start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
         start.program = "/bin/sh";
     }
@@ -222,7 +222,7 @@ TEST(ReportOnAFullDisk, FailsTheRunAndLeavesTheGpxAndTheReportAsTheyWere) {
                                   "printf '%s' \"$1\" > card/r.csv; "
                                   "\"$0\" -f log.csv -o log.gpx --report card/r.csv; status=$?; "
                                   "ls -a card; cat card/r.csv; exit $status",
-                                  QXGPX_CONVERT_PROGRAM, kOldReport},
+                                  convertProgram(), kOldReport},
                     .folder = folder.path()});
     const bool unshared = finish.err.rfind("unshare", 0) != 0;
     if (finish.exitStatus == 99 || finish.exitStatus == 127 || !unshared) {

@@ -99,7 +99,7 @@ class CallGate {
         if (const char* options = std::getenv("ASAN_OPTIONS")) {
             sanitizer += std::string(":") + options;
         }
-        return {"LD_PRELOAD=" QXGPX_CALL_GATE_SHIM, "QXGPX_TEST_GATE_CALL=" + call,
+        return {"LD_PRELOAD=" + callGateShim(), "QXGPX_TEST_GATE_CALL=" + call,
                 "QXGPX_TEST_GATE=" + folder_.path().string(), "ASAN_OPTIONS=" + sanitizer};
     }
 
