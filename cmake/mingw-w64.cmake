@@ -14,10 +14,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 find_program(QXGPX_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(QXGPX_WINE)
-  # Wine names the build machine's files in the character set of the locale it starts in: the
-  # tests' Chinese file names need UTF-8, in whatever locale the build runs (none, on a fresh
-  # system's root login).
-  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env LC_ALL=C.UTF-8 ${QXGPX_WINE})
+  # The tests under it start in a UTF-8 locale of their own (tests/CMakeLists.txt), whatever
+  # the caller's: wine names the build machine's files in the locale's character set.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QXGPX_WINE})
   # Wine shows the build machine's / as drive Z:; paths of the build tree compiled into the
   # tests need it.
   set(QXGPX_PATH_PREFIX "Z:")
