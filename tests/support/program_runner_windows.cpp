@@ -76,9 +76,15 @@ ProgramResult runProgram(const ProgramStart& start) {
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     const std::wstring folder = start.folder.wstring();
-    const BOOL started =
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                       folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+    // Under load, wine at times fails a start with ERROR_INTERNAL_ERROR before the program
+    // runs at all; that is the emulator's, not the program's, so the start is tried again.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt > 0) Sleep(100);
+        started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+        if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
+    }
     CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);
