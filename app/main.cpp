@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "core/version.h"
+#include "core/terms/version.h"
 #include "ui/localization.h"
 #include "ui/main_window.h"
 #include "ui/qt_services.h"

@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "bench/log_generator.h"
-#include "core/conversion_engine.h"
-#include "core/conversion_run.h"
-#include "core/progress_sink.h"
-#include "core/run_report.h"
+#include "core/report/run_report.h"
+#include "core/run/conversion_engine.h"
+#include "core/run/conversion_run.h"
+#include "core/terms/progress_sink.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include "core/number_reading.h"
-#include "core/path_text.h"
-#include "core/run_failure.h"
-#include "core/run_settings.h"
-#include "core/version.h"
-#include "core/zone_label.h"
+#include "core/base/number_reading.h"
+#include "core/base/path_text.h"
+#include "core/base/zone_label.h"
+#include "core/terms/run_failure.h"
+#include "core/terms/run_settings.h"
+#include "core/terms/version.h"
 
 namespace qxgpx::cli {
 namespace {

@@ -4,8 +4,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/defaults.h"
-#include "core/run_settings.h"
+#include "core/terms/defaults.h"
+#include "core/terms/run_settings.h"
 
 namespace qxgpx::cli {
 

@@ -13,9 +13,9 @@
 #include "cli/run_plan.h"
 #include "cli/run_witness.h"
 #include "cli/terminal_progress.h"
-#include "core/conversion_run.h"
-#include "core/output_file.h"
-#include "core/run_failure.h"
+#include "core/files/output_file.h"
+#include "core/run/conversion_run.h"
+#include "core/terms/run_failure.h"
 
 namespace qxgpx::cli {
 namespace fs = std::filesystem;

@@ -3,9 +3,9 @@
 #include <map>
 #include <optional>
 
-#include "core/output_file.h"
-#include "core/path_text.h"
-#include "core/run_failure.h"
+#include "core/base/path_text.h"
+#include "core/files/output_file.h"
+#include "core/terms/run_failure.h"
 
 namespace qxgpx::cli {
 

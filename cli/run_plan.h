@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "core/conversion_run.h"
+#include "core/run/conversion_run.h"
 
 namespace qxgpx::cli {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/run_failure.h"
+#include "core/terms/run_failure.h"
 
 namespace qxgpx::cli {
 namespace fs = std::filesystem;

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "cli/run_plan.h"
-#include "core/conversion_run.h"
-#include "core/output_file.h"
-#include "core/run_report.h"
+#include "core/files/output_file.h"
+#include "core/report/run_report.h"
+#include "core/run/conversion_run.h"
 
 namespace qxgpx::cli {
 

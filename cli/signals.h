@@ -12,7 +12,7 @@ void catchInterruptions(std::atomic<int>& interruption);
 
 // Catches the program's own faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP,
 // SIGSYS), which end it at once: the named temporary files of the runs are removed and a file
-// set aside is put back (core/temporary_files.h), then the fault takes its default course, a
+// set aside is put back (core/files/temporary_files.h), then the fault takes its default course, a
 // core dump included. Nothing on Windows.
 void catchFaults();
 

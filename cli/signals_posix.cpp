@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cli/signals.h"
-#include "core/temporary_files.h"
-#include "core/wakeable_io.h"
+#include "core/files/temporary_files.h"
+#include "core/files/wakeable_io.h"
 
 namespace qxgpx::cli {
 namespace {

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "cli/console_output.h"
-#include "core/conversion_run.h"
-#include "core/progress_sink.h"
-#include "core/track_figures.h"
+#include "core/report/track_figures.h"
+#include "core/run/conversion_run.h"
+#include "core/terms/progress_sink.h"
 
 namespace qxgpx::cli {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/fast_row_reader.h"
-#include "core/number_reading.h"
-#include "core/source_row.h"
+#include "core/base/number_reading.h"
+#include "core/log/fast_row_reader.h"
+#include "core/log/source_row.h"
 #include "fuzz/reference.h"
 
 namespace {

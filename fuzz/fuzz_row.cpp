@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "core/coordinates.h"
-#include "core/date_time.h"
-#include "core/number_reading.h"
-#include "core/source_row.h"
-#include "core/track_name.h"
-#include "core/zone_label.h"
+#include "core/base/coordinates.h"
+#include "core/base/date_time.h"
+#include "core/base/number_reading.h"
+#include "core/base/zone_label.h"
+#include "core/log/source_row.h"
+#include "core/track/track_name.h"
 #include "fuzz/reference.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/conversion_engine.h"
-#include "core/run_settings.h"
+#include "core/run/conversion_engine.h"
+#include "core/terms/run_settings.h"
 #include "fuzz/gpx_check.h"
 #include "fuzz/reference.h"
 

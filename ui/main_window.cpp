@@ -18,8 +18,8 @@
 #include <QShortcutEvent>
 #include <QUrl>
 
-#include "core/defaults.h"
-#include "core/zone_label.h"
+#include "core/base/zone_label.h"
+#include "core/terms/defaults.h"
 #include "ui/link_label.h"
 #include "ui/localization.h"
 #include "window/window_layout.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/zone_label.h"
+#include "core/base/zone_label.h"
 #include "win32/wide_text.h"
 
 namespace qxgpx {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/path_text.h"
+#include "core/base/path_text.h"
 
 namespace qxgpx {
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "core/file_name.h"  // fName, for the window's users too
+#include "core/base/file_name.h"  // fName, for the window's users too
 #include "window/window_services.h"
 #include "window/window_view.h"
 

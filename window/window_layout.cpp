@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/version.h"
+#include "core/terms/version.h"
 
 namespace qxgpx {
 namespace {

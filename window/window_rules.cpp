@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/conversion_run.h"
-#include "core/defaults.h"
-#include "core/path_text.h"
+#include "core/base/path_text.h"
+#include "core/run/conversion_run.h"
+#include "core/terms/defaults.h"
 #include "window/window_layout.h"
 
 namespace qxgpx {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "core/progress_sink.h"
-#include "core/run_settings.h"
+#include "core/terms/progress_sink.h"
+#include "core/terms/run_settings.h"
 #include "window/file_choice.h"
 #include "window/window_services.h"
 #include "window/window_view.h"

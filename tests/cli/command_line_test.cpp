@@ -6,8 +6,8 @@
 
 #include "cli/command_line.h"
 #include "cli/run_plan.h"
-#include "core/path_text.h"
-#include "core/version.h"
+#include "core/base/path_text.h"
+#include "core/terms/version.h"
 
 namespace qxgpx::cli {
 

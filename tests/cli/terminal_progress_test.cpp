@@ -4,7 +4,7 @@
 
 #include "cli/command_line.h"
 #include "cli/terminal_progress.h"
-#include "core/conversion_run.h"
+#include "core/run/conversion_run.h"
 #include "tests/support/gpx_schema_check.h"
 
 namespace qxgpx::cli {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/conversion_engine.h"
+#include "core/run/conversion_engine.h"
 #include "tests/core/fakes.h"
 
 namespace qxgpx::testing {

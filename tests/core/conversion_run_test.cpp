@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/conversion_run.h"
-#include "core/output_file.h"
+#include "core/files/output_file.h"
+#include "core/run/conversion_run.h"
 #include "tests/core/fakes.h"
 #include "tests/support/gpx_schema_check.h"
 #include "tests/support/test_data.h"

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/date_time.h"
-#include "core/track_name.h"
+#include "core/base/date_time.h"
+#include "core/track/track_name.h"
 
 namespace qxgpx {
 namespace {

@@ -5,9 +5,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/defaults.h"
-#include "core/progress_sink.h"
-#include "core/run_settings.h"
+#include "core/terms/defaults.h"
+#include "core/terms/progress_sink.h"
+#include "core/terms/run_settings.h"
 
 namespace qxgpx::testing {
 

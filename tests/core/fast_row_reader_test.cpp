@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/fast_row_reader.h"
-#include "core/number_reading.h"
-#include "core/source_row.h"
+#include "core/base/number_reading.h"
+#include "core/log/fast_row_reader.h"
+#include "core/log/source_row.h"
 
 namespace qxgpx {
 namespace {

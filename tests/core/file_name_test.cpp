@@ -1,6 +1,6 @@
 // The file name of a path without its folder and its last extension.
 
-#include "core/file_name.h"
+#include "core/base/file_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/geodesic.h"
+#include "core/base/geodesic.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/line_splitter.h"
+#include "core/log/line_splitter.h"
 
 namespace qxgpx {
 namespace {

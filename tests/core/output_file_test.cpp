@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/output_file.h"
+#include "core/files/output_file.h"
 #include "tests/support/gpx_schema_check.h"
 
 #ifdef _WIN32

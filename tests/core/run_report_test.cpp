@@ -1,4 +1,4 @@
-#include "core/run_report.h"
+#include "core/report/run_report.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <tuple>
 #include <vector>
 
-#include "core/conversion_engine.h"
-#include "core/line_splitter.h"
+#include "core/log/line_splitter.h"
+#include "core/run/conversion_engine.h"
 #include "tests/core/fakes.h"
 
 namespace qxgpx::testing {

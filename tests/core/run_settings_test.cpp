@@ -1,4 +1,4 @@
-#include "core/run_settings.h"
+#include "core/terms/run_settings.h"
 
 #include <gtest/gtest.h>
 

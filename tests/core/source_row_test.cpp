@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/source_row.h"
+#include "core/log/source_row.h"
 
 namespace qxgpx {
 namespace {

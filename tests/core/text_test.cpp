@@ -10,11 +10,11 @@
 #include <windows.h>
 #endif
 
-#include "core/coordinates.h"
-#include "core/int2str.h"
-#include "core/number_reading.h"
-#include "core/run_failure.h"
-#include "core/zone_label.h"
+#include "core/base/coordinates.h"
+#include "core/base/int2str.h"
+#include "core/base/number_reading.h"
+#include "core/base/zone_label.h"
+#include "core/terms/run_failure.h"
 
 namespace qxgpx {
 namespace {

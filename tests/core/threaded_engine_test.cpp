@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/conversion_engine.h"
-#include "core/line_splitter.h"
-#include "core/parallel_driver_p.h"
-#include "core/read_alignment_p.h"
+#include "core/base/read_alignment_p.h"
+#include "core/drive/parallel/parallel_driver_p.h"
+#include "core/log/line_splitter.h"
+#include "core/run/conversion_engine.h"
 #include "tests/core/fakes.h"
 #include "tests/support/gpx_schema_check.h"
 

@@ -8,7 +8,7 @@
 #include <QStyle>
 #include <QTest>
 
-#include "core/version.h"
+#include "core/terms/version.h"
 #include "tests/ui/window_harness.h"
 #include "ui/localization.h"
 #include "window/window_layout.h"

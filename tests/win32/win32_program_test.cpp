@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/path_text.h"
-#include "core/version.h"
+#include "core/base/path_text.h"
+#include "core/terms/version.h"
 #include "tests/support/gpx_schema_check.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_data.h"

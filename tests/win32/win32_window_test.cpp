@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "core/path_text.h"
-#include "core/zone_label.h"
+#include "core/base/path_text.h"
+#include "core/base/zone_label.h"
 #include "tests/support/gpx_schema_check.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_data.h"

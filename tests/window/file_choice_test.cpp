@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "core/path_text.h"
+#include "core/base/path_text.h"
 #include "tests/support/gpx_schema_check.h"
 #include "tests/window/fake_window.h"
 

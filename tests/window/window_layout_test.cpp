@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/version.h"
+#include "core/terms/version.h"
 
 namespace qxgpx::testing {
 namespace {

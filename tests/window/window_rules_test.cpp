@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/path_text.h"
+#include "core/base/path_text.h"
 #include "tests/support/gpx_schema_check.h"
 #include "tests/support/test_data.h"
 #include "tests/window/fake_window.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/run_listener.h"
+#include "core/terms/run_listener.h"
 #include "web/engine/json_writer.h"
 
 namespace qxgpx::web {

@@ -1,0 +1,172 @@
+#include "core/drive/parallel/parallel_driver_p.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace qxgpx {
+namespace {
+
+// Marks on a piece's row what the builder writes for it, for the piece's formatting.
+struct PieceMarks {
+    RowPiece& piece;
+    PieceRow* row = nullptr;
+
+    void closeTrackBetweenTracks() { row->actions |= PieceRow::kCloseTrack; }
+    void openTrack(std::string_view name) {
+        row->actions |= PieceRow::kOpenTrack;
+        piece.trackNames.emplace_back(name);
+    }
+    void writePoint(std::string_view, std::string_view, std::string_view, UtcDateTime time) {
+        row->actions |= PieceRow::kWritePoint;
+        row->utcTime = time.time_since_epoch().count();
+    }
+};
+
+// Counts a piece's lines passed over; with a listener, tells each in its place among the
+// piece's rows, as alone, so that a stop in a notification leaves the rest untold.
+class PassedOver {
+  public:
+    PassedOver(const RowPiece& piece, TrackBuilder& builder, bool told)
+        : piece_(piece), builder_(builder), told_(told), linesBefore_(builder.linesRead()) {}
+
+    // Takes the `lines` passed over before the next row.
+    void before(std::uint32_t lines) {
+        if (!told_) {
+            builder_.passOver(lines, 0);
+            return;
+        }
+        line_ += lines;
+        tellBefore(line_);
+        ++line_;  // the row's
+    }
+    // Takes those after the last row.
+    void after() {
+        if (told_) {
+            tellBefore(std::numeric_limits<std::int64_t>::max());
+        } else {
+            builder_.passOver(piece_.linesPassedAfter, 0);
+        }
+        builder_.passOver(0, piece_.longLinesPassed);
+    }
+
+  private:
+    const RowPiece& piece_;
+    TrackBuilder& builder_;
+    bool told_;
+    std::int64_t linesBefore_;   // of the log, before the piece's
+    std::int64_t line_ = 0;      // of the piece, the next row's
+    std::size_t toldSoFar_ = 0;  // of the piece's rejections
+
+    void tellBefore(std::int64_t line) {
+        const auto& rejections = piece_.rejections;
+        for (; toldSoFar_ < rejections.size() && rejections[toldSoFar_].line < line &&
+               !builder_.stopped();
+             ++toldSoFar_) {
+            const PieceRejection& rejection = rejections[toldSoFar_];
+            builder_.passOver(1, 0);
+            builder_.tellRejected(linesBefore_ + rejection.line + 1, rejection.reason,
+                                  rejection.start);
+        }
+    }
+};
+
+}  // namespace
+
+ParallelDriver::ParallelDriver(int workers, const RunSettings& settings, ProgressSink& progress,
+                               std::ostream& out)
+    : builder_(settings, nullptr, progress),
+      writer_(out),
+      flow_(workers, out, *this),
+      cutter_(flow_) {
+    reading_.speeds = settings.filterEnabled;
+    flow_.setReading(reading_);
+}
+
+void ParallelDriver::setListener(RunListener* listener) {
+    builder_.setListener(listener);
+    reading_.rejections = listener != nullptr;
+    reading_.places = listener != nullptr;
+    flow_.setReading(reading_);
+}
+
+void ParallelDriver::start() {
+    writer_.writeHead();
+    // The pieces' text goes to the stream directly, after the head.
+    writer_.flush();
+}
+
+std::error_code ParallelDriver::convertFile(std::FILE* file,
+                                            const std::function<void(std::uint64_t)>& onRead) {
+    std::uint64_t offset = 0;  // of the next part
+    while (!flow_.closed() && !stopped()) {
+        // The parts past the file's end, if any were asked for, come back empty.
+        while (!fileEnded_ && !flow_.full()) {
+            RowPiece* const piece = flow_.newPiece();
+            piece->part = {file, offset, kPieceSize, false, {}};
+            offset += kPieceSize;
+            flow_.submit(piece);
+        }
+        if (!flow_.allPassed()) {
+            flow_.passNext(true);
+            if (readError_ || !flow_.outputGood()) break;
+            if (!flow_.closed()) onRead(flow_.passed() * kPieceSize);
+        } else if (fileEnded_) {
+            break;
+        } else {
+            // Room for the next part comes back from the writer.
+            flow_.takeBack(true);
+        }
+        flow_.takeBack(false);
+    }
+    return readError_;
+}
+
+void ParallelDriver::flush() {
+    if (flow_.closed()) return;
+    cutter_.cutLines(false);
+    flow_.drain();
+}
+
+void ParallelDriver::finish() {
+    if (stopped()) return;
+    cutter_.cutLines(true);
+    flow_.drain();
+    if (stopped()) return;
+    writer_.writeTail(builder_.trackOpen());
+}
+
+bool ParallelDriver::pass(RowPiece& piece) {
+    if (piece.part.error) {
+        readError_ = piece.part.error;
+        return false;
+    }
+    if (piece.part.ended) fileEnded_ = true;
+    RunListener* const listener = builder_.listener();
+    PassedOver passedOver(piece, builder_, listener != nullptr && piece.reading.rejections);
+    PieceMarks marks{piece};
+    const MeasuredPlace* place =
+        listener != nullptr && piece.reading.places ? piece.places.data() : nullptr;
+    for (PieceRow& kept : piece.rows) {
+        if (stopped()) return false;
+        passedOver.before(kept.linesPassedBefore);
+        if (stopped()) return false;
+        marks.row = &kept;
+        SourceRow row;
+        row.time = LocalDateTime(std::chrono::seconds(kept.localTime));
+        // The builder reads the field only when the workers did not.
+        if (!kept.speedRead) row.speed = piece.field(kept.speedText);
+        if (listener != nullptr) {
+            row.latitude = piece.field(kept.latitude);
+            row.longitude = piece.field(kept.longitude);
+        }
+        builder_.takeRow(
+            row, {kept.speedRead, kept.speedNumber ? std::optional(kept.speed) : std::nullopt},
+            marks, place);
+        if (place != nullptr) ++place;
+    }
+    if (stopped()) return false;
+    passedOver.after();
+    return !stopped();
+}
+
+}  // namespace qxgpx

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <ostream>
+#include <system_error>
+
+#include "core/drive/conversion_driver.h"
+#include "core/drive/parallel/piece_cutter_p.h"
+#include "core/drive/parallel/piece_flow_p.h"
+#include "core/drive/parallel/row_piece_p.h"
+#include "core/track/gpx_track_writer.h"
+#include "core/track/track_builder.h"
+
+namespace qxgpx {
+
+// Drives a conversion over threads of its own, for settings that never change during the run:
+// cuts the log into pieces of whole lines (PieceCutter), or has the workers read a file's
+// parts themselves, has workers read the pieces into rows, passes the rows in order through
+// the builder on the caller's thread, and has workers format them and a writer write them out
+// in order (PieceFlow).
+class ParallelDriver final : public ConversionDriver, PiecePass {
+  public:
+    static constexpr std::size_t kPieceSize = PieceFlow::kPieceSize;
+
+    ParallelDriver(int workers, const RunSettings& settings, ProgressSink& progress,
+                   std::ostream& out);
+
+    void setListener(RunListener* listener) override;
+    void start() override;
+    void feed(std::string_view bytes) override {
+        if (!stopped()) cutter_.feed(bytes);
+    }
+    std::span<char> room() override { return cutter_.room(); }
+    void taken(std::size_t size) override {
+        if (!stopped()) cutter_.taken(size);
+    }
+    bool readsFileParts() const override { return true; }
+    std::error_code convertFile(std::FILE* file,
+                                const std::function<void(std::uint64_t)>& onRead) override;
+    void flush() override;
+    void finish() override;
+    void stop() override { builder_.stop(); }
+    bool stopped() const override { return builder_.stopped(); }
+    const RunTotals& totals() const override { return builder_.totals(); }
+    bool outputGood() const override { return flow_.outputGood(); }
+
+  private:
+    TrackBuilder builder_;
+    GpxTrackWriter writer_;  // of the head and the tail
+    PieceReading reading_;
+    PieceFlow flow_;
+    PieceCutter cutter_;
+    std::error_code readError_;  // of a part of the file
+    bool fileEnded_ = false;     // a part passed found the file's end
+
+    bool pass(RowPiece& piece) override;
+};
+
+}  // namespace qxgpx

@@ -1,0 +1,49 @@
+#include "core/drive/parallel/piece_stages_p.h"
+
+namespace qxgpx {
+
+PieceStages::PieceStages(int workers, std::ostream& out) : out_(out) {
+    // A piece's rows take about six times as long to read as to format.
+    const int formatters = (workers + 3) / 4;
+    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { readEach(); });
+    for (int i = 0; i < formatters; ++i) threads_.emplace_back([this] { formatEach(); });
+    threads_.emplace_back([this] { writeInOrder(); });
+}
+
+void PieceStages::close() {
+    for (StageQueue<RowPiece>* queue : {&toRead_, &read_, &toFormat_, &formatted_, &written_}) {
+        queue->close();
+    }
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+}
+
+void PieceStages::readEach() {
+    while (RowPiece* piece = toRead_.pop()) {
+        if (piece->part.file != nullptr) piece->fill();
+        piece->read();
+        read_.push(piece);
+    }
+}
+
+void PieceStages::formatEach() {
+    while (RowPiece* piece = toFormat_.pop()) {
+        piece->format();
+        formatted_.push(piece);
+    }
+}
+
+void PieceStages::writeInOrder() {
+    for (std::uint64_t next = 0;; ++next) {
+        RowPiece* const piece = formatted_.popNumbered(next, true);
+        if (piece == nullptr) return;
+        // Once the stream has failed, the rest is not written, as a writer does alone.
+        if (out_.good()) {
+            out_.write(piece->gpx.data(), static_cast<std::streamsize>(piece->gpx.size()));
+        }
+        if (!out_.good()) outputFailed_ = true;
+        written_.push(piece);
+    }
+}
+
+}  // namespace qxgpx

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+#include "core/drive/parallel/row_piece_p.h"
+#include "core/drive/parallel/stage_queue_p.h"
+
+namespace qxgpx {
+
+// The threads that a parallel conversion's pieces pass through besides the caller's: workers
+// that read pieces into rows, fewer that format passed pieces as GPX, and a writer that
+// writes the formatted pieces to the stream in the log's order and hands them back. Each
+// stage waits on a queue of its own.
+class PieceStages {
+  public:
+    PieceStages(int workers, std::ostream& out);
+    ~PieceStages() { close(); }
+    PieceStages(const PieceStages&) = delete;
+    PieceStages& operator=(const PieceStages&) = delete;
+
+    // Has the piece read into rows.
+    void read(RowPiece* piece) { toRead_.push(piece); }
+    // Returns the piece numbered `number` once it is read, waiting for it when `wait`; null
+    // when it is not read yet.
+    RowPiece* takeRead(std::uint64_t number, bool wait) { return read_.popNumbered(number, wait); }
+    // Has the piece, passed through the conversion, formatted and written.
+    void write(RowPiece* piece) { toFormat_.push(piece); }
+    // Returns a piece that was written, waiting for one when `wait`; null when none is.
+    RowPiece* takeWritten(bool wait) { return wait ? written_.pop() : written_.tryPop(); }
+
+    // Ends every stage, a piece being written first; nothing touches the stream after it.
+    void close();
+    // Tells whether every piece written so far reached the stream.
+    bool outputGood() const { return !outputFailed_; }
+
+  private:
+    std::ostream& out_;
+    StageQueue<RowPiece> toRead_;
+    StageQueue<RowPiece> read_;
+    StageQueue<RowPiece> toFormat_;
+    StageQueue<RowPiece> formatted_;
+    StageQueue<RowPiece> written_;
+    std::atomic<bool> outputFailed_ = false;
+    std::vector<std::thread> threads_;
+
+    void readEach();
+    void formatEach();
+    void writeInOrder();
+};
+
+}  // namespace qxgpx

@@ -1,0 +1,48 @@
+#include "core/drive/sequential_driver.h"
+
+#include "core/base/byte_blocks_p.h"
+#include "core/base/read_alignment_p.h"
+
+namespace qxgpx {
+namespace {
+
+// The room given: the size in which a run reads its source.
+constexpr std::size_t kRoomSize = 1 << 20;
+
+}  // namespace
+
+SequentialDriver::SequentialDriver(const RunSettings& settings, LiveSettings* live,
+                                   ProgressSink& progress, std::ostream& out)
+    : builder_(settings, live, progress), writer_(out) {}
+
+void SequentialDriver::passedOver(std::string_view line, bool cut) {
+    builder_.passOver(1, cut ? 1 : 0);
+    if (builder_.listener() != nullptr) {
+        builder_.tellRejected(builder_.linesRead(), rows_.rejectionOf(line, cut), line);
+    }
+}
+
+void SequentialDriver::feed(std::string_view bytes) {
+    rows_.feed(bytes, *this);
+    // The caller looks at the stream after each feed.
+    writer_.flush();
+}
+
+std::span<char> SequentialDriver::room() {
+    if (!room_) room_ = unfilledBytes(kRoomSize + kReadAlignment);
+    roomStart_ = placeForOffset(room_.get(), bytesTaken_);
+    return std::span<char>(roomStart_, kRoomSize);
+}
+
+void SequentialDriver::taken(std::size_t size) {
+    bytesTaken_ += size;
+    feed(std::string_view(roomStart_, size));
+}
+
+void SequentialDriver::finish() {
+    rows_.finish(*this);
+    if (builder_.stopped()) return;
+    writer_.writeTail(builder_.trackOpen());
+}
+
+}  // namespace qxgpx

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <ostream>
+
+#include "core/drive/conversion_driver.h"
+#include "core/log/log_row_reader.h"
+#include "core/track/gpx_track_writer.h"
+#include "core/track/track_builder.h"
+
+namespace qxgpx {
+
+// Drives a conversion on the caller's thread alone: each row is read, passed through the
+// builder and written in turn, and what a feed gives reaches the stream before it returns.
+class SequentialDriver final : public ConversionDriver {
+  public:
+    SequentialDriver(const RunSettings& settings, LiveSettings* live, ProgressSink& progress,
+                     std::ostream& out);
+
+    void setListener(RunListener* listener) override { builder_.setListener(listener); }
+    void start() override { writer_.writeHead(); }
+    void feed(std::string_view bytes) override;
+    std::span<char> room() override;
+    void taken(std::size_t size) override;
+    void flush() override {}
+    void finish() override;
+    void stop() override { builder_.stop(); }
+    bool stopped() const override { return builder_.stopped(); }
+    const RunTotals& totals() const override { return builder_.totals(); }
+    bool outputGood() const override { return writer_.good(); }
+
+    // What the row reader tells of each line (see LogRowReader).
+    void row(const SourceRow& row, FastRowReader::Speed speed, const FastRowReader::Place* place) {
+        // An unread speed's value is not looked at.
+        if (place == nullptr) {
+            builder_.takeRow(row, {speed.read, speed.value}, writer_);
+            return;
+        }
+        // Read on this thread: the listener measures it from the point written last.
+        const MeasuredPlace measured{place->latitude, place->longitude,
+                                     std::numeric_limits<double>::quiet_NaN()};
+        builder_.takeRow(row, {speed.read, speed.value}, writer_, &measured);
+    }
+    void passedOver(std::string_view line, bool cut);
+    bool readsSpeeds() const { return builder_.readsSpeeds(); }
+    bool readsPlaces() const { return builder_.listener() != nullptr; }
+
+  private:
+    TrackBuilder builder_;
+    GpxTrackWriter writer_;
+    LogRowReader rows_;
+    std::unique_ptr<char[]> room_;
+    char* roomStart_ = nullptr;
+    std::uint64_t bytesTaken_ = 0;  // through room()
+};
+
+}  // namespace qxgpx

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/log/fast_row_reader.h"
+#include "core/log/line_splitter.h"
+#include "core/log/source_row.h"
+#include "core/terms/line_rejection.h"
+
+namespace qxgpx {
+
+// Reads the rows of a log from its bytes, fed in chunks of any size: cuts them into lines and
+// reads each in place with the fast reader where it answers, by readRow otherwise. Tells a
+// `Sink` of each line in order: row(const SourceRow&, FastRowReader::Speed, const
+// FastRowReader::Place*) for a row, passedOver(std::string_view line, bool cut) for a line
+// passed over; asks it readsSpeeds() and readsPlaces(), whether to read the speed field and
+// the row's degrees too (the place is null when not), and stopped(), after which it reads no
+// more rows.
+class LogRowReader {
+  public:
+    explicit LogRowReader(LineSplitter::Start start = LineSplitter::Start::AtLine)
+        : lines_(start) {}
+
+    template <typename Sink>
+    void feed(std::string_view bytes, Sink& sink);
+    // Reads the last line, which may lack its end.
+    template <typename Sink>
+    void finish(Sink& sink);
+
+    // Returns why the line just passed over was.
+    LineRejection rejectionOf(std::string_view line, bool cut) {
+        return qxgpx::rejectionOf(line, scratch_, cut).value_or(LineRejection::TooFewFields);
+    }
+
+  private:
+    LineSplitter lines_;
+    FastRowReader fast_;
+    std::string scratch_;
+
+    // Takes the usual row that starts at `start` whole, as the splitter offers it, with its
+    // degrees when `kPlaces`; returns its length, or -1.
+    template <bool kPlaces, typename Sink>
+    int readLineAt(const char* start, Sink& sink) {
+        if (sink.stopped()) return -1;
+        SourceRow row;
+        FastRowReader::Speed speed;
+        FastRowReader::Place place;
+        FastRowReader::Speed* const speedRead = sink.readsSpeeds() ? &speed : nullptr;
+        int length = -1;
+        if constexpr (kPlaces) {
+            length = fast_.readLineAt(start, row, speedRead, place);
+        } else {
+            length = fast_.readLineAt(start, row, speedRead);
+        }
+        if (length >= 0) sink.row(row, speed, kPlaces ? &place : nullptr);
+        return length;
+    }
+    template <typename Sink>
+    void readLine(std::string_view line, bool cut, Sink& sink) {
+        if (sink.stopped()) return;
+        FastRowReader::Speed speed;
+        FastRowReader::Place place;
+        FastRowReader::Place* const placeRead = sink.readsPlaces() ? &place : nullptr;
+        if (const auto row = qxgpx::readLine(fast_, line, cut, scratch_,
+                                             sink.readsSpeeds() ? &speed : nullptr, placeRead)) {
+            sink.row(*row, speed, placeRead);
+        } else {
+            sink.passedOver(line, cut);
+        }
+    }
+};
+
+// The splitter offers the fast reader a line where all the bytes it reads are there.
+static_assert(LineSplitter::kOfferedBytes >= FastRowReader::kLongestLine);
+
+template <typename Sink>
+void LogRowReader::feed(std::string_view bytes, Sink& sink) {
+    auto readCutLine = [this, &sink](std::string_view line, bool cut) {
+        readLine(line, cut, sink);
+    };
+    // Asked once here, so that a run that wants no places pays nothing for them.
+    if (sink.readsPlaces()) {
+        lines_.feed(
+            bytes, [this, &sink](const char* start) { return readLineAt<true>(start, sink); },
+            readCutLine);
+    } else {
+        lines_.feed(
+            bytes, [this, &sink](const char* start) { return readLineAt<false>(start, sink); },
+            readCutLine);
+    }
+}
+
+template <typename Sink>
+void LogRowReader::finish(Sink& sink) {
+    lines_.finish([this, &sink](std::string_view line, bool cut) { readLine(line, cut, sink); });
+}
+
+}  // namespace qxgpx

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/report/track_figures.h"
+#include "core/run/conversion_engine.h"
+#include "core/terms/run_listener.h"
+
+namespace qxgpx {
+
+// A line passed over, as a report shows it.
+struct RejectedLine {
+    std::int64_t number = 0;
+    LineRejection reason = LineRejection::TooFewFields;
+    std::string text;  // its start as shownText() gives it
+};
+
+// Listens to a run and writes its report, a CSV that a spreadsheet on Windows opens as it
+// is (UTF-8 with a byte-order mark, CR LF): the header 行號,原因,內容, a row for each line
+// passed over as the run meets it, then, given the totals, a blank line, the totals and a
+// row for each track. Measures the tracks either way, and keeps the first lines passed over
+// for a front end that lists them.
+class RunReport : public RunListener {
+  public:
+    // `csv` may be null: then only the figures and the kept lines are gathered.
+    explicit RunReport(std::ostream* csv, std::size_t linesKept = 0);
+
+    void lineRejected(std::int64_t number, LineRejection reason, std::string_view start) override;
+    void trackStarted(std::string_view name) override;
+    void pointWritten(const WrittenPoint& point) override;
+
+    // Writes the totals and the tracks, once the run has finished.
+    void finish(const RunTotals& totals);
+
+    const TripFigures& figures() const { return figures_; }
+    const std::vector<RejectedLine>& keptLines() const { return kept_; }
+
+  private:
+    std::ostream* csv_;
+    std::size_t linesKept_;
+    std::vector<RejectedLine> kept_;
+    std::string shown_;  // the line being told, as shown, and its CSV row
+    std::string row_;
+    TripFigures figures_;
+};
+
+// Returns the bytes of a line as text to show: valid UTF-8 as it is, every other byte and
+// each control character but tab as \xNN.
+std::string shownText(std::string_view bytes);
+
+// Returns a CSV field in double quotes, each quote doubled; a field a spreadsheet would take
+// for a formula (=, +, -, @ or a tab first) is led by an apostrophe, so that it stays text.
+std::string csvQuoted(std::string_view text);
+
+// The same, appended to `text` and `field`.
+void appendShown(std::string& text, std::string_view bytes);
+void appendCsvQuoted(std::string& field, std::string_view text);
+
+}  // namespace qxgpx

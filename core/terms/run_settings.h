@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/terms/run_failure.h"
+
+namespace qxgpx {
+
+// The five settings of a run as a front end holds them: a check box and four texts, as typed
+// in a box, given on the command line or chosen in a list.
+struct SettingTexts {
+    bool filterEnabled = true;
+    std::string maxSpeed;     // km/h, as decimal text
+    std::string minSpeed;     // km/h, as decimal text
+    std::string stepMinutes;  // minutes of pause that start a new track
+    std::string zone;         // a zone label such as "+08:00"
+};
+
+// The settings of a run, read.
+struct RunSettings {
+    bool filterEnabled = true;
+    // Nothing when the text is no number, which only a run without the filter starts with,
+    // or one whose filter was switched on later: no point is then shown to be under it.
+    std::optional<float> maxSpeed;
+    std::optional<float> minSpeed;
+    int stepMinutes = 1;
+    std::chrono::seconds zone{0};  // subtracted from local time to give UTC
+
+    bool operator==(const RunSettings&) const = default;
+};
+
+// Reads the texts, or returns why they cannot start a run: a speed limit that is no number
+// while the filter is on, or a zone that is no zone label.
+std::variant<RunSettings, RunFailure> readRunSettings(const SettingTexts& texts);
+
+// One of the settings, for reading its text alone.
+enum class SettingField { Filter, MaxSpeed, MinSpeed, StepMinutes, Zone };
+
+// Reads the text of `field` in `texts` into `settings`, as readRunSettings reads it; a text
+// that cannot be read leaves the value it had, as a setting changed during a run does.
+void rereadSetting(RunSettings& settings, const SettingTexts& texts, SettingField field);
+
+// Reads into `settings` each text of `now` that differs from `before`, as rereadSetting does;
+// returns whether any did.
+bool rereadChangedSettings(RunSettings& settings, const SettingTexts& before,
+                           const SettingTexts& now);
+
+// Tells whether a window's step box keeps the text: one that begins with a number above 0.
+// Any other it replaces with the default.
+bool stepTextKept(std::string_view text);
+
+// Settings that can change during a run, such as a window's boxes, which the run asks before
+// each accepted row and again after each point's notification, in which a window handles
+// its events.
+class LiveSettings {
+  public:
+    virtual ~LiveSettings() = default;
+    // Returns the settings as they now stand when any text changed since the last call, or
+    // null. A text that stopped being readable keeps the value it had.
+    virtual const RunSettings* changed() = 0;
+};
+
+}  // namespace qxgpx

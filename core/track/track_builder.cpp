@@ -1,0 +1,43 @@
+#include "core/track/track_builder.h"
+
+#include <limits>
+
+namespace qxgpx {
+
+TrackBuilder::TrackBuilder(const RunSettings& settings, LiveSettings* live, ProgressSink& progress)
+    : settings_(settings), live_(live), progress_(progress) {}
+
+std::int64_t TrackBuilder::linesRead() const {
+    // Every accepted row is written or left out by the filter for one reason.
+    return totals_.pointsWritten + totals_.pointsTooFast + totals_.pointsStoppedRepeats +
+           totals_.pointsSpeedUnreadable + totals_.linesPassedOver;
+}
+
+void TrackBuilder::trackStarted() {
+    tracks_.trackOpened();
+    ++totals_.tracks;
+    progress_.trackStarted(tracks_.name());
+    if (listener_ != nullptr) listener_->trackStarted(tracks_.name());
+    pointCount_ = 0;
+}
+
+void TrackBuilder::tellPoint(const SourceRow& row, UtcDateTime utc, const RowSpeed& speed,
+                             const MeasuredPlace* place) {
+    // The place was measured from the row before, which is the point written last only when
+    // that row was written: otherwise its step is unlinked.
+    MeasuredPlace unlinked;
+    if (place != nullptr && !lastRowWritten_) {
+        unlinked = {place->latitude, place->longitude, std::numeric_limits<double>::quiet_NaN()};
+        place = &unlinked;
+    }
+    // The speed set from its parts, each read as it was stored (see takeRow).
+    WrittenPoint point{row.latitude, row.longitude, row.time, utc, std::nullopt, place};
+    if (!speed.read) {
+        point.speed = parseDecimalFloat(row.speed);
+    } else if (speed.value.has_value()) {
+        point.speed = *speed.value;
+    }
+    listener_->pointWritten(point);
+}
+
+}  // namespace qxgpx

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/base/date_time.h"
+#include "core/base/number_reading.h"
+#include "core/log/source_row.h"
+#include "core/terms/progress_sink.h"
+#include "core/terms/run_listener.h"
+#include "core/terms/run_settings.h"
+#include "core/terms/run_totals.h"
+#include "core/track/speed_filter.h"
+#include "core/track/track_splitter.h"
+
+namespace qxgpx {
+
+// A row's speed field as its reader may already have read it.
+struct RowSpeed {
+    bool read = false;           // false: the field is left to the builder to read
+    std::optional<float> value;  // when read: the field as a number, if it is one
+};
+
+// Turns the accepted rows of a log, taken in order, into tracks and points: splits tracks at
+// pauses, names them, filters points by speed and shifts times to UTC, keeps the totals and
+// tells the front end. What it writes goes to an `Output` of the caller's: the GPX writer, or
+// what marks a row to be written later, with closeTrackBetweenTracks(), openTrack(name) and
+// writePoint(latitude, longitude, elevation, utc).
+class TrackBuilder {
+  public:
+    // `live`, when given, is asked before each accepted row and again after each point's
+    // notification, so that a change made during the run takes effect from there.
+    TrackBuilder(const RunSettings& settings, LiveSettings* live, ProgressSink& progress);
+
+    // Tells `listener` of every line passed over and every track and point written; null
+    // tells no one.
+    void setListener(RunListener* listener) { listener_ = listener; }
+    RunListener* listener() const { return listener_; }
+    // Whether the rows' speeds are wanted, as the settings stand now.
+    bool readsSpeeds() const { return settings_.filterEnabled; }
+
+    // Takes the next accepted row. `place`, when the caller measured it, is its place and
+    // its distance from the row before it. The speed is taken by reference: passed by value,
+    // its parts, stored one by one, were loaded back as one word, which waits for the stores.
+    template <typename Output>
+    void takeRow(const SourceRow& row, const RowSpeed& speed, Output& output,
+                 const MeasuredPlace* place = nullptr);
+    // Counts `lines` more lines passed over, `longLines` of them past the line limit.
+    void passOver(std::int64_t lines, std::int64_t longLines) {
+        totals_.linesPassedOver += lines;
+        totals_.longLinesPassedOver += longLines;
+    }
+    // Tells the listener of the line passed over that is the log's `number`th.
+    void tellRejected(std::int64_t number, LineRejection reason, std::string_view line) {
+        listener_->lineRejected(number, reason, line.substr(0, RunListener::kShownBytes));
+    }
+    // The lines taken so far, accepted or passed over.
+    std::int64_t linesRead() const;
+
+    // Leaves every later row untaken; meant to be called from inside a notification.
+    void stop() { stopped_ = true; }
+    bool stopped() const { return stopped_; }
+    bool trackOpen() const { return tracks_.trackOpen(); }
+    const RunTotals& totals() const { return totals_; }
+
+  private:
+    RunSettings settings_;
+    LiveSettings* live_;
+    ProgressSink& progress_;
+    RunListener* listener_ = nullptr;
+    RunTotals totals_;
+    bool stopped_ = false;
+
+    TrackSplitter tracks_;
+    SpeedFilter filter_;
+    bool lastRowWritten_ = false;  // the row taken last was written as a point
+    std::int32_t pointCount_ = 0;
+
+    void pollSettings() {
+        if (live_ != nullptr) {
+            if (const RunSettings* changed = live_->changed()) settings_ = *changed;
+        }
+    }
+    void trackStarted();
+    void pointCounted() {
+        if (pointCount_ < std::numeric_limits<std::int32_t>::max()) ++pointCount_;
+        ++totals_.pointsWritten;
+        progress_.pointWritten(pointCount_);
+        // Asked again after the notification, in which a window handles its events: the zone
+        // of this very point may have changed.
+        pollSettings();
+    }
+    void tellPoint(const SourceRow& row, UtcDateTime utc, const RowSpeed& speed,
+                   const MeasuredPlace* place);
+};
+
+template <typename Output>
+void TrackBuilder::takeRow(const SourceRow& row, const RowSpeed& speed, Output& output,
+                           const MeasuredPlace* place) {
+    pollSettings();
+    const bool include = !settings_.filterEnabled ||
+                         filter_.includes(speed.read ? speed.value : parseDecimalFloat(row.speed),
+                                          settings_, totals_);
+    if (tracks_.startsTrack(row.time, settings_.stepMinutes)) {
+        if (tracks_.nameTrack(row.time)) output.closeTrackBetweenTracks();
+        output.openTrack(tracks_.name());
+        trackStarted();
+    }
+    if (include) {
+        pointCounted();
+        const UtcDateTime utc = toUtc(row.time, settings_.zone);
+        output.writePoint(row.latitude, row.longitude, row.elevation, utc);
+        if (listener_ != nullptr) {
+            tellPoint(row, utc, speed, place);
+        }
+    }
+    lastRowWritten_ = include;
+    tracks_.rowTaken(row.time);
+}
+
+}  // namespace qxgpx
