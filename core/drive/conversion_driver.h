@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <memory>
-#include <ostream>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -13,7 +11,7 @@
 #include "core/terms/progress_sink.h"
 #include "core/terms/run_listener.h"
 #include "core/terms/run_settings.h"
-#include "core/track/track_builder.h"
+#include "core/terms/run_totals.h"
 
 namespace qxgpx {
 
@@ -57,20 +55,5 @@ class ConversionDriver {
     // Tells whether all written so far reached the stream.
     virtual bool outputGood() const = 0;
 };
-
-// Whether the target can start threads of its own: a WebAssembly build without them cannot.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kThreadsAvailable = false;
-#else
-constexpr bool kThreadsAvailable = true;
-#endif
-
-// Returns the driver for `threads`: above 1, where the target has threads, for settings that
-// never change during the run (no `live`), one that reads and writes out rows on that many
-// threads of their own; the sequential one otherwise. The GPX, the
-// notifications and the totals are the same.
-std::unique_ptr<ConversionDriver> makeConversionDriver(int threads, const RunSettings& settings,
-                                                       LiveSettings* live, ProgressSink& progress,
-                                                       std::ostream& out);
 
 }  // namespace qxgpx

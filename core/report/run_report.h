@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/report/track_figures.h"
-#include "core/run/conversion_engine.h"
 #include "core/terms/run_listener.h"
+#include "core/terms/run_totals.h"
 
 namespace qxgpx {
 

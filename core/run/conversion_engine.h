@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/drive/conversion_driver.h"
+#include "core/drive/conversion_driver_factory.h"
 #include "core/terms/progress_sink.h"
 #include "core/terms/run_listener.h"
 #include "core/terms/run_settings.h"

@@ -7,6 +7,7 @@
 
 #include "core/run/conversion_engine.h"
 #include "core/terms/progress_sink.h"
+#include "core/terms/run_paths.h"
 #include "core/terms/run_settings.h"
 
 namespace qxgpx {
@@ -28,18 +29,6 @@ class RunCompanion {
     virtual OutputFile* file() = 0;
     // Returns why putting the file in place came to `result`.
     virtual std::string placingFailure(CommitResult result) const = 0;
-};
-
-// Where a run reads and writes, as paths made from UTF-8 (see core/base/path_text.h); messages
-// show them in UTF-8. "-" means nothing special here: a front end that wants standard input
-// or output says so.
-struct RunPaths {
-    std::filesystem::path source;
-    std::filesystem::path target;
-    bool sourceIsStandardInput = false;
-    bool targetIsStandardOutput = false;
-    // False: an existing target is never replaced, even one that appears during the run.
-    bool replaceExisting = true;
 };
 
 enum class RunOutcome { Finished, Failed, Stopped };

@@ -10,8 +10,8 @@
 
 #include "core/files/file_io_p.h"
 #include "core/files/output_file.h"
-#include "core/run/conversion_run.h"
 #include "core/terms/run_failure.h"
+#include "core/terms/run_paths.h"
 
 namespace qxgpx {
 

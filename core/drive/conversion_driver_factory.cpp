@@ -1,4 +1,4 @@
-#include "core/drive/conversion_driver.h"
+#include "core/drive/conversion_driver_factory.h"
 
 #include "core/drive/parallel/parallel_driver_p.h"
 #include "core/drive/sequential_driver.h"
