@@ -1,5 +1,6 @@
 // Throughput of the conversion on a generated log of a million rows, with the window's default
-// settings: in memory through ConversionEngine, and file to file through ConversionRun.
+// settings: in memory through the driver that makeConversionDriver returns, and file to file
+// through ConversionRun.
 
 #include <benchmark/benchmark.h>
 
@@ -12,8 +13,8 @@
 #include <string_view>
 
 #include "bench/log_generator.h"
+#include "core/drive/conversion_driver_factory.h"
 #include "core/report/run_report.h"
-#include "core/run/conversion_engine.h"
 #include "core/run/conversion_run.h"
 #include "core/terms/progress_sink.h"
 
@@ -118,7 +119,7 @@ void report(benchmark::State& state, std::uint64_t sourceBytes) {
         static_cast<double>(bytes), benchmark::Counter::kIsRate, benchmark::Counter::kIs1000);
 }
 
-// Arguments: the engine's threads, and the speed filter on (1) or off (0).
+// Arguments: the driver's threads, and the speed filter on (1) or off (0).
 void BM_EngineInMemory(benchmark::State& state) {
     const std::string_view text = sourceLog().text;
     const qxgpx::RunSettings settings = fixedSettings(state.range(1) != 0);
@@ -129,14 +130,14 @@ void BM_EngineInMemory(benchmark::State& state) {
     for (auto _ : state) {
         DiscardBuffer discard;
         std::ostream out(&discard);
-        qxgpx::ConversionEngine engine(settings, nullptr, progress, out, threads);
-        engine.start();
+        const auto driver = qxgpx::makeConversionDriver(threads, settings, nullptr, progress, out);
+        driver->start();
         for (std::size_t at = 0; at < text.size(); at += kChunk) {
-            engine.feed(text.substr(at, kChunk));
+            driver->feed(text.substr(at, kChunk));
         }
-        engine.finish();
+        driver->finish();
         gpxBytes = discard.written();
-        totals = engine.totals();
+        totals = driver->totals();
         benchmark::DoNotOptimize(gpxBytes);
     }
     report(state, text.size());
@@ -152,7 +153,7 @@ const std::string& malformedLog() {
     return text;
 }
 
-// Arguments: the engine's threads, and who listens: no one (0), the figures of the summary line
+// Arguments: the driver's threads, and who listens: no one (0), the figures of the summary line
 // alone (1), or a report as --report writes it (2), its CSV to a discarding stream.
 void BM_EngineReporting(benchmark::State& state) {
     const std::string_view text = malformedLog();
@@ -165,15 +166,15 @@ void BM_EngineReporting(benchmark::State& state) {
         DiscardBuffer discard, csvDiscard;
         std::ostream out(&discard), csv(&csvDiscard);
         qxgpx::RunReport report(listening == 2 ? &csv : nullptr);
-        qxgpx::ConversionEngine engine(settings, nullptr, progress, out, threads);
-        if (listening != 0) engine.setListener(&report);
-        engine.start();
+        const auto driver = qxgpx::makeConversionDriver(threads, settings, nullptr, progress, out);
+        if (listening != 0) driver->setListener(&report);
+        driver->start();
         for (std::size_t at = 0; at < text.size(); at += kChunk) {
-            engine.feed(text.substr(at, kChunk));
+            driver->feed(text.substr(at, kChunk));
         }
-        engine.finish();
-        report.finish(engine.totals());
-        totals = engine.totals();
+        driver->finish();
+        report.finish(driver->totals());
+        totals = driver->totals();
         benchmark::DoNotOptimize(csvDiscard.written());
     }
     report(state, text.size());

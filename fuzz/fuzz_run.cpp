@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/run/conversion_engine.h"
+#include "core/drive/conversion_driver_factory.h"
 #include "core/terms/run_settings.h"
 #include "fuzz/gpx_check.h"
 #include "fuzz/reference.h"
@@ -145,17 +145,17 @@ Converted convert(const Plan& plan, const RunSettings& first, std::size_t chunkS
     sink.plan = &plan;
     sink.settings = &settings;
     std::ostringstream out;
-    ConversionEngine engine(first, &settings, sink, out);
-    engine.start();
+    const auto driver = makeConversionDriver(1, first, &settings, sink, out);
+    driver->start();
     std::string_view rest = plan.log;
     if (chunkSize == 0) chunkSize = rest.size() + 1;
     while (!rest.empty()) {
         const std::string_view chunk = rest.substr(0, chunkSize);
-        engine.feed(chunk);
+        driver->feed(chunk);
         rest.remove_prefix(chunk.size());
     }
-    engine.finish();
-    return {out.str(), engine.totals(), sink.names, sink.counts};
+    driver->finish();
+    return {out.str(), driver->totals(), sink.names, sink.counts};
 }
 
 bool settingsCanStart(const Group& group) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/drive/conversion_driver_factory.h"
 #include "core/run/run_endpoints_p.h"
 
 namespace qxgpx {
@@ -21,7 +22,7 @@ ConversionRun::ConversionRun(std::filesystem::path source, std::filesystem::path
 
 void ConversionRun::stop() {
     stopRequested_ = true;
-    if (engine_ != nullptr) engine_->stop();
+    if (driver_ != nullptr) driver_->stop();
 }
 
 RunOutcome ConversionRun::fail(const RunFailure& failure) { return fail(failureText(failure)); }
@@ -55,15 +56,16 @@ RunOutcome ConversionRun::run() {
     RunEndpoints ends(paths_);
     if (auto failure = ends.open()) return fail(*failure);
 
-    ConversionEngine engine(settings_, live_, progress_, ends.target(), threads_);
-    engine_ = &engine;
-    engine.setListener(listener_);
-    if (stopRequested_) engine.stop();
-    engine.start();
-    auto failure = pump(ends, engine);
-    engine_ = nullptr;
-    totals_ = engine.totals();
-    if (engine.stopped()) return RunOutcome::Stopped;
+    const std::unique_ptr<ConversionDriver> driver =
+        makeConversionDriver(threads_, settings_, live_, progress_, ends.target());
+    driver_ = driver.get();
+    driver->setListener(listener_);
+    if (stopRequested_) driver->stop();
+    driver->start();
+    auto failure = pump(ends, *driver);
+    driver_ = nullptr;
+    totals_ = driver->totals();
+    if (driver->stopped()) return RunOutcome::Stopped;
     // A source of which no line is a track row is no log: nothing is written for it. A track
     // is opened even by a row that the speed filter leaves out.
     if (!failure && totals_.tracks == 0) failure = ends.notALog();
@@ -83,57 +85,57 @@ RunOutcome ConversionRun::run() {
     return RunOutcome::Finished;
 }
 
-std::optional<RunFailure> ConversionRun::pumpParts(RunEndpoints& ends, ConversionEngine& engine) {
+std::optional<RunFailure> ConversionRun::pumpParts(RunEndpoints& ends, ConversionDriver& driver) {
     const std::uint64_t size = ends.sourceSize();
-    const std::error_code error = engine.convertFile(ends.source(), [&](std::uint64_t bytes) {
+    const std::error_code error = driver.convertFile(ends.source(), [&](std::uint64_t bytes) {
         progress_.sourceRead(std::min(bytes, size), size);
     });
-    if (engine.stopped()) return std::nullopt;
-    if (!engine.outputGood()) return ends.writeError();
+    if (driver.stopped()) return std::nullopt;
+    if (!driver.outputGood()) return ends.writeError();
     if (error) return ends.readError(error);
-    engine.finish();
+    driver.finish();
     ends.closeSource();
     return std::nullopt;
 }
 
-std::optional<RunFailure> ConversionRun::pump(RunEndpoints& ends, ConversionEngine& engine) {
-    // A file of known size is read in parts by the engine's workers, where it has them.
-    if (engine.readsFileParts() && ends.sourceSize() > 0) return pumpParts(ends, engine);
+std::optional<RunFailure> ConversionRun::pump(RunEndpoints& ends, ConversionDriver& driver) {
+    // A file of known size is read in parts by the driver's workers, where it has them.
+    if (driver.readsFileParts() && ends.sourceSize() > 0) return pumpParts(ends, driver);
     std::uint64_t bytesRead = 0;
     std::uint64_t flushedAt = 0;
     for (;;) {
         if (!ends.waitForSource()) {
             // Told of the wait's end, the front end stops the run.
             progress_.sourceRead(bytesRead, ends.sourceSize());
-            if (engine.stopped()) return std::nullopt;
+            if (driver.stopped()) return std::nullopt;
         }
-        const std::span<char> room = engine.room();
+        const std::span<char> room = driver.room();
         const SourceRead read = ends.readSource(room);
         const std::size_t got = read.bytes;
         if (got > 0) {
             bytesRead += got;
-            engine.taken(got);
+            driver.taken(got);
             // A source of unknown size, such as a pipe, may hold back its next bytes: what
             // came before them is written out at least every kFlushInterval.
             if (ends.sourceSize() == 0 && bytesRead - flushedAt >= kFlushInterval) {
-                engine.flush();
+                driver.flush();
                 flushedAt = bytesRead;
             }
             progress_.sourceRead(bytesRead, ends.sourceSize());
         }
-        if (engine.stopped()) return std::nullopt;
-        if (!engine.outputGood()) return ends.writeError();
+        if (driver.stopped()) return std::nullopt;
+        if (!driver.outputGood()) return ends.writeError();
         if (read.reason) {
             // A signal ends a blocked read at once: told of the read, the front end may stop
             // the run, which is then no read error.
             progress_.sourceRead(bytesRead, ends.sourceSize());
-            if (engine.stopped()) return std::nullopt;
+            if (driver.stopped()) return std::nullopt;
             if (read.interrupted) continue;
             return ends.readError(read.reason);
         }
         if (read.ended) break;
     }
-    engine.finish();
+    driver.finish();
     ends.closeSource();
     return std::nullopt;
 }

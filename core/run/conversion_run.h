@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/run/conversion_engine.h"
+#include "core/drive/conversion_driver.h"
 #include "core/terms/progress_sink.h"
 #include "core/terms/run_paths.h"
 #include "core/terms/run_settings.h"
@@ -33,24 +33,24 @@ class RunCompanion {
 
 enum class RunOutcome { Finished, Failed, Stopped };
 
-// Turns one source log into one GPX file: opens the two ends, pumps the source through a
-// ConversionEngine and commits the target. The GPX is written to a temporary file beside the
-// target and renamed over it only when the run has finished, so that a failed or stopped run
-// leaves an existing target as it was.
+// Turns one source log into one GPX file: opens the two ends, pumps the source through the
+// driver that makeConversionDriver returns and commits the target. The GPX is written to a
+// temporary file beside the target and renamed over it only when the run has finished, so that a
+// failed or stopped run leaves an existing target as it was.
 class ConversionRun {
   public:
     // Converts with `settings`, read by readRunSettings; `live`, when not null, tells of their
-    // changes during the run (see ConversionEngine).
+    // changes during the run (see makeConversionDriver).
     ConversionRun(RunPaths paths, const RunSettings& settings, LiveSettings* live,
                   ProgressSink& progress);
     ConversionRun(std::filesystem::path source, std::filesystem::path target,
                   const RunSettings& settings, LiveSettings* live, ProgressSink& progress);
 
     // Reads and writes out rows on `threads` threads besides the caller's (see
-    // ConversionEngine), for settings that never change during the run (no `live`).
+    // makeConversionDriver), for settings that never change during the run (no `live`).
     void useThreads(int threads) { threads_ = threads; }
     // Tells `listener` of the lines passed over and the tracks and points written (see
-    // ConversionEngine::setListener).
+    // ConversionDriver::setListener).
     void listenWith(RunListener* listener) { listener_ = listener; }
     // Finishes `companion` once the target is written out and puts the two in place together.
     void commitWith(RunCompanion* companion) { companion_ = companion; }
@@ -66,7 +66,7 @@ class ConversionRun {
     RunSettings settings_;
     LiveSettings* live_;
     ProgressSink& progress_;
-    ConversionEngine* engine_ = nullptr;  // while the source is pumped
+    ConversionDriver* driver_ = nullptr;  // while the source is pumped
     bool stopRequested_ = false;
     int threads_ = 1;
     RunListener* listener_ = nullptr;
@@ -78,10 +78,10 @@ class ConversionRun {
     // Puts the target and the companion's file in place, both or neither; returns why that
     // failed, or an empty text.
     std::string placeFiles(RunEndpoints& ends);
-    // Reads the whole source into the engine; returns a failure to read or write, if any.
-    std::optional<RunFailure> pump(RunEndpoints& ends, ConversionEngine& engine);
-    // Does the same for a regular file that the engine reads in parts itself.
-    std::optional<RunFailure> pumpParts(RunEndpoints& ends, ConversionEngine& engine);
+    // Reads the whole source into the driver; returns a failure to read or write, if any.
+    std::optional<RunFailure> pump(RunEndpoints& ends, ConversionDriver& driver);
+    // Does the same for a regular file that the driver reads in parts itself.
+    std::optional<RunFailure> pumpParts(RunEndpoints& ends, ConversionDriver& driver);
 };
 
 }  // namespace qxgpx

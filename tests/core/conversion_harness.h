@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/run/conversion_engine.h"
+#include "core/drive/conversion_driver_factory.h"
 #include "tests/core/fakes.h"
 
 namespace qxgpx::testing {
@@ -18,11 +18,11 @@ struct Converted {
 // Runs the conversion over log text in memory, cut into lines as a file would be.
 inline Converted convertText(const std::string& log, FakeSettings& settings, RecordingSink& sink) {
     std::ostringstream out;
-    ConversionEngine engine(settings.start(), settings.live(), sink, out);
-    engine.start();
-    engine.feed(log);
-    engine.finish();
-    return {out.str(), sink.calls, engine.totals()};
+    const auto driver = makeConversionDriver(1, settings.start(), settings.live(), sink, out);
+    driver->start();
+    driver->feed(log);
+    driver->finish();
+    return {out.str(), sink.calls, driver->totals()};
 }
 
 inline Converted convertText(const std::string& log, FakeSettings settings = {}) {

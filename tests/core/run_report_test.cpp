@@ -10,8 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include "core/drive/conversion_driver_factory.h"
 #include "core/log/line_splitter.h"
-#include "core/run/conversion_engine.h"
 #include "tests/core/fakes.h"
 
 namespace qxgpx::testing {
@@ -54,7 +54,7 @@ struct Listened {
     std::vector<std::string> events;
 };
 
-// Converts `log` on `threads` threads, reading it into the engine's room `chunk` bytes at a
+// Converts `log` on `threads` threads, reading it into the driver's room `chunk` bytes at a
 // time (0: as much as the room takes), and listens.
 Listened listen(const std::string& log, int threads, std::size_t chunk,
                 FakeSettings settings = {}) {
@@ -62,19 +62,19 @@ Listened listen(const std::string& log, int threads, std::size_t chunk,
     std::ostringstream out;
     RecordingSink sink;
     RecordingListener listener;
-    ConversionEngine engine(settings.start(), settings.live(), sink, out, threads);
-    engine.setListener(&listener);
-    engine.start();
+    const auto driver = makeConversionDriver(threads, settings.start(), settings.live(), sink, out);
+    driver->setListener(&listener);
+    driver->start();
     for (std::size_t at = 0; at < log.size();) {
-        const std::span<char> room = engine.room();
+        const std::span<char> room = driver->room();
         const std::size_t size =
             std::min({log.size() - at, room.size(), chunk == 0 ? log.size() : chunk});
         std::memcpy(room.data(), log.data() + at, size);
-        engine.taken(size);
+        driver->taken(size);
         at += size;
     }
-    engine.finish();
-    return {out.str(), engine.totals(), listener.lines, listener.events};
+    driver->finish();
+    return {out.str(), driver->totals(), listener.lines, listener.events};
 }
 
 const std::string kLongLine(LineSplitter::kMaxLineLength + 10, 'x');
@@ -151,14 +151,14 @@ TEST(Listening, LeavesTheGpxAndTotalsAsTheyAre) {
     std::ostringstream plain;
     FakeSettings settings;
     RecordingSink sink;
-    ConversionEngine engine(settings.start(), settings.live(), sink, plain);
-    engine.start();
-    engine.feed(kMalformedLog);
-    engine.finish();
+    const auto driver = makeConversionDriver(1, settings.start(), settings.live(), sink, plain);
+    driver->start();
+    driver->feed(kMalformedLog);
+    driver->finish();
     const Listened listened = listen(kMalformedLog, 1, 0);
     EXPECT_EQ(listened.gpx, plain.str());
-    EXPECT_EQ(listened.totals.pointsWritten, engine.totals().pointsWritten);
-    EXPECT_EQ(listened.totals.linesPassedOver, engine.totals().linesPassedOver);
+    EXPECT_EQ(listened.totals.pointsWritten, driver->totals().pointsWritten);
+    EXPECT_EQ(listened.totals.linesPassedOver, driver->totals().linesPassedOver);
 }
 
 TEST(Listening, TellsEachPointAsWrittenWithItsSpeedWhetherOrNotFiltered) {
@@ -205,12 +205,12 @@ std::string reportOf(const std::string& log, int threads) {
     std::ostringstream out, csv;
     RecordingSink sink;
     RunReport report(&csv);
-    ConversionEngine engine(settings.start(), settings.live(), sink, out, threads);
-    engine.setListener(&report);
-    engine.start();
-    engine.feed(log);
-    engine.finish();
-    report.finish(engine.totals());
+    const auto driver = makeConversionDriver(threads, settings.start(), settings.live(), sink, out);
+    driver->setListener(&report);
+    driver->start();
+    driver->feed(log);
+    driver->finish();
+    report.finish(driver->totals());
     return csv.str();
 }
 
@@ -305,11 +305,12 @@ TEST(Figures, AreTheSameBitForBitAtEveryThreadCount) {
         std::ostringstream out;
         RecordingSink sink;
         FiguresFromTheTexts listener;
-        ConversionEngine engine(settings.start(), settings.live(), sink, out, threads);
-        engine.setListener(&listener);
-        engine.start();
-        engine.feed(log);
-        engine.finish();
+        const auto driver =
+            makeConversionDriver(threads, settings.start(), settings.live(), sink, out);
+        driver->setListener(&listener);
+        driver->start();
+        driver->feed(log);
+        driver->finish();
         const TrackSums tracks = sumsOf(listener.report.figures());
         EXPECT_EQ(tracks, sumsOf(listener.fromTexts)) << threads << " threads";
         return tracks;

@@ -11,8 +11,8 @@
 
 #include "core/base/string_append_buffer.h"
 #include "core/base/zone_label.h"
+#include "core/drive/conversion_driver_factory.h"
 #include "core/report/run_report.h"
-#include "core/run/conversion_engine.h"
 #include "core/terms/defaults.h"
 #include "core/terms/progress_sink.h"
 #include "core/terms/run_failure.h"
@@ -84,7 +84,7 @@ struct PageRun {
     RunReport report{&reportOut, kLinesListed};
     TrackSummary summary;
     ListenerPair listeners{report, summary};
-    std::unique_ptr<ConversionEngine> engine;
+    std::unique_ptr<ConversionDriver> driver;
     std::span<char> room;  // given last by qx_room
 };
 
@@ -198,33 +198,32 @@ EMSCRIPTEN_KEEPALIVE const char* qx_begin(int filter, const char* minimum, const
         return give(failureText(*failure));
     }
     run->settings = std::get<RunSettings>(read);
-    run->engine =
-        std::make_unique<ConversionEngine>(run->settings, nullptr, run->progress, run->out);
-    run->engine->setListener(&run->listeners);
+    run->driver = makeConversionDriver(1, run->settings, nullptr, run->progress, run->out);
+    run->driver->setListener(&run->listeners);
     current = std::move(run);
-    current->engine->start();
+    current->driver->start();
     return give("");
 }
 
-// The engine's room for the next bytes of the log, as an address and a size, which the
+// The driver's room for the next bytes of the log, as an address and a size, which the
 // worker fills from the front before qx_taken.
 EMSCRIPTEN_KEEPALIVE char* qx_room() {
-    current->room = current->engine->room();
+    current->room = current->driver->room();
     return current->room.data();
 }
 EMSCRIPTEN_KEEPALIVE std::size_t qx_room_size() { return current->room.size(); }
-EMSCRIPTEN_KEEPALIVE void qx_taken(std::size_t size) { current->engine->taken(size); }
+EMSCRIPTEN_KEEPALIVE void qx_taken(std::size_t size) { current->driver->taken(size); }
 
 // Takes the last line and writes the tail, and the report's totals and tracks.
 EMSCRIPTEN_KEEPALIVE void qx_finish() {
-    current->engine->finish();
-    current->report.finish(current->engine->totals());
+    current->driver->finish();
+    current->report.finish(current->driver->totals());
 }
 
 // Ends the run where it is and drops what it wrote.
 EMSCRIPTEN_KEEPALIVE void qx_stop() {
     if (!current) return;
-    current->engine->stop();
+    current->driver->stop();
     current.reset();
 }
 
@@ -244,7 +243,7 @@ EMSCRIPTEN_KEEPALIVE int qx_points() { return current->progress.points; }
 
 // Returns the totals and the tracks written, as JSON, and ends the run.
 EMSCRIPTEN_KEEPALIVE const char* qx_result() {
-    const RunTotals& totals = current->engine->totals();
+    const RunTotals& totals = current->driver->totals();
     JsonWriter json;
     json.beginObject();
     json.key("tracks").integer(totals.tracks).key("pointsWritten").integer(totals.pointsWritten);

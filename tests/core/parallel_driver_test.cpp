@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/base/read_alignment_p.h"
+#include "core/drive/conversion_driver_factory.h"
 #include "core/drive/parallel/parallel_driver_p.h"
 #include "core/log/line_splitter.h"
-#include "core/run/conversion_engine.h"
 #include "tests/core/fakes.h"
 #include "tests/support/gpx_schema_check.h"
 
@@ -31,17 +31,17 @@ struct Outcome {
     bool good = true;
 };
 
-// How the bytes reach the engine: feed() in chunks of a size (0: all at once), read
+// How the bytes reach the driver: feed() in chunks of a size (0: all at once), read
 // straight into its room in steps of at most a size, as a run reads a stream, or read by the
-// engine's workers from a file in parts of their own.
+// driver's workers from a file in parts of their own.
 struct Feeding {
     bool intoRoom = false;
     std::size_t chunk = 0;
     bool fromFile = false;
 };
 
-// Has the engine read `log` from a file of its own, in parts.
-void convertFile(ConversionEngine& engine, const std::string& log) {
+// Has the driver read `log` from a file of its own, in parts.
+void convertFile(ConversionDriver& driver, const std::string& log) {
     const TemporaryFolder folder;
     const auto path = folder.path() / "log.csv";
     {
@@ -51,7 +51,7 @@ void convertFile(ConversionEngine& engine, const std::string& log) {
     std::FILE* const file = std::fopen(path.string().c_str(), "rb");
     ASSERT_NE(file, nullptr);
     std::uint64_t lastRead = 0;
-    const std::error_code error = engine.convertFile(file, [&](std::uint64_t bytes) {
+    const std::error_code error = driver.convertFile(file, [&](std::uint64_t bytes) {
         EXPECT_GE(bytes, lastRead) << "the bytes read only grow";
         lastRead = bytes;
     });
@@ -61,37 +61,37 @@ void convertFile(ConversionEngine& engine, const std::string& log) {
 
 // Converts `log` on `threads` threads; `configure` may set up the sink, e.g. to stop.
 Outcome convert(const std::string& log, int threads, Feeding feeding, FakeSettings settings = {},
-                const std::function<void(RecordingSink&, ConversionEngine&)>& configure = {}) {
-    // The threaded engine is only for settings that never change, which tell so.
+                const std::function<void(RecordingSink&, ConversionDriver&)>& configure = {}) {
+    // The threaded driver is only for settings that never change, which tell so.
     settings.fixed = true;
     std::ostringstream out;
     RecordingSink sink;
-    ConversionEngine engine(settings.start(), settings.live(), sink, out, threads);
-    if (configure) configure(sink, engine);
-    engine.start();
+    const auto driver = makeConversionDriver(threads, settings.start(), settings.live(), sink, out);
+    if (configure) configure(sink, *driver);
+    driver->start();
     std::size_t at = 0;
     if (feeding.fromFile) {
-        EXPECT_EQ(engine.readsFileParts(), threads > 1 && kThreadsAvailable);
-        if (engine.readsFileParts()) {
-            convertFile(engine, log);
+        EXPECT_EQ(driver->readsFileParts(), threads > 1 && kThreadsAvailable);
+        if (driver->readsFileParts()) {
+            convertFile(*driver, log);
             at = log.size();
         }
     }
-    while (at < log.size() && !engine.stopped()) {
+    while (at < log.size() && !driver->stopped()) {
         std::size_t size = feeding.chunk == 0 ? log.size() - at : feeding.chunk;
         size = std::min(size, log.size() - at);
         if (feeding.intoRoom) {
-            const std::span<char> room = engine.room();
+            const std::span<char> room = driver->room();
             size = std::min(size, room.size());
             std::memcpy(room.data(), log.data() + at, size);
-            engine.taken(size);
+            driver->taken(size);
         } else {
-            engine.feed(std::string_view(log).substr(at, size));
+            driver->feed(std::string_view(log).substr(at, size));
         }
         at += size;
     }
-    engine.finish();
-    return {out.str(), sink.calls, engine.totals(), engine.outputGood()};
+    driver->finish();
+    return {out.str(), sink.calls, driver->totals(), driver->outputGood()};
 }
 
 void expectSame(const Outcome& threaded, const Outcome& alone, const std::string& what) {
@@ -272,10 +272,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, LineLimit, ::testing::ValuesIn(limitCases()),
 TEST(ThreadedEngineStop, LeavesTheRestUnreadAsAloneAtAnyPoint) {
     const std::string log = rows(20000, "\r\n");
     for (std::int32_t stopAt : {1, 777, 4999, 9001}) {
-        auto stopping = [stopAt](RecordingSink& sink, ConversionEngine& engine) {
+        auto stopping = [stopAt](RecordingSink& sink, ConversionDriver& driver) {
             std::int32_t points = 0;
-            sink.onPoint = [&engine, stopAt, points](std::int32_t) mutable {
-                if (++points == stopAt) engine.stop();
+            sink.onPoint = [&driver, stopAt, points](std::int32_t) mutable {
+                if (++points == stopAt) driver.stop();
             };
         };
         const Outcome alone = convert(log, 1, {}, {}, stopping);
@@ -290,12 +290,12 @@ TEST(ThreadedEngineStop, LeavesTheRestUnreadAsAloneAtAnyPoint) {
     }
 }
 
-// Records what a listener is told, and stops the engine at the `stopAt`th notification of
+// Records what a listener is told, and stops the driver at the `stopAt`th notification of
 // the kind asked for.
 struct StoppingListener : RunListener {
     enum class At { Rejection, Track, Point };
     std::vector<std::string>& calls;
-    ConversionEngine* engine = nullptr;
+    ConversionDriver* driver = nullptr;
     At at = At::Point;
     int stopAt = 0;
     int seen = 0;
@@ -303,7 +303,7 @@ struct StoppingListener : RunListener {
     StoppingListener(std::vector<std::string>& into, At where, int count)
         : calls(into), at(where), stopAt(count) {}
     void count(At kind) {
-        if (kind == at && ++seen == stopAt) engine->stop();
+        if (kind == at && ++seen == stopAt) driver->stop();
     }
     void lineRejected(std::int64_t number, LineRejection, std::string_view) override {
         calls.push_back("rejected " + std::to_string(number));
@@ -333,9 +333,9 @@ TEST(ThreadedEngineStop, InsideAListenersNotificationTellsNothingMoreThanAlone) 
             std::vector<std::string> calls;
             StoppingListener listener(calls, at, count);
             const Outcome outcome = convert(log, threads, {true, 1 << 16}, {},
-                                            [&listener](RecordingSink&, ConversionEngine& engine) {
-                                                listener.engine = &engine;
-                                                engine.setListener(&listener);
+                                            [&listener](RecordingSink&, ConversionDriver& driver) {
+                                                listener.driver = &driver;
+                                                driver.setListener(&listener);
                                             });
             EXPECT_EQ(outcome.gpx.find("</gpx>"), std::string::npos) << "no tail after a stop";
             calls.insert(calls.end(), outcome.calls.begin(), outcome.calls.end());
@@ -383,16 +383,17 @@ TEST(ThreadedEngineOutput, TellsOfAStreamThatFailsAndWritesNoMore) {
         FakeSettings settings;
         settings.fixed = true;
         RecordingSink sink;
-        ConversionEngine engine(settings.start(), settings.live(), sink, out, threads);
-        engine.start();
+        const auto driver =
+            makeConversionDriver(threads, settings.start(), settings.live(), sink, out);
+        driver->start();
         bool failedWhileFed = false;
         for (std::size_t at = 0; at < log.size(); at += 1 << 20) {
-            engine.feed(std::string_view(log).substr(at, 1 << 20));
-            failedWhileFed = failedWhileFed || !engine.outputGood();
+            driver->feed(std::string_view(log).substr(at, 1 << 20));
+            failedWhileFed = failedWhileFed || !driver->outputGood();
         }
-        engine.finish();
-        EXPECT_TRUE(failedWhileFed || !engine.outputGood()) << threads;
-        EXPECT_FALSE(engine.outputGood()) << threads;
+        driver->finish();
+        EXPECT_TRUE(failedWhileFed || !driver->outputGood()) << threads;
+        EXPECT_FALSE(driver->outputGood()) << threads;
         EXPECT_FALSE(out.good()) << threads;
     }
 }
@@ -407,19 +408,20 @@ TEST(EngineRoom, LiesWhereTheSystemCopiesTheSourceFastest) {
             settings.fixed = true;
             std::ostringstream out;
             RecordingSink sink;
-            ConversionEngine engine(settings.start(), settings.live(), sink, out, threads);
-            engine.start();
+            const auto driver =
+                makeConversionDriver(threads, settings.start(), settings.live(), sink, out);
+            driver->start();
             for (std::size_t at = 0; at < log.size();) {
-                const std::span<char> room = engine.room();
+                const std::span<char> room = driver->room();
                 const auto address = reinterpret_cast<std::uintptr_t>(room.data());
                 ASSERT_EQ((address - at) % kReadAlignment, 0u)
                     << threads << " threads, step " << step << ", at " << at;
                 const std::size_t size = std::min({step, room.size(), log.size() - at});
                 std::memcpy(room.data(), log.data() + at, size);
-                engine.taken(size);
+                driver->taken(size);
                 at += size;
             }
-            engine.finish();
+            driver->finish();
             EXPECT_TRUE(out.str() == convert(log, 1, {}).gpx) << threads << ", " << step;
         }
     }
