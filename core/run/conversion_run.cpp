@@ -66,9 +66,7 @@ RunOutcome ConversionRun::run() {
     driver_ = nullptr;
     totals_ = driver->totals();
     if (driver->stopped()) return RunOutcome::Stopped;
-    // A source of which no line is a track row is no log: nothing is written for it. A track
-    // is opened even by a row that the speed filter leaves out.
-    if (!failure && totals_.tracks == 0) failure = ends.notALog();
+    if (!failure && !sourceWasALog(totals_)) failure = ends.notALog();
     if (!failure) failure = ends.finishTarget();
     // The companion is written out only beside a target that is: a failed run writes neither.
     std::string companionFailure;

@@ -18,4 +18,8 @@ struct RunTotals {
     std::int64_t pointsSpeedUnreadable = 0;  // a speed that is no number
 };
 
+// Whether the source was a log at all: one of which no line is a track row is none, and no
+// GPX is kept for it. A track is opened even by a row that the speed filter leaves out.
+inline bool sourceWasALog(const RunTotals& totals) { return totals.tracks > 0; }
+
 }  // namespace qxgpx

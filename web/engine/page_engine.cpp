@@ -183,11 +183,6 @@ EMSCRIPTEN_KEEPALIVE const char* qx_write_failure(const char* name, const char* 
         withBrowserReason(failureText({FailureKind::TargetWriteError, name}), errorName, message));
 }
 
-// Returns the reason for a log of which no line is a point.
-EMSCRIPTEN_KEEPALIVE const char* qx_not_a_log(const char* name) {
-    return give(failureText({FailureKind::SourceNotALog, name}));
-}
-
 // Starts a run with the settings given; returns why it cannot start, or "" when it started.
 EMSCRIPTEN_KEEPALIVE const char* qx_begin(int filter, const char* minimum, const char* maximum,
                                           const char* step, const char* zone) {
@@ -240,6 +235,13 @@ EMSCRIPTEN_KEEPALIVE void qx_report_taken() { current->reportText.clear(); }
 // The live line: the track being written and its points so far.
 EMSCRIPTEN_KEEPALIVE const char* qx_track() { return current->progress.track.c_str(); }
 EMSCRIPTEN_KEEPALIVE int qx_points() { return current->progress.points; }
+
+// Once the run is finished: why its source `name` is no log, by the core's rule as for every
+// front end, or "" when it is one.
+EMSCRIPTEN_KEEPALIVE const char* qx_not_a_log(const char* name) {
+    if (sourceWasALog(current->driver->totals())) return give("");
+    return give(failureText({FailureKind::SourceNotALog, name}));
+}
 
 // Returns the totals and the tracks written, as JSON, and ends the run.
 EMSCRIPTEN_KEEPALIVE const char* qx_result() {

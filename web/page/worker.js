@@ -43,7 +43,6 @@ const failed = (what, name, error) =>
 const texts = {
   read: (name, error) => failed('qx_read_failure', name, error),
   write: (name, error) => failed('qx_write_failure', name, error),
-  notLog: (name) => call('qx_not_a_log', 'string', ['string'], [name]),
 };
 
 // The page's questions, answered by the core.
@@ -225,10 +224,11 @@ async function finishRun(id, file, target, targetName, reportParts) {
   call('qx_finish', null, [], []);
   await takeOutput(target.give);
   takeReport(reportParts, true);
+  const notLog = call('qx_not_a_log', 'string', ['string'], [file.name]);
   const result = JSON.parse(call('qx_result', 'string', [], []));
-  if (result.tracks === 0) {
+  if (notLog) {
     await target.abandon();
-    postMessage({type: 'failed', id, reason: texts.notLog(file.name)});
+    postMessage({type: 'failed', id, reason: notLog});
     return;
   }
   let blob;
