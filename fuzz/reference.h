@@ -48,7 +48,7 @@ struct ReferenceRow {
     std::string speed;
 };
 
-// Cleans and splits one line as the log rules say, or rejects it.
+// Cleans and splits one line as the log rules say, or passes it over.
 std::optional<ReferenceRow> referenceRow(std::string_view line);
 
 // Cuts text into lines at CR LF, LF and lone CR; a last line without an end counts.

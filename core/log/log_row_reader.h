@@ -6,7 +6,7 @@
 #include "core/log/fast_row_reader.h"
 #include "core/log/line_splitter.h"
 #include "core/log/source_row.h"
-#include "core/terms/line_rejection.h"
+#include "core/terms/pass_over_reason.h"
 
 namespace qxgpx {
 
@@ -29,8 +29,8 @@ class LogRowReader {
     void finish(Sink& sink);
 
     // Returns why the line just passed over was.
-    LineRejection rejectionOf(std::string_view line, bool cut) {
-        return qxgpx::rejectionOf(line, scratch_, cut).value_or(LineRejection::TooFewFields);
+    PassOverReason whyPassedOver(std::string_view line, bool cut) {
+        return qxgpx::whyPassedOver(line, scratch_, cut).value_or(PassOverReason::TooFewFields);
     }
 
   private:

@@ -63,15 +63,15 @@ void splitCleaned(std::string_view cleaned, Fields& fields, std::size_t& count) 
 
 namespace {
 
-// Reads the line as readRow does; a rejected line leaves its reason in `why`.
+// Reads the line as readRow does; a line passed over leaves its reason in `why`.
 std::optional<SourceRow> readRowOr(std::string_view line, std::string& scratch, bool cut,
-                                   LineRejection& why) {
-    why = LineRejection::TooFewFields;
+                                   PassOverReason& why) {
+    why = PassOverReason::TooFewFields;
     if (line.empty()) return std::nullopt;
     // A line past the limit is passed over whatever its kept start holds: what was cut off
     // may be ",,," runs that join fields, so no row read from the start is the line's own.
     if (cut) {
-        why = LineRejection::LineTooLong;
+        why = PassOverReason::LineTooLong;
         return std::nullopt;
     }
     Fields fields;
@@ -85,15 +85,15 @@ std::optional<SourceRow> readRowOr(std::string_view line, std::string& scratch, 
 
     const auto time = parseLogDateTime(fields[0]);
     if (!time) {
-        why = LineRejection::FirstFieldNotDate;
+        why = PassOverReason::FirstFieldNotDate;
         return std::nullopt;
     }
     if (!isLongitude(fields[1])) {
-        why = LineRejection::LongitudeNotDecimal;
+        why = PassOverReason::LongitudeNotDecimal;
         return std::nullopt;
     }
     if (!isLatitude(fields[3])) {
-        why = LineRejection::LatitudeNotDecimal;
+        why = PassOverReason::LatitudeNotDecimal;
         return std::nullopt;
     }
 
@@ -109,12 +109,12 @@ std::optional<SourceRow> readRowOr(std::string_view line, std::string& scratch, 
 }  // namespace
 
 std::optional<SourceRow> readRow(std::string_view line, std::string& scratch, bool cut) {
-    LineRejection why;
+    PassOverReason why;
     return readRowOr(line, scratch, cut, why);
 }
 
-std::optional<LineRejection> rejectionOf(std::string_view line, std::string& scratch, bool cut) {
-    LineRejection why;
+std::optional<PassOverReason> whyPassedOver(std::string_view line, std::string& scratch, bool cut) {
+    PassOverReason why;
     if (readRowOr(line, scratch, cut, why)) return std::nullopt;
     return why;
 }

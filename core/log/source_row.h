@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/base/date_time.h"
-#include "core/terms/line_rejection.h"
+#include "core/terms/pass_over_reason.h"
 
 namespace qxgpx {
 
@@ -20,13 +20,13 @@ struct SourceRow {
 };
 
 // Cleans and splits one line (without its line end) and accepts it as a track point, or
-// rejects it. `scratch` holds the cleaned line when ",,," had to be removed. A line the
-// splitter cut short at the line limit (`cut`) is always rejected, as too long.
+// passes it over. `scratch` holds the cleaned line when ",,," had to be removed. A line the
+// splitter cut short at the line limit (`cut`) is always passed over, as too long.
 std::optional<SourceRow> readRow(std::string_view line, std::string& scratch, bool cut = false);
 
 // Returns why readRow passes the line over, or nothing when it accepts it. Asked only of lines
 // already passed over, so that a run pays for the reasons only when someone listens.
-std::optional<LineRejection> rejectionOf(std::string_view line, std::string& scratch,
-                                         bool cut = false);
+std::optional<PassOverReason> whyPassedOver(std::string_view line, std::string& scratch,
+                                            bool cut = false);
 
 }  // namespace qxgpx

@@ -109,7 +109,7 @@ RunReport::RunReport(std::ostream* csv, std::size_t linesKept) : csv_(csv), line
 }
 
 // A log of many bad lines makes as many rows: each is built in one buffer and written at once.
-void RunReport::lineRejected(std::int64_t number, LineRejection reason, std::string_view start) {
+void RunReport::linePassedOver(std::int64_t number, PassOverReason reason, std::string_view start) {
     const bool kept = kept_.size() < linesKept_;
     if (csv_ == nullptr && !kept) return;
     shown_.clear();
@@ -119,7 +119,7 @@ void RunReport::lineRejected(std::int64_t number, LineRejection reason, std::str
         const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
         row_.assign(digits.data(), end);
         row_ += ',';
-        row_ += rejectionText(reason);
+        row_ += passOverText(reason);
         row_ += ',';
         appendCsvQuoted(row_, shown_);
         row_ += kLineEnd;

@@ -13,9 +13,9 @@
 namespace qxgpx {
 
 // A line passed over, as a report shows it.
-struct RejectedLine {
+struct PassedOverLine {
     std::int64_t number = 0;
-    LineRejection reason = LineRejection::TooFewFields;
+    PassOverReason reason = PassOverReason::TooFewFields;
     std::string text;  // its start as shownText() gives it
 };
 
@@ -29,7 +29,8 @@ class RunReport : public RunListener {
     // `csv` may be null: then only the figures and the kept lines are gathered.
     explicit RunReport(std::ostream* csv, std::size_t linesKept = 0);
 
-    void lineRejected(std::int64_t number, LineRejection reason, std::string_view start) override;
+    void linePassedOver(std::int64_t number, PassOverReason reason,
+                        std::string_view start) override;
     void trackStarted(std::string_view name) override;
     void pointWritten(const WrittenPoint& point) override;
 
@@ -37,12 +38,12 @@ class RunReport : public RunListener {
     void finish(const RunTotals& totals);
 
     const TripFigures& figures() const { return figures_; }
-    const std::vector<RejectedLine>& keptLines() const { return kept_; }
+    const std::vector<PassedOverLine>& keptLines() const { return kept_; }
 
   private:
     std::ostream* csv_;
     std::size_t linesKept_;
-    std::vector<RejectedLine> kept_;
+    std::vector<PassedOverLine> kept_;
     std::string shown_;  // the line being told, as shown, and its CSV row
     std::string row_;
     TripFigures figures_;

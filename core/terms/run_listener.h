@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/base/date_time.h"
-#include "core/terms/line_rejection.h"
+#include "core/terms/pass_over_reason.h"
 
 namespace qxgpx {
 
@@ -36,8 +36,8 @@ class RunListener {
     // `number` counts the log's lines from 1 as the line splitter cuts them; `start` is the
     // line's first kShownBytes at most.
     static constexpr std::size_t kShownBytes = 80;
-    virtual void lineRejected(std::int64_t number, LineRejection reason,
-                              std::string_view start) = 0;
+    virtual void linePassedOver(std::int64_t number, PassOverReason reason,
+                                std::string_view start) = 0;
     virtual void trackStarted(std::string_view name) = 0;
     virtual void pointWritten(const WrittenPoint& point) = 0;
 };

@@ -54,8 +54,8 @@ class TrackBuilder {
         totals_.longLinesPassedOver += longLines;
     }
     // Tells the listener of the line passed over that is the log's `number`th.
-    void tellRejected(std::int64_t number, LineRejection reason, std::string_view line) {
-        listener_->lineRejected(number, reason, line.substr(0, RunListener::kShownBytes));
+    void tellPassedOver(std::int64_t number, PassOverReason reason, std::string_view line) {
+        listener_->linePassedOver(number, reason, line.substr(0, RunListener::kShownBytes));
     }
     // The lines taken so far, accepted or passed over.
     std::int64_t linesRead() const;

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "ZUVLOG_2008012801[0,1] ZUVLOG_2008012802[2]",
                                     true,
                                     "0.4"},
-                      BehaviourCase{"RejectedLinesChangeNothing",
+                      BehaviourCase{"PassedOverLinesChangeNothing",
                                     {{"07:00:00", "30"}, {"bad", "30"}, {"07:30:00", "30"}},
                                     "ZUVLOG_2008012801[0,2]"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -293,7 +293,7 @@ TEST(ThreadedEngineStop, LeavesTheRestUnreadAsAloneAtAnyPoint) {
 // Records what a listener is told, and stops the driver at the `stopAt`th notification of
 // the kind asked for.
 struct StoppingListener : RunListener {
-    enum class At { Rejection, Track, Point };
+    enum class At { PassedOver, Track, Point };
     std::vector<std::string>& calls;
     ConversionDriver* driver = nullptr;
     At at = At::Point;
@@ -305,9 +305,9 @@ struct StoppingListener : RunListener {
     void count(At kind) {
         if (kind == at && ++seen == stopAt) driver->stop();
     }
-    void lineRejected(std::int64_t number, LineRejection, std::string_view) override {
-        calls.push_back("rejected " + std::to_string(number));
-        count(At::Rejection);
+    void linePassedOver(std::int64_t number, PassOverReason, std::string_view) override {
+        calls.push_back("passed over " + std::to_string(number));
+        count(At::PassedOver);
     }
     void trackStarted(std::string_view name) override {
         calls.push_back("track " + std::string(name));
@@ -320,13 +320,13 @@ struct StoppingListener : RunListener {
 };
 
 TEST(ThreadedEngineStop, InsideAListenersNotificationTellsNothingMoreThanAlone) {
-    // Rejected lines among rows, and runs of them at the ends of pieces.
+    // Lines passed over among rows, and runs of them at the ends of pieces.
     std::string log = rows(20000, "\r\n");
     for (std::size_t at = 100000; at < log.size(); at += ParallelDriver::kPieceSize) {
         log.insert(log.find('\n', at) + 1, "bad\r\nworse\r\n");
     }
     using At = StoppingListener::At;
-    for (auto [at, count] : {std::pair{At::Rejection, 1}, std::pair{At::Rejection, 60},
+    for (auto [at, count] : {std::pair{At::PassedOver, 1}, std::pair{At::PassedOver, 60},
                              std::pair{At::Track, 2}, std::pair{At::Point, 3001}}) {
         std::vector<std::string> alone;
         for (int threads : {1, 2, 4}) {

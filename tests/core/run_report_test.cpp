@@ -19,13 +19,13 @@ namespace {
 
 struct Told {
     std::int64_t number;
-    LineRejection reason;
+    PassOverReason reason;
     std::string start;
     bool operator==(const Told&) const = default;
 };
 
 void PrintTo(const Told& told, std::ostream* out) {
-    *out << told.number << " " << rejectionText(told.reason) << " [" << told.start << "]";
+    *out << told.number << " " << passOverText(told.reason) << " [" << told.start << "]";
 }
 
 // Records the lines passed over, and tracks and points in their order.
@@ -33,7 +33,8 @@ struct RecordingListener : RunListener {
     std::vector<Told> lines;
     std::vector<std::string> events;
 
-    void lineRejected(std::int64_t number, LineRejection reason, std::string_view start) override {
+    void linePassedOver(std::int64_t number, PassOverReason reason,
+                        std::string_view start) override {
         lines.push_back({number, reason, std::string(start)});
         events.push_back("line " + std::to_string(number));
     }
@@ -95,17 +96,17 @@ const std::string kMalformedLog =
     "bad,line,without,an,end,at,all";                       // 10
 
 const std::vector<Told> kMalformedTold = {
-    {1, LineRejection::FirstFieldNotDate, "Date Time,Longitude,,Latitude,,Altitude,Speed"},
-    {3, LineRejection::TooFewFields, "2008-01-28 07:01:00,121.5"},
-    {4, LineRejection::TooFewFields, ""},
-    {5, LineRejection::LongitudeNotDecimal, "2008-01-28 07:02:00,181.0,,25.0,,1,1"},
-    {6, LineRejection::LatitudeNotDecimal, "2008-01-28 07:03:00,121.5,,91,,1,1"},
-    {7, LineRejection::TooFewFields, ",,,,,,"},
-    {8, LineRejection::LineTooLong, std::string(RunListener::kShownBytes, 'x')},
-    {10, LineRejection::FirstFieldNotDate, "bad,line,without,an,end,at,all"},
+    {1, PassOverReason::FirstFieldNotDate, "Date Time,Longitude,,Latitude,,Altitude,Speed"},
+    {3, PassOverReason::TooFewFields, "2008-01-28 07:01:00,121.5"},
+    {4, PassOverReason::TooFewFields, ""},
+    {5, PassOverReason::LongitudeNotDecimal, "2008-01-28 07:02:00,181.0,,25.0,,1,1"},
+    {6, PassOverReason::LatitudeNotDecimal, "2008-01-28 07:03:00,121.5,,91,,1,1"},
+    {7, PassOverReason::TooFewFields, ",,,,,,"},
+    {8, PassOverReason::LineTooLong, std::string(RunListener::kShownBytes, 'x')},
+    {10, PassOverReason::FirstFieldNotDate, "bad,line,without,an,end,at,all"},
 };
 
-TEST(RejectedLines, AreNumberedAsTheSplitterCountsWithTheirReasonAtEveryThreadCount) {
+TEST(PassedOverLines, AreNumberedAsTheSplitterCountsWithTheirReasonAtEveryThreadCount) {
     for (const int threads : {1, 2, 4}) {
         for (const std::size_t chunk : {std::size_t{0}, std::size_t{7}, std::size_t{4096}}) {
             SCOPED_TRACE("threads " + std::to_string(threads) + ", chunk " + std::to_string(chunk));
@@ -118,14 +119,14 @@ TEST(RejectedLines, AreNumberedAsTheSplitterCountsWithTheirReasonAtEveryThreadCo
         const std::string longRow = "2008-01-28 07:03:30,121.5,,95,,1,1," +
                                     std::string(LineSplitter::kMaxLineLength, 'y') + "\n";
         EXPECT_EQ(listen(longRow, threads, 0).lines,
-                  (std::vector<Told>{{1, LineRejection::LineTooLong,
+                  (std::vector<Told>{{1, PassOverReason::LineTooLong,
                                       longRow.substr(0, RunListener::kShownBytes)}}));
     }
 }
 
 // Many pieces: every 37th line malformed, its place the same on one thread and four, and the
 // lines and points told in the log's order.
-TEST(RejectedLines, KeepTheirPlaceAmongThePointsAcrossPieces) {
+TEST(PassedOverLines, KeepTheirPlaceAmongThePointsAcrossPieces) {
     std::string log;
     std::vector<std::int64_t> expected;
     for (int i = 1; i <= 30000; ++i) {
@@ -256,8 +257,9 @@ struct FiguresFromTheTexts : RunListener {
     RunReport report{nullptr};
     TripFigures fromTexts;
 
-    void lineRejected(std::int64_t number, LineRejection reason, std::string_view start) override {
-        report.lineRejected(number, reason, start);
+    void linePassedOver(std::int64_t number, PassOverReason reason,
+                        std::string_view start) override {
+        report.linePassedOver(number, reason, start);
     }
     void trackStarted(std::string_view name) override {
         report.trackStarted(name);

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"LatitudeOutOfRange", "2008-01-28 07:00:00,121.5,,91.0,,12.0,35.0", false},
         RowCase{"LongitudeNotDecimal", "2008-01-28 07:00:00,121.5\"/>,,25.0,,12.0,35.0", false},
         RowCase{"LongitudeEmpty", "2008-01-28 07:00:00,,x,25.0,,12.0,35.0", false},
-        RowCase{"SwappedRangesRejected", "2008-01-28 07:00:00,25.0,,121.5,,12.0,35.0", false},
+        RowCase{"SwappedRangesPassedOver", "2008-01-28 07:00:00,25.0,,121.5,,12.0,35.0", false},
         RowCase{"BadDate", "2008-02-30 07:00:00,121.5,,25.0,,12.0,35.0", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -68,7 +68,7 @@ TEST(ReadRowCut, PassesOverACutLineWhateverItsKeptStartHolds) {
         std::string scratch;
         ASSERT_TRUE(readRow(kept, scratch)) << kept;
         EXPECT_FALSE(readRow(kept, scratch, true)) << kept;
-        EXPECT_EQ(rejectionOf(kept, scratch, true), LineRejection::LineTooLong) << kept;
+        EXPECT_EQ(whyPassedOver(kept, scratch, true), PassOverReason::LineTooLong) << kept;
     }
 }
 

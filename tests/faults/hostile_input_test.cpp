@@ -30,7 +30,7 @@ std::string spoiledRow(int minute, int spoiled, const std::string& bad) {
 }
 
 // Every kind of strange byte in each field in turn. A spoiled date, longitude or latitude
-// rejects the row; a spoiled elevation leaves the ele line out; fields 2, 4 and, without
+// passes the row over; a spoiled elevation leaves the ele line out; fields 2, 4 and, without
 // the filter, 6 do not matter.
 std::string strangeBytesLog() {
     std::string log;
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     {"   <trkpt lat=\"25.1\" lon=\"121.6\" >"}},
         // Schema processors need read no more than 18 digits of a decimal, and some refuse
-        // more: such a latitude rejects its row, such an elevation leaves its line out.
+        // more: such a latitude passes its row over, such an elevation leaves its line out.
         HostileCase{"LatitudeOfNineteenDigits",
                     "2008-01-28 07:00:00,121.5,,25.11111111111111111,,1,5\n",
                     {},

@@ -48,9 +48,10 @@ class ListenerPair : public RunListener {
   public:
     ListenerPair(RunListener& first, RunListener& second) : first_(first), second_(second) {}
 
-    void lineRejected(std::int64_t number, LineRejection reason, std::string_view start) override {
-        first_.lineRejected(number, reason, start);
-        second_.lineRejected(number, reason, start);
+    void linePassedOver(std::int64_t number, PassOverReason reason,
+                        std::string_view start) override {
+        first_.linePassedOver(number, reason, start);
+        second_.linePassedOver(number, reason, start);
     }
     void trackStarted(std::string_view name) override {
         first_.trackStarted(name);
@@ -106,9 +107,9 @@ void writeTrip(JsonWriter& json, const RunReport& report) {
     }
     json.endArray();
     json.key("passedOver").beginArray();
-    for (const RejectedLine& line : report.keptLines()) {
+    for (const PassedOverLine& line : report.keptLines()) {
         json.beginObject().key("line").integer(line.number);
-        json.key("reason").string(rejectionText(line.reason));
+        json.key("reason").string(passOverText(line.reason));
         json.key("text").string(line.text).endObject();
     }
     json.endArray();

@@ -20,7 +20,7 @@ class TrackSummary : public RunListener {
     static constexpr std::size_t kSamplesPerTrack = 256;
     static constexpr std::size_t kPicturePoints = 20000;
 
-    void lineRejected(std::int64_t, LineRejection, std::string_view) override {}
+    void linePassedOver(std::int64_t, PassOverReason, std::string_view) override {}
     void trackStarted(std::string_view name) override;
     void pointWritten(const WrittenPoint& point) override;
 

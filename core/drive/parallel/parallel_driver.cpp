@@ -55,17 +55,15 @@ class PassedOver {
     bool told_;
     std::int64_t linesBefore_;   // of the log, before the piece's
     std::int64_t line_ = 0;      // of the piece, the next row's
-    std::size_t toldSoFar_ = 0;  // of the piece's rejections
+    std::size_t toldSoFar_ = 0;  // of the piece's lines passed over
 
     void tellBefore(std::int64_t line) {
-        const auto& rejections = piece_.rejections;
-        for (; toldSoFar_ < rejections.size() && rejections[toldSoFar_].line < line &&
-               !builder_.stopped();
+        const auto& passed = piece_.passedOver;
+        for (; toldSoFar_ < passed.size() && passed[toldSoFar_].line < line && !builder_.stopped();
              ++toldSoFar_) {
-            const PieceRejection& rejection = rejections[toldSoFar_];
+            const PiecePassedOver& next = passed[toldSoFar_];
             builder_.passOver(1, 0);
-            builder_.tellRejected(linesBefore_ + rejection.line + 1, rejection.reason,
-                                  rejection.start);
+            builder_.tellPassedOver(linesBefore_ + next.line + 1, next.reason, next.start);
         }
     }
 };
@@ -84,7 +82,7 @@ ParallelDriver::ParallelDriver(int workers, const RunSettings& settings, Progres
 
 void ParallelDriver::setListener(RunListener* listener) {
     builder_.setListener(listener);
-    reading_.rejections = listener != nullptr;
+    reading_.whyPassedOver = listener != nullptr;
     reading_.places = listener != nullptr;
     flow_.setReading(reading_);
 }
@@ -142,7 +140,7 @@ bool ParallelDriver::pass(RowPiece& piece) {
     }
     if (piece.part.ended) fileEnded_ = true;
     RunListener* const listener = builder_.listener();
-    PassedOver passedOver(piece, builder_, listener != nullptr && piece.reading.rejections);
+    PassedOver passedOver(piece, builder_, listener != nullptr && piece.reading.whyPassedOver);
     PieceMarks marks{piece};
     const MeasuredPlace* place =
         listener != nullptr && piece.reading.places ? piece.places.data() : nullptr;

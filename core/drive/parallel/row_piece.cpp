@@ -92,9 +92,9 @@ void PieceRows::finish() {
 void PieceRows::passedOver(std::string_view line, bool cut) {
     ++passedOver_;
     if (cut) ++piece_.longLinesPassed;
-    if (piece_.reading.rejections) {
-        const auto at = static_cast<std::int64_t>(piece_.rows.size() + piece_.rejections.size());
-        piece_.rejections.push_back({at, reader_.rejectionOf(line, cut),
+    if (piece_.reading.whyPassedOver) {
+        const auto at = static_cast<std::int64_t>(piece_.rows.size() + piece_.passedOver.size());
+        piece_.passedOver.push_back({at, reader_.whyPassedOver(line, cut),
                                      std::string(line.substr(0, RunListener::kShownBytes))});
     }
 }
@@ -109,7 +109,7 @@ void RowPiece::clear() {
     extra.clear();
     rows.clear();
     places.clear();
-    rejections.clear();
+    passedOver.clear();
     linesPassedAfter = 0;
     longLinesPassed = 0;
     trackNames.clear();

@@ -10,7 +10,7 @@
 
 #include "core/drive/parallel/byte_buffer_p.h"
 #include "core/log/line_splitter.h"
-#include "core/terms/line_rejection.h"
+#include "core/terms/pass_over_reason.h"
 #include "core/terms/run_listener.h"
 
 namespace qxgpx {
@@ -41,17 +41,17 @@ struct PieceRow {
 };
 
 // A line of a piece that the row reader passed over, noted when someone listens.
-struct PieceRejection {
+struct PiecePassedOver {
     std::int64_t line = 0;  // of the piece, from 0
-    LineRejection reason = LineRejection::TooFewFields;
+    PassOverReason reason = PassOverReason::TooFewFields;
     std::string start;  // its first bytes, as RunListener shows them
 };
 
 // What a worker reads of a piece's rows besides their fields.
 struct PieceReading {
-    bool speeds = false;      // each row's speed, for the filter
-    bool rejections = false;  // why each line is passed over
-    bool places = false;      // each row's place, and its step from the row before
+    bool speeds = false;         // each row's speed, for the filter
+    bool whyPassedOver = false;  // why each line is passed over
+    bool places = false;         // each row's place, and its step from the row before
 };
 
 // A part of a regular file that a worker reads itself: the lines that start after the first
@@ -79,10 +79,10 @@ struct RowPiece {
     // Each row's place when the workers measure the points: read, and measured from the row
     // before it in the piece (NaN for the first).
     std::vector<MeasuredPlace> places;
-    std::vector<PieceRejection> rejections;  // in line order, when noted
-    std::int64_t linesPassedAfter = 0;       // after the last row
-    std::int64_t longLinesPassed = 0;        // of all passed over, those past the line limit
-    std::vector<std::string> trackNames;     // one for each kOpenTrack, in order
+    std::vector<PiecePassedOver> passedOver;  // in line order, when noted
+    std::int64_t linesPassedAfter = 0;        // after the last row
+    std::int64_t longLinesPassed = 0;         // of all passed over, those past the line limit
+    std::vector<std::string> trackNames;      // one for each kOpenTrack, in order
     std::string gpx;
 
     std::string_view field(FieldSpan span) const {

@@ -5,7 +5,7 @@
 namespace qxgpx {
 
 // Why the row reader passed over a line of the log.
-enum class LineRejection {
+enum class PassOverReason {
     TooFewFields,         // fewer than seven fields once every ",,," is removed; an empty line
     FirstFieldNotDate,    // field 0 is no date and time
     LongitudeNotDecimal,  // field 1 is no decimal from -180 up to 180
@@ -14,6 +14,6 @@ enum class LineRejection {
 };
 
 // Returns the Traditional Chinese text of the reason, as a report shows it.
-std::string_view rejectionText(LineRejection reason);
+std::string_view passOverText(PassOverReason reason);
 
 }  // namespace qxgpx
