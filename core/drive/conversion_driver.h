@@ -17,7 +17,7 @@ namespace qxgpx {
 
 // Drives a conversion, free of files: takes the log as chunks of bytes, reads its rows, passes
 // them in order through a TrackBuilder and writes the GPX to a stream. Every front end drives
-// this one loop: start(), feed() or room() and taken() as often as the bytes come, finish().
+// this one loop: start(), feed() or lend() and commit() as often as the bytes come, finish().
 class ConversionDriver {
   public:
     virtual ~ConversionDriver() = default;
@@ -29,10 +29,10 @@ class ConversionDriver {
     virtual void start() = 0;
     // Takes the next bytes of the log, cut anywhere.
     virtual void feed(std::string_view bytes) = 0;
-    // Returns room to read the next bytes of the log into, then takes the first `size` of them
-    // as feed() would, without its copy.
-    virtual std::span<char> room() = 0;
-    virtual void taken(std::size_t size) = 0;
+    // lend() gives a buffer to read the next bytes of the log into, which the driver owns;
+    // commit(size) then takes its first `size` bytes as feed() would, without the copy.
+    virtual std::span<char> lend() = 0;
+    virtual void commit(std::size_t size) = 0;
     // Whether convertFile() reads a regular file itself, in parts, on threads of its own.
     virtual bool readsFileParts() const { return false; }
     // Converts the whole of `file`, a regular file open for reading, as taking all its bytes

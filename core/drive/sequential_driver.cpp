@@ -6,7 +6,7 @@
 namespace qxgpx {
 namespace {
 
-// The room given: the size in which a run reads its source.
+// The size lend() gives: the size in which a run reads its source.
 constexpr std::size_t kRoomSize = 1 << 20;
 
 }  // namespace
@@ -28,13 +28,13 @@ void SequentialDriver::feed(std::string_view bytes) {
     writer_.flush();
 }
 
-std::span<char> SequentialDriver::room() {
+std::span<char> SequentialDriver::lend() {
     if (!room_) room_ = unfilledBytes(kRoomSize + kReadAlignment);
     roomStart_ = placeForOffset(room_.get(), bytesTaken_);
     return std::span<char>(roomStart_, kRoomSize);
 }
 
-void SequentialDriver::taken(std::size_t size) {
+void SequentialDriver::commit(std::size_t size) {
     bytesTaken_ += size;
     feed(std::string_view(roomStart_, size));
 }

@@ -22,8 +22,8 @@ class SequentialDriver final : public ConversionDriver {
     void setListener(RunListener* listener) override { builder_.setListener(listener); }
     void start() override { writer_.writeHead(); }
     void feed(std::string_view bytes) override;
-    std::span<char> room() override;
-    void taken(std::size_t size) override;
+    std::span<char> lend() override;
+    void commit(std::size_t size) override;
     void flush() override {}
     void finish() override;
     void stop() override { builder_.stop(); }
@@ -53,7 +53,7 @@ class SequentialDriver final : public ConversionDriver {
     LogRowReader rows_;
     std::unique_ptr<char[]> room_;
     char* roomStart_ = nullptr;
-    std::uint64_t bytesTaken_ = 0;  // through room()
+    std::uint64_t bytesTaken_ = 0;  // committed after lend()
 };
 
 }  // namespace qxgpx

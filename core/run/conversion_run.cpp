@@ -107,12 +107,12 @@ std::optional<RunFailure> ConversionRun::pump(RunEndpoints& ends, ConversionDriv
             progress_.sourceRead(bytesRead, ends.sourceSize());
             if (driver.stopped()) return std::nullopt;
         }
-        const std::span<char> room = driver.room();
+        const std::span<char> room = driver.lend();
         const SourceRead read = ends.readSource(room);
         const std::size_t got = read.bytes;
         if (got > 0) {
             bytesRead += got;
-            driver.taken(got);
+            driver.commit(got);
             // A source of unknown size, such as a pipe, may hold back its next bytes: what
             // came before them is written out at least every kFlushInterval.
             if (ends.sourceSize() == 0 && bytesRead - flushedAt >= kFlushInterval) {

@@ -81,10 +81,10 @@ Outcome convert(const std::string& log, int threads, Feeding feeding, FakeSettin
         std::size_t size = feeding.chunk == 0 ? log.size() - at : feeding.chunk;
         size = std::min(size, log.size() - at);
         if (feeding.intoRoom) {
-            const std::span<char> room = driver->room();
+            const std::span<char> room = driver->lend();
             size = std::min(size, room.size());
             std::memcpy(room.data(), log.data() + at, size);
-            driver->taken(size);
+            driver->commit(size);
         } else {
             driver->feed(std::string_view(log).substr(at, size));
         }
@@ -412,13 +412,13 @@ TEST(EngineRoom, LiesWhereTheSystemCopiesTheSourceFastest) {
                 makeConversionDriver(threads, settings.start(), settings.live(), sink, out);
             driver->start();
             for (std::size_t at = 0; at < log.size();) {
-                const std::span<char> room = driver->room();
+                const std::span<char> room = driver->lend();
                 const auto address = reinterpret_cast<std::uintptr_t>(room.data());
                 ASSERT_EQ((address - at) % kReadAlignment, 0u)
                     << threads << " threads, step " << step << ", at " << at;
                 const std::size_t size = std::min({step, room.size(), log.size() - at});
                 std::memcpy(room.data(), log.data() + at, size);
-                driver->taken(size);
+                driver->commit(size);
                 at += size;
             }
             driver->finish();

@@ -67,11 +67,11 @@ Listened listen(const std::string& log, int threads, std::size_t chunk,
     driver->setListener(&listener);
     driver->start();
     for (std::size_t at = 0; at < log.size();) {
-        const std::span<char> room = driver->room();
+        const std::span<char> room = driver->lend();
         const std::size_t size =
             std::min({log.size() - at, room.size(), chunk == 0 ? log.size() : chunk});
         std::memcpy(room.data(), log.data() + at, size);
-        driver->taken(size);
+        driver->commit(size);
         at += size;
     }
     driver->finish();

@@ -204,11 +204,11 @@ EMSCRIPTEN_KEEPALIVE const char* qx_begin(int filter, const char* minimum, const
 // The driver's room for the next bytes of the log, as an address and a size, which the
 // worker fills from the front before qx_taken.
 EMSCRIPTEN_KEEPALIVE char* qx_room() {
-    current->room = current->driver->room();
+    current->room = current->driver->lend();
     return current->room.data();
 }
 EMSCRIPTEN_KEEPALIVE std::size_t qx_room_size() { return current->room.size(); }
-EMSCRIPTEN_KEEPALIVE void qx_taken(std::size_t size) { current->driver->taken(size); }
+EMSCRIPTEN_KEEPALIVE void qx_taken(std::size_t size) { current->driver->commit(size); }
 
 // Takes the last line and writes the tail, and the report's totals and tracks.
 EMSCRIPTEN_KEEPALIVE void qx_finish() {

@@ -31,9 +31,9 @@ class ParallelDriver final : public ConversionDriver, PiecePass {
     void feed(std::string_view bytes) override {
         if (!stopped()) cutter_.feed(bytes);
     }
-    std::span<char> room() override { return cutter_.room(); }
-    void taken(std::size_t size) override {
-        if (!stopped()) cutter_.taken(size);
+    std::span<char> lend() override { return cutter_.lend(); }
+    void commit(std::size_t size) override {
+        if (!stopped()) cutter_.commit(size);
     }
     bool readsFileParts() const override { return true; }
     std::error_code convertFile(std::FILE* file,

@@ -67,7 +67,7 @@ void PieceCutter::feed(std::string_view bytes) {
     }
 }
 
-std::span<char> PieceCutter::room() {
+std::span<char> PieceCutter::lend() {
     ByteBuffer& text = current_->text;
     if (text.empty()) text.restart(bytesTaken_);
     const std::size_t wanted = cutAt_ - text.size();
@@ -75,7 +75,7 @@ std::span<char> PieceCutter::room() {
     return std::span<char>(text.end(), wanted);
 }
 
-void PieceCutter::taken(std::size_t size) {
+void PieceCutter::commit(std::size_t size) {
     bytesTaken_ += size;
     if (flow_.closed() || size == 0) return;
     current_->text.grow(size);

@@ -19,10 +19,10 @@ class PieceCutter {
 
     // Takes the next bytes.
     void feed(std::string_view bytes);
-    // Returns room to read the next bytes into, then takes the first `size` of them as feed()
-    // would, without its copy.
-    std::span<char> room();
-    void taken(std::size_t size);
+    // lend() gives the current piece's free end to read the next bytes into; commit(size)
+    // then takes its first `size` bytes as feed() would, without the copy.
+    std::span<char> lend();
+    void commit(std::size_t size);
     // Hands on every whole line taken so far; with `last`, the last line too, which may lack
     // its end.
     void cutLines(bool last);
@@ -32,7 +32,7 @@ class PieceCutter {
     RowPiece* current_;                          // filling
     std::size_t cutAt_ = PieceFlow::kPieceSize;  // size at which the current piece is cut
     std::size_t searched_ = 0;                   // its first bytes, known to hold no line end
-    std::uint64_t bytesTaken_ = 0;               // of the source, fed or read into room()
+    std::uint64_t bytesTaken_ = 0;               // of the source, fed or committed
 
     // Cuts the current piece after its last whole line, once it is full unless `whenFull` is
     // false.
