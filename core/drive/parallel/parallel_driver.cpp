@@ -7,8 +7,8 @@ namespace qxgpx {
 namespace {
 
 // Marks on a piece's row what the builder writes for it, for the piece's formatting.
-struct PieceMarks {
-    RowPiece& piece;
+struct PieceMarker {
+    Piece& piece;
     PieceRow* row = nullptr;
 
     void closeTrackBetweenTracks() { row->actions |= PieceRow::kCloseTrack; }
@@ -26,7 +26,7 @@ struct PieceMarks {
 // piece's rows, as alone, so that a stop in a notification leaves the rest untold.
 class PassedOver {
   public:
-    PassedOver(const RowPiece& piece, TrackBuilder& builder, bool told)
+    PassedOver(const Piece& piece, TrackBuilder& builder, bool told)
         : piece_(piece), builder_(builder), told_(told), linesBefore_(builder.linesRead()) {}
 
     // Takes the `lines` passed over before the next row.
@@ -50,7 +50,7 @@ class PassedOver {
     }
 
   private:
-    const RowPiece& piece_;
+    const Piece& piece_;
     TrackBuilder& builder_;
     bool told_;
     std::int64_t linesBefore_;   // of the log, before the piece's
@@ -99,7 +99,7 @@ std::error_code ParallelDriver::convertFile(std::FILE* file,
     while (!flow_.closed() && !stopped()) {
         // The parts past the file's end, if any were asked for, come back empty.
         while (!fileEnded_ && !flow_.full()) {
-            RowPiece* const piece = flow_.newPiece();
+            Piece* const piece = flow_.newPiece();
             piece->part = {file, offset, kPieceSize, false, {}};
             offset += kPieceSize;
             flow_.submit(piece);
@@ -133,7 +133,7 @@ void ParallelDriver::finish() {
     writer_.writeTail(builder_.trackOpen());
 }
 
-bool ParallelDriver::pass(RowPiece& piece) {
+bool ParallelDriver::pass(Piece& piece) {
     if (piece.part.error) {
         readError_ = piece.part.error;
         return false;
@@ -141,7 +141,7 @@ bool ParallelDriver::pass(RowPiece& piece) {
     if (piece.part.ended) fileEnded_ = true;
     RunListener* const listener = builder_.listener();
     PassedOver passedOver(piece, builder_, listener != nullptr && piece.reading.whyPassedOver);
-    PieceMarks marks{piece};
+    PieceMarker marks{piece};
     const MeasuredPlace* place =
         listener != nullptr && piece.reading.places ? piece.places.data() : nullptr;
     for (PieceRow& kept : piece.rows) {

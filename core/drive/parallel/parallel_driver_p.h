@@ -8,7 +8,7 @@
 #include "core/drive/conversion_driver.h"
 #include "core/drive/parallel/piece_cutter_p.h"
 #include "core/drive/parallel/piece_flow_p.h"
-#include "core/drive/parallel/row_piece_p.h"
+#include "core/drive/parallel/piece_p.h"
 #include "core/track/gpx_track_writer.h"
 #include "core/track/track_builder.h"
 
@@ -54,7 +54,7 @@ class ParallelDriver final : public ConversionDriver, PiecePass {
     std::error_code readError_;  // of a part of the file
     bool fileEnded_ = false;     // a part passed found the file's end
 
-    bool pass(RowPiece& piece) override;
+    bool pass(Piece& piece) override;
 };
 
 }  // namespace qxgpx

@@ -33,7 +33,7 @@ void PieceCutter::cut(bool whenFull) {
         searched_ = text.size();
         return;
     }
-    RowPiece* const next = flow_.newPiece();
+    Piece* const next = flow_.newPiece();
     const std::size_t carried = text.size() - cut.size;
     next->start = cut.next;
     next->text.restart(bytesTaken_ - carried);

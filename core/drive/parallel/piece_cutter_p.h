@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/drive/parallel/piece_flow_p.h"
-#include "core/drive/parallel/row_piece_p.h"
+#include "core/drive/parallel/piece_p.h"
 
 namespace qxgpx {
 
@@ -29,7 +29,7 @@ class PieceCutter {
 
   private:
     PieceFlow& flow_;
-    RowPiece* current_;                          // filling
+    Piece* current_;                             // filling
     std::size_t cutAt_ = PieceFlow::kPieceSize;  // size at which the current piece is cut
     std::size_t searched_ = 0;                   // its first bytes, known to hold no line end
     std::uint64_t bytesTaken_ = 0;               // of the source, fed or committed

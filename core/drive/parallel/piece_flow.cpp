@@ -20,8 +20,8 @@ PieceFlow::PieceFlow(int workers, std::ostream& out, PiecePass& pass)
           std::min<std::size_t>(2 * static_cast<std::size_t>(workersFor(workers)) + 2, kMaxPieces)),
       stages_(workersFor(workers), out) {}
 
-RowPiece* PieceFlow::newPiece() {
-    RowPiece* piece = nullptr;
+Piece* PieceFlow::newPiece() {
+    Piece* piece = nullptr;
     if (!spare_.empty()) {
         piece = spare_.back();
         spare_.pop_back();
@@ -29,7 +29,7 @@ RowPiece* PieceFlow::newPiece() {
     } else {
         // Room for a piece of the usual rows, so that it seldom grows: rows of about 50 bytes,
         // and GPX of about 2.2 bytes for each byte of log.
-        piece = pieces_.emplace_back(std::make_unique<RowPiece>()).get();
+        piece = pieces_.emplace_back(std::make_unique<Piece>()).get();
         piece->rows.reserve(kPieceSize / 40);
         piece->gpx.reserve(kPieceSize * 5 / 2);
     }
@@ -37,7 +37,7 @@ RowPiece* PieceFlow::newPiece() {
     return piece;
 }
 
-void PieceFlow::submit(RowPiece* piece) {
+void PieceFlow::submit(Piece* piece) {
     piece->number = submitted_++;
     piece->reading = reading_;
     count(*piece);
@@ -45,7 +45,7 @@ void PieceFlow::submit(RowPiece* piece) {
     stages_.read(piece);
 }
 
-void PieceFlow::count(RowPiece& piece) {
+void PieceFlow::count(Piece& piece) {
     // A part of a file has its size once read.
     bytesInFlight_ += piece.text.size() - piece.counted;
     piece.counted = piece.text.size();
@@ -53,7 +53,7 @@ void PieceFlow::count(RowPiece& piece) {
 
 bool PieceFlow::passNext(bool wait) {
     if (closed_ || passed_ == submitted_) return false;
-    RowPiece* const piece = stages_.takeRead(passed_, wait);
+    Piece* const piece = stages_.takeRead(passed_, wait);
     if (piece == nullptr) return false;
     ++passed_;
     count(*piece);
@@ -68,7 +68,7 @@ bool PieceFlow::passNext(bool wait) {
 
 void PieceFlow::takeBack(bool wait) {
     while (!closed_ && inFlight_ > 0) {
-        RowPiece* const piece = stages_.takeWritten(wait);
+        Piece* const piece = stages_.takeWritten(wait);
         if (piece == nullptr) return;
         wait = false;
         --inFlight_;

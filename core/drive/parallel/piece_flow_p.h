@@ -6,8 +6,8 @@
 #include <ostream>
 #include <vector>
 
+#include "core/drive/parallel/piece_p.h"
 #include "core/drive/parallel/piece_stages_p.h"
-#include "core/drive/parallel/row_piece_p.h"
 
 namespace qxgpx {
 
@@ -15,7 +15,7 @@ namespace qxgpx {
 // caller's thread; false ends the run, after which nothing more is written.
 class PiecePass {
   public:
-    virtual bool pass(RowPiece& piece) = 0;
+    virtual bool pass(Piece& piece) = 0;
 
   protected:
     ~PiecePass() = default;
@@ -44,9 +44,9 @@ class PieceFlow {
     // What the workers read of the pieces submitted from now on.
     void setReading(PieceReading reading) { reading_ = reading; }
     // Returns an empty piece, made or used again.
-    RowPiece* newPiece();
+    Piece* newPiece();
     // Numbers the piece and has it read.
-    void submit(RowPiece* piece);
+    void submit(Piece* piece);
     // Passes the next piece once read, waiting for it when `wait`; false when none was.
     bool passNext(bool wait);
     // Waits, passing pieces, until those in flight fit the bound.
@@ -76,15 +76,15 @@ class PieceFlow {
     std::size_t maxPieces_;
     PieceStages stages_;
     bool closed_ = false;
-    std::vector<std::unique_ptr<RowPiece>> pieces_;  // every piece made
-    std::vector<RowPiece*> spare_;
+    std::vector<std::unique_ptr<Piece>> pieces_;  // every piece made
+    std::vector<Piece*> spare_;
     std::uint64_t submitted_ = 0;  // pieces numbered so far
     std::uint64_t passed_ = 0;     // of them, passed in order
     std::size_t inFlight_ = 0;     // submitted and not yet back
     std::size_t bytesInFlight_ = 0;
 
     // Counts the piece's text as in flight.
-    void count(RowPiece& piece);
+    void count(Piece& piece);
 };
 
 }  // namespace qxgpx

@@ -11,7 +11,7 @@ PieceStages::PieceStages(int workers, std::ostream& out) : out_(out) {
 }
 
 void PieceStages::close() {
-    for (StageQueue<RowPiece>* queue : {&toRead_, &read_, &toFormat_, &formatted_, &written_}) {
+    for (StageQueue<Piece>* queue : {&toRead_, &read_, &toFormat_, &formatted_, &written_}) {
         queue->close();
     }
     for (std::thread& thread : threads_) thread.join();
@@ -19,7 +19,7 @@ void PieceStages::close() {
 }
 
 void PieceStages::readEach() {
-    while (RowPiece* piece = toRead_.pop()) {
+    while (Piece* piece = toRead_.pop()) {
         if (piece->part.file != nullptr) piece->fill();
         piece->read();
         read_.push(piece);
@@ -27,7 +27,7 @@ void PieceStages::readEach() {
 }
 
 void PieceStages::formatEach() {
-    while (RowPiece* piece = toFormat_.pop()) {
+    while (Piece* piece = toFormat_.pop()) {
         piece->format();
         formatted_.push(piece);
     }
@@ -35,7 +35,7 @@ void PieceStages::formatEach() {
 
 void PieceStages::writeInOrder() {
     for (std::uint64_t next = 0;; ++next) {
-        RowPiece* const piece = formatted_.popNumbered(next, true);
+        Piece* const piece = formatted_.popNumbered(next, true);
         if (piece == nullptr) return;
         // Once the stream has failed, the rest is not written, as a writer does alone.
         if (out_.good()) {

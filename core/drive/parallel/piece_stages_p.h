@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/drive/parallel/row_piece_p.h"
+#include "core/drive/parallel/piece_p.h"
 #include "core/drive/parallel/stage_queue_p.h"
 
 namespace qxgpx {
@@ -23,14 +23,14 @@ class PieceStages {
     PieceStages& operator=(const PieceStages&) = delete;
 
     // Has the piece read into rows.
-    void read(RowPiece* piece) { toRead_.push(piece); }
+    void read(Piece* piece) { toRead_.push(piece); }
     // Returns the piece numbered `number` once it is read, waiting for it when `wait`; null
     // when it is not read yet.
-    RowPiece* takeRead(std::uint64_t number, bool wait) { return read_.popNumbered(number, wait); }
+    Piece* takeRead(std::uint64_t number, bool wait) { return read_.popNumbered(number, wait); }
     // Has the piece, passed through the conversion, formatted and written.
-    void write(RowPiece* piece) { toFormat_.push(piece); }
+    void write(Piece* piece) { toFormat_.push(piece); }
     // Returns a piece that was written, waiting for one when `wait`; null when none is.
-    RowPiece* takeWritten(bool wait) { return wait ? written_.pop() : written_.tryPop(); }
+    Piece* takeWritten(bool wait) { return wait ? written_.pop() : written_.tryPop(); }
 
     // Ends every stage, a piece being written first; nothing touches the stream after it.
     void close();
@@ -39,11 +39,11 @@ class PieceStages {
 
   private:
     std::ostream& out_;
-    StageQueue<RowPiece> toRead_;
-    StageQueue<RowPiece> read_;
-    StageQueue<RowPiece> toFormat_;
-    StageQueue<RowPiece> formatted_;
-    StageQueue<RowPiece> written_;
+    StageQueue<Piece> toRead_;
+    StageQueue<Piece> read_;
+    StageQueue<Piece> toFormat_;
+    StageQueue<Piece> formatted_;
+    StageQueue<Piece> written_;
     std::atomic<bool> outputFailed_ = false;
     std::vector<std::thread> threads_;
 

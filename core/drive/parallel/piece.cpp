@@ -1,4 +1,4 @@
-#include "core/drive/parallel/row_piece_p.h"
+#include "core/drive/parallel/piece_p.h"
 
 #include <algorithm>
 #include <limits>
@@ -16,9 +16,9 @@ namespace qxgpx {
 namespace {
 
 // Keeps what the row reader gives of a piece's lines in the piece.
-class PieceRows {
+class PieceRowSink {
   public:
-    PieceRows(RowPiece& piece, LogRowReader& reader) : piece_(piece), reader_(reader) {
+    PieceRowSink(Piece& piece, LogRowReader& reader) : piece_(piece), reader_(reader) {
         const std::string_view text(piece.text);
         begin_ = reinterpret_cast<std::uintptr_t>(text.data());
         end_ = begin_ + text.size();
@@ -32,7 +32,7 @@ class PieceRows {
     void finish();
 
   private:
-    RowPiece& piece_;
+    Piece& piece_;
     LogRowReader& reader_;
     std::uintptr_t begin_;
     std::uintptr_t end_;
@@ -55,8 +55,8 @@ class PieceRows {
     }
 };
 
-void PieceRows::row(const SourceRow& row, FastRowReader::Speed speed,
-                    const FastRowReader::Place* place) {
+void PieceRowSink::row(const SourceRow& row, FastRowReader::Speed speed,
+                       const FastRowReader::Place* place) {
     PieceRow& kept = piece_.rows.emplace_back();
     kept.localTime = row.time.time_since_epoch().count();
     kept.linesPassedBefore = passedOver_;
@@ -78,7 +78,7 @@ void PieceRows::row(const SourceRow& row, FastRowReader::Speed speed,
 // Each step from the row before, once all are read: the steps are then independent of each
 // other, so that the processor overlaps their roots and divisions, which one at a time in the
 // reading would wait for.
-void PieceRows::finish() {
+void PieceRowSink::finish() {
     piece_.linesPassedAfter = passedOver_;
     std::vector<MeasuredPlace>& places = piece_.places;
     if (places.empty()) return;
@@ -89,7 +89,7 @@ void PieceRows::finish() {
     }
 }
 
-void PieceRows::passedOver(std::string_view line, bool cut) {
+void PieceRowSink::passedOver(std::string_view line, bool cut) {
     ++passedOver_;
     if (cut) ++piece_.longLinesPassed;
     if (piece_.reading.whyPassedOver) {
@@ -101,7 +101,7 @@ void PieceRows::passedOver(std::string_view line, bool cut) {
 
 }  // namespace
 
-void RowPiece::clear() {
+void Piece::clear() {
     text.restart(0);
     counted = 0;
     part = FilePart{};
@@ -120,7 +120,7 @@ namespace {
 
 // Appends up to `size` bytes of the file from where the text ends; false when the file ended
 // or the read failed.
-bool readMore(RowPiece& piece, std::size_t size) {
+bool readMore(Piece& piece, std::size_t size) {
     ByteBuffer& text = piece.text;
     text.reserveMore(size);
     const PositionalRead got =
@@ -132,7 +132,7 @@ bool readMore(RowPiece& piece, std::size_t size) {
 
 }  // namespace
 
-void RowPiece::fill() {
+void Piece::fill() {
     text.restart(part.offset);
     start = part.offset == 0 ? LineSplitter::Start::AtLine : LineSplitter::Start::InsideLine;
     if (!readMore(*this, part.size)) {
@@ -163,15 +163,15 @@ void RowPiece::fill() {
     }
 }
 
-void RowPiece::read() {
+void Piece::read() {
     LogRowReader reader(start);
-    PieceRows kept(*this, reader);
+    PieceRowSink kept(*this, reader);
     reader.feed(text, kept);
     reader.finish(kept);
     kept.finish();
 }
 
-void RowPiece::format() {
+void Piece::format() {
     StringAppendBuffer buffer(gpx);
     std::ostream out(&buffer);
     // A small buffer: the piece's text is memory already.

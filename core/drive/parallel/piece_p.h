@@ -67,7 +67,7 @@ struct FilePart {
 
 // A run of whole lines of the log (see LineSplitter::cutAfterLastLine), read into rows on a
 // worker, passed in order through the conversion, then written out as GPX text on a worker.
-struct RowPiece {
+struct Piece {
     std::uint64_t number = 0;  // in the log's order, from 0
     std::size_t counted = 0;   // of the text's bytes, counted as in flight
     ByteBuffer text;
