@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <string>
 #include <string_view>
 
@@ -10,22 +11,32 @@
 
 namespace qxgpx {
 
+// What the row reader tells of each line, in order: row() for a row, passedOver() for a line
+// passed over (`cut`: the splitter cut it short at the line limit). It asks readsSpeeds() and
+// readsPlaces(), whether to read the speed field and the row's degrees too (the place is null
+// when not), and stopped(), after which it reads no more rows.
+template <typename S>
+concept RowSink = requires(S& sink, const SourceRow& row, FastRowReader::Speed speed,
+                           const FastRowReader::Place* place, std::string_view line, bool cut) {
+    sink.row(row, speed, place);
+    sink.passedOver(line, cut);
+    { sink.readsSpeeds() } -> std::convertible_to<bool>;
+    { sink.readsPlaces() } -> std::convertible_to<bool>;
+    { sink.stopped() } -> std::convertible_to<bool>;
+};
+
 // Reads the rows of a log from its bytes, fed in chunks of any size: cuts them into lines and
-// reads each in place with the fast reader where it answers, by readRow otherwise. Tells a
-// `Sink` of each line in order: row(const SourceRow&, FastRowReader::Speed, const
-// FastRowReader::Place*) for a row, passedOver(std::string_view line, bool cut) for a line
-// passed over; asks it readsSpeeds() and readsPlaces(), whether to read the speed field and
-// the row's degrees too (the place is null when not), and stopped(), after which it reads no
-// more rows.
+// reads each in place with the fast reader where it answers, by readRow otherwise, and tells
+// a RowSink of each.
 class LogRowReader {
   public:
     explicit LogRowReader(LineSplitter::Start start = LineSplitter::Start::AtLine)
         : lines_(start) {}
 
-    template <typename Sink>
+    template <RowSink Sink>
     void feed(std::string_view bytes, Sink& sink);
     // Reads the last line, which may lack its end.
-    template <typename Sink>
+    template <RowSink Sink>
     void finish(Sink& sink);
 
     // Returns why the line just passed over was.
@@ -40,7 +51,7 @@ class LogRowReader {
 
     // Takes the usual row that starts at `start` whole, as the splitter offers it, with its
     // degrees when `kPlaces`; returns its length, or -1.
-    template <bool kPlaces, typename Sink>
+    template <bool kPlaces, RowSink Sink>
     int readLineAt(const char* start, Sink& sink) {
         if (sink.stopped()) return -1;
         SourceRow row;
@@ -56,7 +67,7 @@ class LogRowReader {
         if (length >= 0) sink.row(row, speed, kPlaces ? &place : nullptr);
         return length;
     }
-    template <typename Sink>
+    template <RowSink Sink>
     void readLine(std::string_view line, bool cut, Sink& sink) {
         if (sink.stopped()) return;
         FastRowReader::Speed speed;
@@ -74,7 +85,7 @@ class LogRowReader {
 // The splitter offers the fast reader a line where all the bytes it reads are there.
 static_assert(LineSplitter::kOfferedBytes >= FastRowReader::kLongestLine);
 
-template <typename Sink>
+template <RowSink Sink>
 void LogRowReader::feed(std::string_view bytes, Sink& sink) {
     auto readCutLine = [this, &sink](std::string_view line, bool cut) {
         readLine(line, cut, sink);
@@ -91,7 +102,7 @@ void LogRowReader::feed(std::string_view bytes, Sink& sink) {
     }
 }
 
-template <typename Sink>
+template <RowSink Sink>
 void LogRowReader::finish(Sink& sink) {
     lines_.finish([this, &sink](std::string_view line, bool cut) { readLine(line, cut, sink); });
 }

@@ -24,11 +24,18 @@ struct RowSpeed {
     std::optional<float> value;  // when read: the field as a number, if it is one
 };
 
+// Where the track builder writes: the GPX writer, or what marks a row to be written later.
+// closeTrackBetweenTracks() ends the open track just before the next openTrack(name).
+template <typename O>
+concept TrackOutput = requires(O& output, std::string_view text, UtcDateTime utc) {
+    output.closeTrackBetweenTracks();
+    output.openTrack(text);
+    output.writePoint(text, text, text, utc);  // latitude, longitude, elevation
+};
+
 // Turns the accepted rows of a log, taken in order, into tracks and points: splits tracks at
 // pauses, names them, filters points by speed and shifts times to UTC, keeps the totals and
-// tells the front end. What it writes goes to an `Output` of the caller's: the GPX writer, or
-// what marks a row to be written later, with closeTrackBetweenTracks(), openTrack(name) and
-// writePoint(latitude, longitude, elevation, utc).
+// tells the front end. What it writes goes to a TrackOutput of the caller's.
 class TrackBuilder {
   public:
     // `live`, when given, is asked before each accepted row and again after each point's
@@ -45,7 +52,7 @@ class TrackBuilder {
     // Takes the next accepted row. `place`, when the caller measured it, is its place and
     // its distance from the row before it. The speed is taken by reference: passed by value,
     // its parts, stored one by one, were loaded back as one word, which waits for the stores.
-    template <typename Output>
+    template <TrackOutput Output>
     void takeRow(const SourceRow& row, const RowSpeed& speed, Output& output,
                  const MeasuredPlace* place = nullptr);
     // Counts `lines` more lines passed over, `longLines` of them past the line limit.
@@ -97,7 +104,7 @@ class TrackBuilder {
                    const MeasuredPlace* place);
 };
 
-template <typename Output>
+template <TrackOutput Output>
 void TrackBuilder::takeRow(const SourceRow& row, const RowSpeed& speed, Output& output,
                            const MeasuredPlace* place) {
     pollSettings();
