@@ -71,8 +71,7 @@ std::optional<int> ownDescriptorNamedBy(const fs::path& path) {
 }
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
-// Measured: ext4 writes a large file a quarter faster into blocks reserved ahead than with
-// its delayed allocation, block by block; tmpfs, which reserves by filling pages, is slower.
+// ext4 writes a large file faster into blocks reserved ahead; tmpfs, filling pages, slower.
 bool growsFasterReserved(std::FILE* file) {
     struct statfs system;
     return fstatfs(fileno(file), &system) == 0 && system.f_type == EXT4_SUPER_MAGIC;

@@ -30,7 +30,7 @@ void TrackBuilder::tellPoint(const SourceRow& row, UtcDateTime utc, const RowSpe
         unlinked = {place->latitude, place->longitude, std::numeric_limits<double>::quiet_NaN()};
         place = &unlinked;
     }
-    // The speed set from its parts, each read as it was stored (see takeRow).
+    // Reads the speed's parts one by one, as they were stored (see takeRow).
     WrittenPoint point{row.latitude, row.longitude, row.time, utc, std::nullopt, place};
     if (!speed.read) {
         point.speed = parseDecimalFloat(row.speed);

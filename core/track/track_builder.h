@@ -50,8 +50,8 @@ class TrackBuilder {
     bool readsSpeeds() const { return settings_.filterEnabled; }
 
     // Takes the next accepted row. `place`, when the caller measured it, is its place and
-    // its distance from the row before it. The speed is taken by reference: passed by value,
-    // its parts, stored one by one, were loaded back as one word, which waits for the stores.
+    // its distance from the row before it.
+    // The speed by reference: by value, its parts stored one by one reload as one word, a stall.
     template <TrackOutput Output>
     void takeRow(const SourceRow& row, const RowSpeed& speed, Output& output,
                  const MeasuredPlace* place = nullptr);

@@ -26,9 +26,7 @@ class PiecePass {
 // pieces, and of their bytes, in flight, so that memory stays flat whatever the log.
 class PieceFlow {
   public:
-    // Measured: pieces of 192 KiB, whose GPX goes out in writes of about 420 KB, ran 9 %
-    // faster than pieces of 128 KiB; ten of them in flight keep the memory of eight workers
-    // near 13 MB.
+    // Pieces of 192 KiB run faster than of 128 KiB; ten in flight keep eight workers near 13 MB.
     static constexpr std::size_t kPieceSize = 3 << 16;
     static constexpr int kMaxWorkers = 8;
     static constexpr std::size_t kMaxPieces = 10;
