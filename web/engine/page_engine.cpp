@@ -86,7 +86,7 @@ struct PageRun {
     TrackSummary summary;
     ListenerPair listeners{report, summary};
     std::unique_ptr<ConversionDriver> driver;
-    std::span<char> room;  // given last by qx_room
+    std::span<char> lent;  // given last by qx_lend
 };
 
 // Writes the distance and time of each track and of all, and the lines passed over that the
@@ -201,14 +201,14 @@ EMSCRIPTEN_KEEPALIVE const char* qx_begin(int filter, const char* minimum, const
     return give("");
 }
 
-// The driver's room for the next bytes of the log, as an address and a size, which the
-// worker fills from the front before qx_taken.
-EMSCRIPTEN_KEEPALIVE char* qx_room() {
-    current->room = current->driver->lend();
-    return current->room.data();
+// The driver's buffer lent for the next bytes of the log, as an address and a size, which the
+// worker fills from the front before qx_commit.
+EMSCRIPTEN_KEEPALIVE char* qx_lend() {
+    current->lent = current->driver->lend();
+    return current->lent.data();
 }
-EMSCRIPTEN_KEEPALIVE std::size_t qx_room_size() { return current->room.size(); }
-EMSCRIPTEN_KEEPALIVE void qx_taken(std::size_t size) { current->driver->commit(size); }
+EMSCRIPTEN_KEEPALIVE std::size_t qx_lent_size() { return current->lent.size(); }
+EMSCRIPTEN_KEEPALIVE void qx_commit(std::size_t size) { current->driver->commit(size); }
 
 // Takes the last line and writes the tail, and the report's totals and tracks.
 EMSCRIPTEN_KEEPALIVE void qx_finish() {

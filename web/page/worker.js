@@ -141,14 +141,14 @@ function sliceReader(id, total, sliceBytes) {
   };
 }
 
-// Copies the bytes straight into the engine's room, as much at a time as it offers, and has the
-// engine take them.
+// Copies the bytes straight into the buffer the engine lends, as much at a time as it offers,
+// and commits them.
 function feed(bytes) {
   for (let at = 0; at < bytes.length;) {
-    const address = call('qx_room', 'number', [], []);
-    const size = Math.min(call('qx_room_size', 'number', [], []), bytes.length - at);
+    const address = call('qx_lend', 'number', [], []);
+    const size = Math.min(call('qx_lent_size', 'number', [], []), bytes.length - at);
     engine.HEAPU8.set(bytes.subarray(at, at + size), address);
-    call('qx_taken', null, ['number'], [size]);
+    call('qx_commit', null, ['number'], [size]);
     at += size;
   }
 }
