@@ -8,8 +8,8 @@
 
 #include <cstdio>
 #include <iostream>
-#include <memory>
 #include <streambuf>
+#include <string_view>
 
 #include "cli/console_output.h"
 
@@ -22,6 +22,14 @@ std::string utf8(const wchar_t* text) {
     std::string out(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
     out.resize(static_cast<std::size_t>(size - 1));
+    return out;
+}
+
+std::wstring wide(std::string_view text) {
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
     return out;
 }
 
@@ -68,13 +76,9 @@ class ConsoleBuffer : public std::streambuf {
         text_.erase(0, whole);
         if (!takesEscapes_) part = withoutEscapes(part, pendingEscape_);
         if (part.empty()) return 0;
-        const int size =
-            MultiByteToWideChar(CP_UTF8, 0, part.data(), static_cast<int>(part.size()), nullptr, 0);
-        std::wstring wide(static_cast<std::size_t>(size), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, part.data(), static_cast<int>(part.size()), wide.data(),
-                            size);
+        const std::wstring text = wide(part);
         DWORD written = 0;
-        return WriteConsoleW(console_, wide.data(), static_cast<DWORD>(wide.size()), &written,
+        return WriteConsoleW(console_, text.data(), static_cast<DWORD>(text.size()), &written,
                              nullptr) != 0
                    ? 0
                    : -1;
@@ -87,6 +91,12 @@ class ConsoleBuffer : public std::streambuf {
     std::string pendingEscape_;
 };
 
+// The buffers std::cout and std::cerr write through on a console, or null. The library flushes
+// the standard streams once more after every static object of the program has been destroyed,
+// and its own buffers are never destroyed for that reason: these are made the same way, never
+// deleted, so that the last flush finds them whole and writes what they hold.
+ConsoleBuffer* routed[2] = {nullptr, nullptr};
+
 void routeToConsole(std::ostream& stream, DWORD which) {
     const HANDLE handle = GetStdHandle(which);
     if (!isConsole(handle)) return;
@@ -94,11 +104,9 @@ void routeToConsole(std::ostream& stream, DWORD which) {
     GetConsoleMode(handle, &mode);
     const bool takesEscapes = SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT |
                                                          ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-    // Lives as long as the program: the streams are flushed at its very end.
-    static std::unique_ptr<ConsoleBuffer> buffers[2];
-    auto& buffer = buffers[which == STD_OUTPUT_HANDLE ? 0 : 1];
-    buffer = std::make_unique<ConsoleBuffer>(handle, takesEscapes);
-    stream.rdbuf(buffer.get());
+    ConsoleBuffer*& buffer = routed[which == STD_OUTPUT_HANDLE ? 0 : 1];
+    buffer = new ConsoleBuffer(handle, takesEscapes);
+    stream.rdbuf(buffer);
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+#!/bin/sh
+# Runs qxgpx-convert.exe under wine as an owner runs it in cmd: its standard streams on a real
+# console, that of cmd in a pseudo-terminal (util-linux script), which the tests' redirected
+# runs never give it. A batch file runs the program in its folder and keeps each exit status
+# in a file of its own, so that a fault on the way out (wine says "page fault" or "Unhandled
+# exception", cmd gets 0xC0000005) cannot pass for a success.
+#   console_session.sh WINE PROGRAM LOG VERSION SCHEMA console
+# console:   --version, a conversion, failures, on the console and redirected: their statuses
+#            as on Linux, one GPX whatever the streams.
+set -eu
+wine=$1 program=$2 log=$3 version=$4 schema=$5 mode=$6
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qxgpx-console.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+transcript=$work/transcript
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -f "$transcript" ]; then
+        echo "--- the console showed:" >&2
+        cat -v "$transcript" >&2
+    fi
+    exit 1
+}
+
+# Runs run.bat of folder $1 with cmd on a pseudo-terminal. The guard is for a hang only.
+run_in_console() {
+    (cd "$1" && timeout -k 10 480 script -q -c "\"$wine\" cmd /c run.bat" /dev/null \
+        </dev/null >"$transcript" 2>&1) || true
+    if grep -q -e 'page fault' -e 'Unhandled exception' "$transcript"; then
+        fail "the program faulted"
+    fi
+}
+
+# Fails unless file $1 of folder $2 holds the exit status $3.
+expect_status() {
+    [ -f "$2/$1" ] || fail "$1 was never written: cmd did not get past the program"
+    got=$(tr -d ' \r\n' <"$2/$1")
+    [ "$got" = "$3" ] || fail "$1: exit status $got, expected $3"
+}
+
+valid_gpx() {
+    xmllint --noout --schema "$schema" "$1" 2>"$work/xmllint" || {
+        cat "$work/xmllint" >&2
+        fail "$1 is no valid GPX 1.1"
+    }
+}
+
+case $mode in
+console)
+    folder=$work/console
+    mkdir "$folder"
+    cp "$program" "$folder/qxgpx-convert.exe"
+    cp "$log" "$folder/log.csv"
+    # Both streams on the console, then standard output or error redirected, then both.
+    printf '%s\r\n' '@echo off' \
+        'qxgpx-convert.exe --version' 'echo %ERRORLEVEL%> version.rc' \
+        'qxgpx-convert.exe log.csv' 'echo %ERRORLEVEL%> convert.rc' \
+        'qxgpx-convert.exe missing.csv' 'echo %ERRORLEVEL%> missing.rc' \
+        'qxgpx-convert.exe -z bad log.csv' 'echo %ERRORLEVEL%> usage.rc' \
+        'qxgpx-convert.exe -f log.csv -o - > out.gpx' 'echo %ERRORLEVEL%> out.rc' \
+        'qxgpx-convert.exe -f log.csv -o piped.gpx 2> err.txt' 'echo %ERRORLEVEL%> err.rc' \
+        'qxgpx-convert.exe --version | more > more.txt' 'echo %ERRORLEVEL%> pipe.rc' \
+        >"$folder/run.bat"
+    run_in_console "$folder"
+    expect_status version.rc "$folder" 0
+    expect_status convert.rc "$folder" 0
+    expect_status missing.rc "$folder" 1
+    expect_status usage.rc "$folder" 2
+    expect_status out.rc "$folder" 0
+    expect_status err.rc "$folder" 0
+    expect_status pipe.rc "$folder" 0
+    # What the console showed, without the escape sequences of wine's terminal.
+    shown=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g; s/\x1b[()][0-9A-Za-z]//g' "$transcript" | tr -d '\r')
+    printf '%s' "$shown" | grep -q -F "qxgpx-convert $version" ||
+        fail "--version was not shown on the console"
+    grep -q -F "qxgpx-convert $version" "$folder/more.txt" || fail "--version did not reach the pipe"
+    grep -q -F 'log.csv → piped.gpx：' "$folder/err.txt" || fail "no summary in err.txt"
+    valid_gpx "$folder/log.gpx"
+    cmp "$folder/log.gpx" "$folder/out.gpx" || fail "the GPX on the console's run differs"
+    cmp "$folder/log.gpx" "$folder/piped.gpx" || fail "the GPX with errors redirected differs"
+    ;;
+*)
+    fail "unknown mode $mode"
+    ;;
+esac
+echo "passed: $mode"
