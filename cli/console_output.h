@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,14 @@ void prepareStandardStreams();
 
 // Tells whether standard error is a terminal (on Windows, a console).
 bool standardErrorIsTerminal();
+
+// Tells whether the terminal of standard error takes escape sequences: not a dumb one (TERM
+// dumb, empty or not set), nor a console of Windows without virtual-terminal sequences.
+bool terminalTakesEscapes();
+
+// Returns the C file that std::cout writes through, or null where it writes no C file (a
+// console of Windows, written as UTF-16).
+std::FILE* standardOutputFile();
 
 // Returns the width of the terminal that standard error writes to, or 0 when unknown.
 int terminalColumns();

@@ -57,6 +57,8 @@ class ConsoleBuffer : public std::streambuf {
     ConsoleBuffer(HANDLE console, bool takesEscapes)
         : console_(console), takesEscapes_(takesEscapes) {}
 
+    bool takesEscapes() const { return takesEscapes_; }
+
   protected:
     int_type overflow(int_type ch) override {
         if (!traits_type::eq_int_type(ch, traits_type::eof())) {
@@ -120,6 +122,10 @@ void prepareStandardStreams() {
 }
 
 bool standardErrorIsTerminal() { return isConsole(GetStdHandle(STD_ERROR_HANDLE)); }
+
+bool terminalTakesEscapes() { return routed[1] == nullptr || routed[1]->takesEscapes(); }
+
+std::FILE* standardOutputFile() { return routed[0] != nullptr ? nullptr : stdout; }
 
 std::vector<std::string> programArguments(int, char**) {
     int count = 0;

@@ -147,7 +147,7 @@ class SideBySideRuns {
     const CommandLine& line_;
     const Console& console_;
     const std::vector<PlannedRun>& runs_;
-    const bool live_;
+    const LiveLine liveLine_;
     const int count_;
     std::vector<fs::path> identities_;  // of each target but standard output
     std::vector<int> waitsFor_;         // the earlier run with the same target, or -1
@@ -176,7 +176,7 @@ SideBySideRuns::SideBySideRuns(const CommandLine& line, const Console& console,
     : line_(line),
       console_(console),
       runs_(runs),
-      live_(console.errIsTerminal && !line.quiet),
+      liveLine_(liveLineFor(console.errIsTerminal, console.errTakesEscapes, line.quiet)),
       count_(static_cast<int>(runs.size())),
       identities_(runs.size()),
       waitsFor_(runs.size(), -1),
@@ -234,10 +234,10 @@ void SideBySideRuns::convertOne(int i, std::unique_lock<std::mutex>& held, std::
     } else {
         result.started = true;
         std::optional<TerminalProgress> progress;
-        if (live_) {
-            progress.emplace(messages, lineStream, i + 1, count_);
+        if (liveLine_ != LiveLine::Off) {
+            progress.emplace(messages, lineStream, liveLine_, i + 1, count_);
         } else {
-            progress.emplace(messages, false, i + 1, count_);
+            progress.emplace(messages, LiveLine::Off, i + 1, count_);
         }
         ConversionRun run(planned.paths, line_.settings, nullptr, *progress);
         const FileEnd end =
@@ -263,7 +263,7 @@ bool SideBySideRuns::printInOrder(int& failed) {
         if (result.failed) ++failed;
         stopped = stopped || result.stopped || (!result.started && !result.failed);
         const std::lock_guard<std::mutex> holdLine(lineLock_);
-        if (live_ && !result.messages.empty()) console_.err << "\r\x1b[K";
+        if (!result.messages.empty()) console_.err << lineClearing(liveLine_, terminalColumns());
         console_.err << result.messages << std::flush;
     }
     return stopped;
@@ -281,16 +281,39 @@ int SideBySideRuns::convertAll() {
     if (stopped) return kInterrupted;
     if (!line_.quiet && count_ > 1) {
         const std::lock_guard<std::mutex> holdLine(lineLock_);
-        if (live_) console_.err << "\r\x1b[K";
+        console_.err << lineClearing(liveLine_, terminalColumns());
         console_.err << formatBatchSummary(count_, failed);
     }
     return failed == 0 ? kAllConverted : kSomeFailed;
 }
 
+// Writes the text of --help or --version; one that cannot be written is told, and ends the
+// program with a failure, so that a script sees that it has nothing.
+int writeInformation(const std::string& text, const Console& console) {
+    bool written = false;
+    std::error_code reason;
+    if (console.outFile != nullptr) {
+        // Through the C file, every write checked, so that the system's reason is known.
+        console.out.flush();
+        FileStreamBuffer buffer(console.outFile);
+        std::ostream stream(&buffer);
+        stream << text;
+        written = stream.good() && buffer.close(false);
+        reason = buffer.error();
+    } else {
+        written = (console.out << text << std::flush).good();
+    }
+    if (written) return kAllConverted;
+    reportError(console.err, "寫入標準輸出時發生錯誤" +
+                                 (reason ? "：" + systemReasonText(reason) : std::string()));
+    return kSomeFailed;
+}
+
 }  // namespace
 
 int convertAll(const CommandLine& line, const Console& console) {
-    const bool live = console.errIsTerminal && !line.quiet;
+    const LiveLine liveLine =
+        liveLineFor(console.errIsTerminal, console.errTakesEscapes, line.quiet);
     const std::vector<PlannedRun> runs = planRuns(line);
     const int count = static_cast<int>(runs.size());
     std::set<fs::path> written;
@@ -315,7 +338,7 @@ int convertAll(const CommandLine& line, const Console& console) {
             ++failed;
             continue;
         }
-        TerminalProgress progress(console.err, live, i + 1, count);
+        TerminalProgress progress(console.err, liveLine, i + 1, count);
         ConversionRun run(planned.paths, line.settings, nullptr, progress);
         // One file at a time: its rows on every thread allowed.
         run.useThreads(line.jobs);
@@ -334,8 +357,7 @@ int convertAll(const CommandLine& line, const Console& console) {
 int runConverter(const std::vector<std::string>& arguments, const Console& console) {
     const ParsedCommandLine parsed = parseCommandLine(arguments);
     if (const auto* information = std::get_if<InformationRequest>(&parsed)) {
-        console.out << information->text << std::flush;
-        return kAllConverted;
+        return writeInformation(information->text, console);
     }
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         console.err << error->message << std::flush;

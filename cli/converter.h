@@ -21,6 +21,8 @@ struct Console {
     std::ostream& out;
     std::ostream& err;
     bool errIsTerminal = false;
+    // Whether that terminal takes escape sequences: a dumb one shows them as text.
+    bool errTakesEscapes = true;
     // Set to a signal number by the program's signal handler; may be null.
     const std::atomic<int>* interrupted = nullptr;
     // The C file behind `out`, when there is one: a report written there is written through

@@ -21,8 +21,12 @@ int main(int argc, char** argv) {
     qxgpx::cli::catchInterruptions(interruption);
     qxgpx::cli::catchFaults();
     const std::vector<std::string> arguments = qxgpx::cli::programArguments(argc, argv);
-    const qxgpx::cli::Console console{std::cout, std::cerr, qxgpx::cli::standardErrorIsTerminal(),
-                                      &interruption, stdout};
+    const qxgpx::cli::Console console{std::cout,
+                                      std::cerr,
+                                      qxgpx::cli::standardErrorIsTerminal(),
+                                      qxgpx::cli::terminalTakesEscapes(),
+                                      &interruption,
+                                      qxgpx::cli::standardOutputFile()};
     const int status = qxgpx::cli::runConverter(arguments, console);
     std::cout.flush();
     std::cerr.flush();

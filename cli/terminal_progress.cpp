@@ -1,5 +1,6 @@
 #include "cli/terminal_progress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -9,6 +10,11 @@ namespace {
 // Moves to the left margin; after a text, clears what a longer previous line left.
 constexpr const char* kCarriageReturn = "\r";
 constexpr const char* kClearToEnd = "\x1b[K";
+// The width a padded line is fitted to when the terminal does not tell its own.
+constexpr int kUsualColumns = 80;
+
+// The columns a padded line may fill: all but the last, which may wrap once written.
+int paddedRoom(int columns) { return (columns > 0 ? columns : kUsualColumns) - 1; }
 
 std::string shareRead(std::uint64_t bytesRead, std::uint64_t totalBytes) {
     if (totalBytes == 0) {
@@ -141,22 +147,41 @@ std::string formatBatchSummary(int files, int failed) {
            " 個完成，" + std::to_string(failed) + " 個失敗\n";
 }
 
+LiveLine liveLineFor(bool errIsTerminal, bool takesEscapes, bool quiet) {
+    if (!errIsTerminal || quiet) return LiveLine::Off;
+    return takesEscapes ? LiveLine::Escaped : LiveLine::Padded;
+}
+
+std::string lineClearing(LiveLine style, int columns) {
+    switch (style) {
+        case LiveLine::Off:
+            return {};
+        case LiveLine::Escaped:
+            return std::string(kCarriageReturn) + kClearToEnd;
+        case LiveLine::Padded:
+            return kCarriageReturn +
+                   std::string(static_cast<std::size_t>(paddedRoom(columns)), ' ') +
+                   kCarriageReturn;
+    }
+    return {};
+}
+
 void reportError(std::ostream& err, const std::string& reason) {
     err << "qxgpx-convert：" + reason + "\n" << std::flush;
 }
 
-TerminalProgress::TerminalProgress(std::ostream& err, bool live, int fileNumber, int fileCount,
+TerminalProgress::TerminalProgress(std::ostream& err, LiveLine style, int fileNumber, int fileCount,
                                    Clock clock, Columns columns)
-    : err_(err), line_(err), live_(live), clock_(std::move(clock)), columns_(std::move(columns)) {
+    : err_(err), line_(err), style_(style), clock_(std::move(clock)), columns_(std::move(columns)) {
     state_.fileNumber = fileNumber;
     state_.fileCount = fileCount;
 }
 
-TerminalProgress::TerminalProgress(std::ostream& err, std::ostream& line, int fileNumber,
-                                   int fileCount)
+TerminalProgress::TerminalProgress(std::ostream& err, std::ostream& line, LiveLine style,
+                                   int fileNumber, int fileCount)
     : err_(err),
       line_(line),
-      live_(true),
+      style_(style),
       clock_(std::chrono::steady_clock::now),
       columns_(terminalColumns) {
     state_.fileNumber = fileNumber;
@@ -170,7 +195,7 @@ void TerminalProgress::stopOnInterruption(ConversionRun& run, const std::atomic<
 
 void TerminalProgress::clearLine() {
     if (!lineShown_) return;
-    line_ << std::string(kCarriageReturn) + kClearToEnd << std::flush;
+    line_ << lineClearing(style_, columns_ ? columns_() : 0) << std::flush;
     lineShown_ = false;
 }
 
@@ -207,12 +232,20 @@ void TerminalProgress::sourceRead(std::uint64_t bytesRead, std::uint64_t total) 
 void TerminalProgress::runEnding() { checkInterruption(); }
 
 void TerminalProgress::redraw(bool now) {
-    if (!live_) return;
+    if (style_ == LiveLine::Off) return;
     const auto time = clock_();
     if (!now && lineShown_ && time - lastDrawn_ < kRedrawInterval) return;
+    const int columns = columns_ ? columns_() : 0;
     std::string text = kCarriageReturn;
-    text += formatProgressLine(state_, columns_ ? columns_() : 0);
-    text += kClearToEnd;
+    if (style_ == LiveLine::Escaped) {
+        text += formatProgressLine(state_, columns);
+        text += kClearToEnd;
+    } else {
+        const int room = paddedRoom(columns);
+        const std::string shown = formatProgressLine(state_, room + 1);
+        text += shown;
+        text.append(static_cast<std::size_t>(std::max(0, room - displayWidth(shown))), ' ');
+    }
     line_ << text << std::flush;
     lineShown_ = true;
     lastDrawn_ = time;

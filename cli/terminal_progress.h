@@ -44,8 +44,24 @@ std::string formatSummary(const std::string& sourceName, const std::string& targ
 // Returns the closing line of a run of several files, ended by a line end.
 std::string formatBatchSummary(int files, int failed);
 
-// Shows a run on standard error. With `live` set, keeps one line redrawn in place at most
-// every kRedrawInterval, looking at the clock on every track, every read and every
+// How the live line is drawn on standard error, if at all.
+enum class LiveLine {
+    Off,      // not a terminal, or -q: failures only
+    Escaped,  // redrawn in place, "\x1b[K" clearing what a longer line left
+    // On a dumb terminal, which shows escape sequences as text: redrawn in place, spaces to
+    // the end of the line's room clearing it.
+    Padded,
+};
+
+// Returns the live line for standard error: none when it is no terminal or with -q.
+LiveLine liveLineFor(bool errIsTerminal, bool takesEscapes, bool quiet);
+
+// Returns what blanks the live line and brings the cursor back to its start, on a terminal
+// `columns` wide (0: unknown); empty when there is no live line.
+std::string lineClearing(LiveLine style, int columns);
+
+// Shows a run on standard error. With a live line, keeps it redrawn in place at most every
+// kRedrawInterval, looking at the clock on every track, every read and every
 // kPointsPerClockReading-th point; failures are always shown.
 class TerminalProgress : public ProgressSink {
   public:
@@ -55,12 +71,13 @@ class TerminalProgress : public ProgressSink {
     static constexpr std::int32_t kPointsPerClockReading = 64;
 
     // `columns` gives the terminal's width at each drawing, so that the line follows a resize.
-    TerminalProgress(std::ostream& err, bool live, int fileNumber, int fileCount,
+    TerminalProgress(std::ostream& err, LiveLine style, int fileNumber, int fileCount,
                      Clock clock = std::chrono::steady_clock::now,
                      Columns columns = terminalColumns);
     // Draws the live line on `line` and writes failures to `err`, for runs that share the
     // terminal's line while their messages wait their turn.
-    TerminalProgress(std::ostream& err, std::ostream& line, int fileNumber, int fileCount);
+    TerminalProgress(std::ostream& err, std::ostream& line, LiveLine style, int fileNumber,
+                     int fileCount);
 
     // Stops `run` at its next notification once `*interrupted` is not 0.
     void stopOnInterruption(ConversionRun& run, const std::atomic<int>* interrupted);
@@ -78,7 +95,7 @@ class TerminalProgress : public ProgressSink {
   private:
     std::ostream& err_;
     std::ostream& line_;
-    bool live_;
+    LiveLine style_;
     Clock clock_;
     Columns columns_;
     ProgressState state_;

@@ -492,6 +492,49 @@ TEST_F(ConvertProgramTest, QuietOnATerminalShowsOnlyErrors) {
     EXPECT_NE(result.err.find("「missing.csv」"), std::string::npos) << result.err;
 }
 
+struct TerminalKindCase {
+    const char* name;
+    bool errorOnTerminal;
+    std::string term;  // "TERM=…"
+    bool liveLine;     // "\r[1/2] " redrawn in place
+    bool escapes;      // any ESC byte
+};
+
+void PrintTo(const TerminalKindCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalKindTest : public ConvertProgramTest,
+                         public ::testing::WithParamInterface<TerminalKindCase> {};
+
+// Escape sequences only where the terminal reads them: a dumb one (Emacs' shell, an editor's
+// output pane) shows them as text.
+TEST_P(TerminalKindTest, SendsEscapeSequencesOnlyToATerminalThatTakesThem) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a pseudo-terminal is POSIX; the console of Windows is not tested";
+#endif
+    const TerminalKindCase& c = GetParam();
+    placeLog("a.csv");
+    placeLog("b.csv");
+
+    const ProgramResult result = runProgram({.program = kProgram,
+                                             .arguments = {"a.csv", "b.csv"},
+                                             .folder = folder.path(),
+                                             .errorOnTerminal = c.errorOnTerminal,
+                                             .environment = {c.term}});
+
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err.find("\r[1/2] ") != std::string::npos, c.liveLine) << result.err;
+    EXPECT_EQ(result.err.find('\x1b') != std::string::npos, c.escapes) << result.err;
+    EXPECT_NE(result.err.find("共 2 個檔案：2 個完成，0 個失敗"), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminalKindTest,
+    ::testing::Values(TerminalKindCase{"Terminal", true, "TERM=xterm-256color", true, true},
+                      TerminalKindCase{"DumbTerminal", true, "TERM=dumb", true, false},
+                      TerminalKindCase{"TerminalOfNoKind", true, "TERM=", true, false},
+                      TerminalKindCase{"File", false, "TERM=xterm-256color", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ConvertProgramTest, InterruptionLeavesTheTargetAsItWasAndNoTemporaryFile) {
 #ifdef _WIN32
     GTEST_SKIP() << "signals and a pipe fed while the program runs are POSIX";

@@ -139,7 +139,7 @@ struct ManualClock {
 TEST(TerminalProgressTest, RedrawsInPlaceAtMostTenTimesASecond) {
     std::ostringstream err;
     ManualClock clock;
-    TerminalProgress progress(err, true, 1, 1, clock.function(), noWidth);
+    TerminalProgress progress(err, LiveLine::Escaped, 1, 1, clock.function(), noWidth);
     constexpr std::int32_t every = TerminalProgress::kPointsPerClockReading;
     progress.runStarted();
     progress.trackStarted("ZUVLOG_2008012801");  // same instant: not drawn
@@ -161,7 +161,8 @@ TEST(TerminalProgressTest, FitsEachDrawingToTheTerminalAsItIsThen) {
     std::ostringstream err;
     ManualClock clock;
     int columns = 80;
-    TerminalProgress progress(err, true, 2, 3, clock.function(), [&columns] { return columns; });
+    TerminalProgress progress(err, LiveLine::Escaped, 2, 3, clock.function(),
+                              [&columns] { return columns; });
     progress.runStarted();
     progress.trackStarted("ZUVLOG_2008012902");
     clock.now += 100ms;
@@ -178,15 +179,59 @@ TEST(TerminalProgressTest, FitsEachDrawingToTheTerminalAsItIsThen) {
 TEST(TerminalProgressTest, ClearsTheLineBeforeAFailure) {
     std::ostringstream err;
     ManualClock clock;
-    TerminalProgress progress(err, true, 1, 2, clock.function(), noWidth);
+    TerminalProgress progress(err, LiveLine::Escaped, 1, 2, clock.function(), noWidth);
     progress.runStarted();
     progress.runFailed("無法開啟來源檔「a.csv」");
     EXPECT_EQ(err.str(), "\r[1/2] 尚無軌跡\x1b[K\r\x1b[Kqxgpx-convert：無法開啟來源檔「a.csv」\n");
 }
 
+// On a dumb terminal no escape sequence: spaces over what a longer line left, to the line's
+// room (the terminal's width, or 80 columns when it tells none, less the last column).
+TEST(TerminalProgressTest, PadsTheLineWithSpacesOnADumbTerminal) {
+    std::ostringstream err;
+    ManualClock clock;
+    int columns = 30;
+    TerminalProgress progress(err, LiveLine::Padded, 1, 2, clock.function(),
+                              [&columns] { return columns; });
+    progress.runStarted();
+    clock.now += 100ms;
+    progress.trackStarted("ZUVLOG_2008012902");
+    columns = 0;
+    progress.runFailed("無法開啟來源檔「a.csv」");
+    const auto spaces = [](int n) { return std::string(static_cast<std::size_t>(n), ' '); };
+    EXPECT_EQ(err.str(), "\r[1/2] 尚無軌跡" + spaces(29 - 14) + "\r[1/2] ..._2008012902  第 0 點" +
+                             "\r" + spaces(79) + "\r" + "qxgpx-convert：無法開啟來源檔「a.csv」\n");
+    EXPECT_EQ(err.str().find('\x1b'), std::string::npos);
+}
+
+struct LiveLineCase {
+    bool errIsTerminal;
+    bool takesEscapes;
+    bool quiet;
+    LiveLine chosen;
+    std::string clearing;  // on a terminal 10 columns wide
+};
+
+class LiveLineChoice : public ::testing::TestWithParam<LiveLineCase> {};
+
+TEST_P(LiveLineChoice, FollowsTheTerminalAndQuiet) {
+    const LiveLineCase& c = GetParam();
+    const LiveLine chosen = liveLineFor(c.errIsTerminal, c.takesEscapes, c.quiet);
+    EXPECT_EQ(chosen, c.chosen);
+    EXPECT_EQ(lineClearing(chosen, 10), c.clearing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LiveLineChoice,
+    ::testing::Values(LiveLineCase{true, true, false, LiveLine::Escaped, "\r\x1b[K"},
+                      LiveLineCase{true, false, false, LiveLine::Padded, "\r         \r"},
+                      LiveLineCase{true, true, true, LiveLine::Off, ""},
+                      LiveLineCase{false, true, false, LiveLine::Off, ""},
+                      LiveLineCase{false, false, false, LiveLine::Off, ""}));
+
 TEST(TerminalProgressTest, ShowsOnlyFailuresWhenNotLive) {
     std::ostringstream err;
-    TerminalProgress progress(err, false, 1, 1);
+    TerminalProgress progress(err, LiveLine::Off, 1, 1);
     progress.runStarted();
     progress.trackStarted("ZUVLOG_2008012801");
     progress.pointWritten(1);
@@ -203,7 +248,7 @@ TEST(TerminalProgressTest, InterruptionStopsTheRunAndLeavesNoFile) {
                               "2008-01-28 07:00:00,121.5000,,25.0000,,12.0,35.0\r\n");
     std::ostringstream err;
     const auto line = std::get<CommandLine>(parseCommandLine({"log.csv"}));
-    TerminalProgress progress(err, false, 1, 1);
+    TerminalProgress progress(err, LiveLine::Off, 1, 1);
     ConversionRun run(RunPaths{folder / "log.csv", folder / "log.gpx"}, line.settings, nullptr,
                       progress);
     const std::atomic<int> interrupted{SIGINT};

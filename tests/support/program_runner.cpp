@@ -68,6 +68,8 @@ pid_t startChild(const ProgramStart& start, const std::filesystem::path& streams
             close(ends[0]);
             out = ends[1];
         }
+    } else if (!start.outputTo.empty()) {
+        out = open(start.outputTo.c_str(), O_WRONLY);
     } else {
         out = open((streams / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }

@@ -30,6 +30,9 @@ struct ProgramStart {
     std::size_t fileSizeLimit = 0;
     // Standard output a pipe whose reader has gone: a write raises SIGPIPE and fails.
     bool outputToClosedPipe = false;
+    // Opened as standard output instead of a file the result is read from, when not empty:
+    // /dev/full fails every write as a full disk does.
+    std::filesystem::path outputTo = {};
     // Standard input or output closed, as `<&-` and `>&-` start it.
     bool inputClosed = false;
     bool outputClosed = false;

@@ -54,8 +54,9 @@ HANDLE inheritable(const std::filesystem::path& path, bool forWriting) {
 
 ProgramResult runProgram(const ProgramStart& start) {
     if (start.errorOnTerminal || start.unprivileged || start.fileSizeLimit > 0 ||
-        start.outputToClosedPipe) {
-        throw std::runtime_error("a terminal, users, size limits and pipes are not run on Windows");
+        start.outputToClosedPipe || !start.outputTo.empty()) {
+        throw std::runtime_error(
+            "a terminal, users, size limits, pipes and devices are not run on Windows");
     }
     TemporaryFolder streams;
     writeFile(streams / "in", start.input);
