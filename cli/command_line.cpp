@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/system_help.h"
 #include "core/base/number_reading.h"
 #include "core/base/path_text.h"
 #include "core/base/zone_label.h"
@@ -219,6 +220,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 const std::string& helpText() {
+    const SystemHelp& system = systemHelp();
     static const std::string text =
         "用法：qxgpx-convert [選項] 來源檔... [-o 目的檔]\n"
         "\n"
@@ -226,7 +228,8 @@ const std::string& helpText() {
         "\n"
         "沒有 -o 時，每個來源檔轉成它旁邊的同名檔，只把最後一個副檔名換成 .gpx\n"
         "（log.csv → log.gpx）；加上 -d 則寫到該資料夾。來源檔為 - 時讀標準輸入，\n"
-        "沒有 -o 時寫到標準輸出。\n"
+        "沒有 -o 時寫到標準輸出。\n" +
+        (system.sources.empty() ? std::string() : "\n" + std::string(system.sources)) +
         "\n"
         "選項：\n"
         "  -o, --output 目的檔     目的檔，只能配合一個來源檔；- 表示標準輸出\n"
@@ -256,16 +259,13 @@ const std::string& helpText() {
         "      --reports           每個來源檔的報告寫在它的目的檔旁（log.report.csv）\n"
         "  -h, --help              顯示這段說明\n"
         "      --version           顯示版本\n"
-        "\n"
-        "標準錯誤輸出是終端機時，轉換中顯示目前的軌跡、點數與已讀比例；\n"
-        "結束時列出每個檔案的軌跡數、寫入點數、總距離、總時間與略過行數（-q 時不列出）。\n"
+        "\n" +
+        std::string(system.liveLine) +
         "\n"
         "超過 1 MiB 的一行一律略過（即使去掉「,,,」後是有效的資料），\n"
         "略過行數會註明其中有幾行超過 1 MiB。\n"
-        "\n"
-        "轉換先寫到暫存檔，完成後才取代目的檔：失敗、Ctrl-C 或其他訊號中斷時\n"
-        "原來的目的檔不變，也不留下暫存檔。只有無法攔截的 SIGKILL（kill -9）\n"
-        "可能在目的檔的資料夾留下 .qxgpx-數字.tmp（檔案系統不支援匿名暫存檔時）。\n"
+        "\n" +
+        std::string(system.interruption) +
         "\n"
         "結束狀態：0 全部轉換完成；1 有檔案轉換失敗（其餘照常轉換）；2 命令列有誤。\n";
     return text;

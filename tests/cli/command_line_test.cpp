@@ -157,6 +157,24 @@ TEST(HelpText, NamesEveryOption) {
     }
 }
 
+// Each system's help speaks of its own ways to stop a program and what can outlast it.
+TEST(HelpText, SpeaksOfTheSystemItRunsOn) {
+#ifdef _WIN32
+    const std::vector<std::string> told = {"主控台", "Ctrl+C", "關閉主控台視窗", "工作管理員"};
+    const std::vector<std::string> foreign = {"SIGKILL", "kill -9", "終端機", "訊號"};
+#else
+    const std::vector<std::string> told = {"終端機", "Ctrl-C", "SIGKILL（kill -9）"};
+    const std::vector<std::string> foreign = {"主控台", "工作管理員", "Ctrl+Break"};
+#endif
+    for (const std::string& text : told) {
+        EXPECT_NE(helpText().find(text), std::string::npos) << text;
+    }
+    for (const std::string& text : foreign) {
+        EXPECT_EQ(helpText().find(text), std::string::npos) << text;
+    }
+    EXPECT_EQ(helpText().find("\n\n\n"), std::string::npos) << "one blank line between paragraphs";
+}
+
 struct TargetCase {
     std::string source;
     std::string directory;
