@@ -2,6 +2,11 @@
 
 namespace qxgpx::cli {
 
+bool asksForKeyAtEnd(unsigned long processesOnConsole, bool inputIsConsole, bool writesToConsole) {
+    // Another process on the console (the shell that started the program) keeps it open.
+    return processesOnConsole == 1 && inputIsConsole && writesToConsole;
+}
+
 std::string withoutEscapes(const std::string& text, std::string& pending) {
     std::string input = pending + text;
     pending.clear();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qxgpx::cli {
@@ -30,7 +31,21 @@ int terminalColumns();
 // never from the ANSI code page.
 std::vector<std::string> programArguments(int argc, char** argv);
 
+// On Windows, when the program's console is its own and nothing else shares it (started from
+// Explorer: the window closes as the program ends), asks for a key before the end, so that
+// what the program said there can be read. Never when its input is no console, which would
+// give no key, nor when neither output is that console. Elsewhere nothing.
+void holdOwnConsoleOpen();
+
 // The above come from cli/console_posix.cpp or cli/console_windows.cpp.
+
+// The prompt of holdOwnConsoleOpen().
+inline constexpr std::string_view kPressAnyKey = "按任意鍵關閉視窗";
+
+// Tells whether the program asks for a key at its end, given how many processes its console
+// has (0 when it has none), whether its input is that console and whether its standard output
+// or error is.
+bool asksForKeyAtEnd(unsigned long processesOnConsole, bool inputIsConsole, bool writesToConsole);
 
 // Removes every CSI escape sequence (ESC [ ... final byte) from the text; a sequence cut at
 // the end is kept in `pending` for the next call.

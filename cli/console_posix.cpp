@@ -39,6 +39,9 @@ bool terminalTakesEscapes() {
 
 std::FILE* standardOutputFile() { return stdout; }
 
+// A terminal stays open after the program: nothing to hold.
+void holdOwnConsoleOpen() {}
+
 std::vector<std::string> programArguments(int argc, char** argv) {
     return std::vector<std::string>(argv + 1, argv + argc);
 }

@@ -127,6 +127,31 @@ bool terminalTakesEscapes() { return routed[1] == nullptr || routed[1]->takesEsc
 
 std::FILE* standardOutputFile() { return routed[0] != nullptr ? nullptr : stdout; }
 
+void holdOwnConsoleOpen() {
+    DWORD processes[2];
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    const bool writesToConsole = routed[0] != nullptr || routed[1] != nullptr;
+    if (!asksForKeyAtEnd(GetConsoleProcessList(processes, 2), isConsole(input), writesToConsole)) {
+        return;
+    }
+    // On the console itself: standard output and error may be files.
+    const HANDLE screen =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (screen == INVALID_HANDLE_VALUE) return;
+    const std::wstring prompt = L"\r\n" + wide(kPressAnyKey);
+    DWORD written = 0;
+    WriteConsoleW(screen, prompt.data(), static_cast<DWORD>(prompt.size()), &written, nullptr);
+    CloseHandle(screen);
+    // A key pressed while the program ran counts: it is already an answer.
+    for (;;) {
+        INPUT_RECORD record;
+        DWORD read = 0;
+        if (ReadConsoleInputW(input, &record, 1, &read) == 0 || read == 0) return;
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+    }
+}
+
 std::vector<std::string> programArguments(int, char**) {
     int count = 0;
     wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);

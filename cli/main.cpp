@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     const int status = qxgpx::cli::runConverter(arguments, console);
     std::cout.flush();
     std::cerr.flush();
+    qxgpx::cli::holdOwnConsoleOpen();
     // A signal that came after the last file was in place changed nothing: the run is
     // reported as what it did.
     if (const int signal = interruption.load(); signal != 0 && status == qxgpx::cli::kInterrupted) {

@@ -31,5 +31,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, WithoutEscapes,
                                            EscapeCase{{"a\x1b", "[K", "b"}, "ab"},
                                            EscapeCase{{"a\x1b[", "12;", "3Hb"}, "ab"}));
 
+struct KeyAtEndCase {
+    unsigned long processesOnConsole;
+    bool inputIsConsole;
+    bool writesToConsole;
+    bool asks;
+};
+
+void PrintTo(const KeyAtEndCase& c, std::ostream* out) {
+    *out << c.processesOnConsole << " on the console, input " << c.inputIsConsole << ", output "
+         << c.writesToConsole;
+}
+
+class KeyAtEnd : public ::testing::TestWithParam<KeyAtEndCase> {};
+
+// Only a console of the program's own, which closes with it, is held open; a shell sharing it
+// keeps it open anyway, and without a key to read from it the program would never end.
+TEST_P(KeyAtEnd, IsAskedForOnlyOnAConsoleOfItsOwn) {
+    const KeyAtEndCase& c = GetParam();
+    EXPECT_EQ(asksForKeyAtEnd(c.processesOnConsole, c.inputIsConsole, c.writesToConsole), c.asks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyAtEnd,
+                         ::testing::Values(KeyAtEndCase{1, true, true, true},
+                                           KeyAtEndCase{2, true, true, false},
+                                           KeyAtEndCase{0, true, true, false},
+                                           KeyAtEndCase{1, false, true, false},
+                                           KeyAtEndCase{1, true, false, false}));
+
 }  // namespace
 }  // namespace qxgpx::cli
