@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/system_help.h"
+#include "cli/wildcards.h"
 #include "core/base/number_reading.h"
 #include "core/base/path_text.h"
 #include "core/base/zone_label.h"
@@ -215,6 +216,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
         line.jobs = *count;
     }
+    // Before the checks, which count the sources.
+    std::vector<std::string> sources;
+    for (const std::string& source : line.sources) {
+        for (std::string& name : expandWildcards(source)) sources.push_back(std::move(name));
+    }
+    line.sources = std::move(sources);
     if (auto problem = checkValues(line)) return *problem;
     return line;
 }

@@ -160,8 +160,8 @@ TEST(HelpText, NamesEveryOption) {
 // Each system's help speaks of its own ways to stop a program and what can outlast it.
 TEST(HelpText, SpeaksOfTheSystemItRunsOn) {
 #ifdef _WIN32
-    const std::vector<std::string> told = {"主控台", "Ctrl+C", "關閉主控台視窗", "工作管理員",
-                                           "按下任意鍵"};
+    const std::vector<std::string> told = {"主控台",     "Ctrl+C",     "關閉主控台視窗",
+                                           "工作管理員", "按下任意鍵", "qxgpx-convert *.csv"};
     const std::vector<std::string> foreign = {"SIGKILL", "kill -9", "終端機", "訊號"};
 #else
     const std::vector<std::string> told = {"終端機", "Ctrl-C", "SIGKILL（kill -9）"};

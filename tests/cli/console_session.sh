@@ -4,9 +4,10 @@
 # runs never give it. A batch file runs the program in its folder and keeps each exit status
 # in a file of its own, so that a fault on the way out (wine says "page fault" or "Unhandled
 # exception", cmd gets 0xC0000005) cannot pass for a success.
-#   console_session.sh WINE PROGRAM LOG VERSION SCHEMA console
+#   console_session.sh WINE PROGRAM LOG VERSION SCHEMA console|wildcards
 # console:   --version, a conversion, failures, on the console and redirected: their statuses
 #            as on Linux, one GPX whatever the streams.
+# wildcards: *.csv in a folder named 「我的 旅行」 converts each of its logs, in name order.
 set -eu
 wine=$1 program=$2 log=$3 version=$4 schema=$5 mode=$6
 
@@ -79,6 +80,34 @@ console)
     valid_gpx "$folder/log.gpx"
     cmp "$folder/log.gpx" "$folder/out.gpx" || fail "the GPX on the console's run differs"
     cmp "$folder/log.gpx" "$folder/piped.gpx" || fail "the GPX with errors redirected differs"
+    ;;
+wildcards)
+    folder="$work/我的 旅行"
+    mkdir "$folder"
+    cp "$program" "$folder/qxgpx-convert.exe"
+    for name in 第一天 '第二天 早上' 回程; do cp "$log" "$folder/$name.csv"; done
+    echo notes >"$folder/說明.txt"
+    printf '%s\r\n' '@echo off' \
+        'qxgpx-convert.exe -j 1 *.csv 2> err.txt' 'echo %ERRORLEVEL%> convert.rc' \
+        'qxgpx-convert.exe nothing*.csv 2> none.txt' 'echo %ERRORLEVEL%> none.rc' \
+        >"$folder/run.bat"
+    run_in_console "$folder"
+    expect_status convert.rc "$folder" 0
+    expect_status none.rc "$folder" 1
+    # In the order of their names' bytes in UTF-8: 回 U+56DE before 第 U+7B2C, 一 before 二.
+    grep -o '^[^ ]*\( 早上\)\?\.csv → ' "$folder/err.txt" >"$work/order" || true
+    printf '%s\n' '回程.csv → ' '第一天.csv → ' '第二天 早上.csv → ' >"$work/expected"
+    cmp -s "$work/order" "$work/expected" || {
+        cat "$folder/err.txt" >&2
+        fail "the logs were not converted each once in name order"
+    }
+    for name in 第一天 '第二天 早上' 回程; do
+        valid_gpx "$folder/$name.gpx"
+        cmp "$folder/回程.gpx" "$folder/$name.gpx" || fail "$name.gpx differs"
+    done
+    [ ! -e "$folder/說明.gpx" ] || fail "a file the pattern does not match was converted"
+    grep -q -F 'qxgpx-convert：找不到來源檔「nothing*.csv」' "$folder/none.txt" ||
+        fail "a pattern that matches nothing was not told as a missing source"
     ;;
 *)
     fail "unknown mode $mode"
