@@ -158,10 +158,12 @@ std::string lineClearing(LiveLine style, int columns) {
             return {};
         case LiveLine::Escaped:
             return std::string(kCarriageReturn) + kClearToEnd;
-        case LiveLine::Padded:
-            return kCarriageReturn +
-                   std::string(static_cast<std::size_t>(paddedRoom(columns)), ' ') +
-                   kCarriageReturn;
+        case LiveLine::Padded: {
+            // Appended piece by piece: g++ 12 warns falsely of an overlap when they are added.
+            std::string text = kCarriageReturn;
+            text.append(static_cast<std::size_t>(paddedRoom(columns)), ' ');
+            return text.append(kCarriageReturn);
+        }
     }
     return {};
 }

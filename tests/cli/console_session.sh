@@ -55,13 +55,13 @@ console)
     cp "$log" "$folder/log.csv"
     # Both streams on the console, then standard output or error redirected, then both.
     printf '%s\r\n' '@echo off' \
-        'qxgpx-convert.exe --version' 'echo %ERRORLEVEL%> version.rc' \
-        'qxgpx-convert.exe log.csv' 'echo %ERRORLEVEL%> convert.rc' \
-        'qxgpx-convert.exe missing.csv' 'echo %ERRORLEVEL%> missing.rc' \
-        'qxgpx-convert.exe -z bad log.csv' 'echo %ERRORLEVEL%> usage.rc' \
-        'qxgpx-convert.exe -f log.csv -o - > out.gpx' 'echo %ERRORLEVEL%> out.rc' \
-        'qxgpx-convert.exe -f log.csv -o piped.gpx 2> err.txt' 'echo %ERRORLEVEL%> err.rc' \
-        'qxgpx-convert.exe --version | more > more.txt' 'echo %ERRORLEVEL%> pipe.rc' \
+        'qxgpx-convert.exe --version' '> version.rc echo %ERRORLEVEL%' \
+        'qxgpx-convert.exe log.csv' '> convert.rc echo %ERRORLEVEL%' \
+        'qxgpx-convert.exe missing.csv' '> missing.rc echo %ERRORLEVEL%' \
+        'qxgpx-convert.exe -z bad log.csv' '> usage.rc echo %ERRORLEVEL%' \
+        'qxgpx-convert.exe -f log.csv -o - > out.gpx' '> out.rc echo %ERRORLEVEL%' \
+        'qxgpx-convert.exe -f log.csv -o piped.gpx 2> err.txt' '> err.rc echo %ERRORLEVEL%' \
+        'qxgpx-convert.exe --version | find "qxgpx" > pipe.txt' '> pipe.rc echo %ERRORLEVEL%' \
         >"$folder/run.bat"
     run_in_console "$folder"
     expect_status version.rc "$folder" 0
@@ -75,7 +75,7 @@ console)
     shown=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g; s/\x1b[()][0-9A-Za-z]//g' "$transcript" | tr -d '\r')
     printf '%s' "$shown" | grep -q -F "qxgpx-convert $version" ||
         fail "--version was not shown on the console"
-    grep -q -F "qxgpx-convert $version" "$folder/more.txt" || fail "--version did not reach the pipe"
+    grep -q -F "qxgpx-convert $version" "$folder/pipe.txt" || fail "--version did not reach the pipe"
     grep -q -F 'log.csv → piped.gpx：' "$folder/err.txt" || fail "no summary in err.txt"
     valid_gpx "$folder/log.gpx"
     cmp "$folder/log.gpx" "$folder/out.gpx" || fail "the GPX on the console's run differs"
@@ -88,8 +88,8 @@ wildcards)
     for name in 第一天 '第二天 早上' 回程; do cp "$log" "$folder/$name.csv"; done
     echo notes >"$folder/說明.txt"
     printf '%s\r\n' '@echo off' \
-        'qxgpx-convert.exe -j 1 *.csv 2> err.txt' 'echo %ERRORLEVEL%> convert.rc' \
-        'qxgpx-convert.exe nothing*.csv 2> none.txt' 'echo %ERRORLEVEL%> none.rc' \
+        'qxgpx-convert.exe -j 1 *.csv 2> err.txt' '> convert.rc echo %ERRORLEVEL%' \
+        'qxgpx-convert.exe nothing*.csv 2> none.txt' '> none.rc echo %ERRORLEVEL%' \
         >"$folder/run.bat"
     run_in_console "$folder"
     expect_status convert.rc "$folder" 0
