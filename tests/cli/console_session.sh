@@ -4,16 +4,21 @@
 # runs never give it. A batch file runs the program in its folder and keeps each exit status
 # in a file of its own, so that a fault on the way out (wine says "page fault" or "Unhandled
 # exception", cmd gets 0xC0000005) cannot pass for a success.
-#   console_session.sh WINE PROGRAM LOG VERSION SCHEMA console|wildcards
-# console:   --version, a conversion, failures, on the console and redirected: their statuses
-#            as on Linux, one GPX whatever the streams.
-# wildcards: *.csv in a folder named 「我的 旅行」 converts each of its logs, in name order.
+#   console_session.sh WINE PROGRAM LOG VERSION SCHEMA console|wildcards|own_console
+# console:     --version, a conversion, failures, on the console and redirected: their
+#              statuses as on Linux, one GPX whatever the streams, no key asked for, since
+#              cmd shares the console.
+# wildcards:   *.csv in a folder named 「我的 旅行」 converts each of its logs, in name order.
+# own_console: started by wine alone on the terminal, the program has a console of its own,
+#              as from Explorer: it asks for a key and waits for it; not when its input is no
+#              console or neither output is the console.
 set -eu
 wine=$1 program=$2 log=$3 version=$4 schema=$5 mode=$6
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qxgpx-console.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 transcript=$work/transcript
+prompt=按任意鍵關閉視窗
 
 fail() {
     echo "FAIL: $*" >&2
@@ -76,6 +81,7 @@ console)
     printf '%s' "$shown" | grep -q -F "qxgpx-convert $version" ||
         fail "--version was not shown on the console"
     grep -q -F "qxgpx-convert $version" "$folder/pipe.txt" || fail "--version did not reach the pipe"
+    if grep -q -F "$prompt" "$transcript"; then fail "a key was asked for in cmd's console"; fi
     grep -q -F 'log.csv → piped.gpx：' "$folder/err.txt" || fail "no summary in err.txt"
     valid_gpx "$folder/log.gpx"
     cmp "$folder/log.gpx" "$folder/out.gpx" || fail "the GPX on the console's run differs"
@@ -108,6 +114,43 @@ wildcards)
     [ ! -e "$folder/說明.gpx" ] || fail "a file the pattern does not match was converted"
     grep -q -F 'qxgpx-convert：找不到來源檔「nothing*.csv」' "$folder/none.txt" ||
         fail "a pattern that matches nothing was not told as a missing source"
+    ;;
+own_console)
+    folder=$work/own
+    mkdir "$folder"
+    cp "$program" "$folder/qxgpx-convert.exe"
+    # No key to read, or nothing shown on the console: the program ends by itself.
+    for streams in '</dev/null' '>out.txt 2>err.txt'; do
+        status=0
+        (cd "$folder" && timeout -k 10 300 script -q -e -c \
+            "\"$wine\" qxgpx-convert.exe --version $streams" /dev/null \
+            </dev/null >"$transcript" 2>&1) || status=$?
+        [ "$status" -ne 124 ] || fail "with $streams it waited for a key"
+        [ "$status" -eq 0 ] || fail "with $streams it ended with $status"
+        if grep -q -F "$prompt" "$transcript"; then fail "with $streams a key was asked for"; fi
+    done
+    # The key is given through a FIFO only once the prompt is on the console: until then the
+    # program must still be waiting.
+    mkfifo "$work/keys"
+    (cd "$folder" && exec timeout -k 10 480 script -q -e -c \
+        "\"$wine\" qxgpx-convert.exe --version" /dev/null <"$work/keys" >"$transcript" 2>&1) &
+    session=$!
+    exec 3>"$work/keys"
+    waited=0
+    until grep -q -F "$prompt" "$transcript"; do
+        kill -0 "$session" 2>/dev/null || fail "it ended without asking for a key"
+        waited=$((waited + 1))
+        [ "$waited" -lt 1500 ] || fail "no prompt after five minutes"
+        sleep 0.2
+    done
+    kill -0 "$session" 2>/dev/null || fail "it did not wait for the key"
+    printf 'x' >&3
+    exec 3>&-
+    status=0
+    wait "$session" || status=$?
+    [ "$status" -eq 0 ] || fail "after the key it ended with $status"
+    shown=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$transcript" | tr -d '\r')
+    printf '%s' "$shown" | grep -q -F "qxgpx-convert $version" || fail "--version was not shown"
     ;;
 *)
     fail "unknown mode $mode"
