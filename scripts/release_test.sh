@@ -73,16 +73,18 @@ mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver --wait
 drive_c="$WINEPREFIX/drive_c"
 # Runs qxgpx-convert.exe of folder $1 on the logs, in the folder itself, by relative names.
+# Its input is no terminal: started by wine alone on one, it has a console of its own, as from
+# Explorer, and would wait for a key at its end.
 convert_on_windows() {
   local folder="$1"
   for name in "範例 記錄" "產生的 記錄"; do
     cp "$logs/$name.csv" "$folder/$name.csv"
-    (cd "$folder" && "$wine" ./qxgpx-convert.exe -q -o "$name 輸出.gpx" "$name.csv")
+    (cd "$folder" && "$wine" ./qxgpx-convert.exe -q -o "$name 輸出.gpx" "$name.csv" </dev/null)
     cmp "$folder/$name 輸出.gpx" "$logs/$name.gpx" || fail "$folder: $name 與 Linux 的結果不同"
     rm "$folder/$name.csv" "$folder/$name 輸出.gpx"
     echo "$name.csv: identical to Linux"
   done
-  "$wine" "$folder/qxgpx-convert.exe" --version | tr -d '\r' | grep -qF "$version" ||
+  "$wine" "$folder/qxgpx-convert.exe" --version </dev/null | tr -d '\r' | grep -qF "$version" ||
     fail "qxgpx-convert.exe --version does not give $version"
 }
 # The files of the downloads, by name.
