@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, 25> kNauticalZones = {
 
 std::uint32_t littleEndian(const unsigned char* bytes, std::size_t count) {
     std::uint32_t value = 0;
-    for (std::size_t k = count; k-- > 0;) value = value << 8 | bytes[k];
+    for (std::size_t k = count; k-- > 0;) value = (value << 8) | bytes[k];
     return value;
 }
 

@@ -156,7 +156,7 @@ TEST(NauticalZoneName, ChangesOnTheOddMultiplesOf7Point5Degrees) {
 
 std::uint32_t littleEndian(std::size_t offset, std::size_t count) {
     std::uint32_t value = 0;
-    for (std::size_t k = count; k-- > 0;) value = value << 8 | zone_grid::kTable[offset + k];
+    for (std::size_t k = count; k-- > 0;) value = (value << 8) | zone_grid::kTable[offset + k];
     return value;
 }
 
