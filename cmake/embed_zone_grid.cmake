@@ -21,18 +21,19 @@ foreach(name IN LISTS names)
 endforeach()
 
 file(WRITE "${OUTPUT}.new" "// Made by cmake/embed_zone_grid.cmake from third-party/zone-grid; not to be edited.
+// constexpr: every table is whole before any code runs, whatever the order of initialisation.
 #include \"core/base/zone_grid_p.h\"
 
 namespace qxgpx::zone_grid {
 
-const unsigned char kTable[] = {
+constexpr unsigned char kTable[] = {
 ${table}
 };
-const std::size_t kTableSize = ${size};
+constexpr std::size_t kTableSize = ${size};
 
-const std::string_view kNames[] = {
+constexpr std::string_view kNames[] = {
 ${name_lines}};
-const std::size_t kNameCount = ${name_count};
+constexpr std::size_t kNameCount = ${name_count};
 
 }  // namespace qxgpx::zone_grid
 ")
