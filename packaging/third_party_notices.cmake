@@ -9,6 +9,9 @@ set(parts
   "mingw-w64 runtime and winpthreads (qxgpx-convert.exe, linked statically)|mingw-w64-common"
   "emscripten: libc++, libc++abi, musl and its runtime (the page's WebAssembly module)|emscripten"
   "NSIS (the stub of the Windows installer)|nsis")
+# Data carried in the tree, with the licence file beside it.
+set(tree_parts
+  "the zone grid (the zone at a place, in every program and the page): tzlookup 1.4.0 over tz_world (CC0)|third-party/zone-grid/LICENSE")
 # Licences that the files above refer to by their place on a Debian system.
 set(licences Apache-2.0 GPL-3)
 
@@ -20,6 +23,12 @@ foreach(part IN LISTS parts)
   list(GET fields 0 title)
   list(GET fields 1 package)
   string(APPEND text "  ${title}: Debian package ${package}\n")
+endforeach()
+foreach(part IN LISTS tree_parts)
+  string(REPLACE "|" ";" fields "${part}")
+  list(GET fields 0 title)
+  list(GET fields 1 file)
+  string(APPEND text "  ${title}: ${file} of the source\n")
 endforeach()
 string(APPEND text "\nThe licences these files name by their place on a Debian system follow at the end:\n")
 foreach(licence IN LISTS licences)
@@ -36,6 +45,13 @@ foreach(part IN LISTS parts)
     message(FATAL_ERROR "${file} is missing: install ${package} (scripts/packages.txt)")
   endif()
   file(READ "${file}" body)
+  string(APPEND text "\n${rule}\n${title}\n${file}\n${rule}\n\n${body}")
+endforeach()
+foreach(part IN LISTS tree_parts)
+  string(REPLACE "|" ";" fields "${part}")
+  list(GET fields 0 title)
+  list(GET fields 1 file)
+  file(READ "${CMAKE_CURRENT_LIST_DIR}/../${file}" body)
   string(APPEND text "\n${rule}\n${title}\n${file}\n${rule}\n\n${body}")
 endforeach()
 foreach(licence IN LISTS licences)
