@@ -616,11 +616,15 @@ for (const kind of browserKinds()) suite(kind, () => {
           };
         },
       });
+      const phone = (width) => page.setViewport({width, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3});
+      // A touch screen given to chromium reloads the page.
+      await phone(320);
+      await page.waitForSelector('body[data-ready="true"]');
       await dropFiles(page, [workedExample], ['2026年3月1日 陽明山到淡水的單車行程記錄檔.csv']);
       await convert(page, 1);
       await (await page.$('.passed-over summary')).click();
       for (const width of [320, 390, 430]) {
-        await page.setViewport({width, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3});
+        await phone(width);
         const layout = await page.evaluate(() => {
           const viewport = window.innerWidth;
           const shown = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
