@@ -3,10 +3,11 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <cmath>
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/base/zone_label.h"
+#include "win32/label_fit.h"
 #include "win32/wide_text.h"
 
 namespace qxgpx {
@@ -41,16 +42,10 @@ bool installed(const wchar_t* face) {
     return found;
 }
 
-HFONT createFont(double points, bool underline, int dpi) {
+// The face every control's font is set in, found once.
+const std::wstring& windowFace() {
     static const std::wstring face = mingFace();
-    LOGFONTW font{};
-    font.lfHeight = -static_cast<LONG>(std::lround(points * dpi / 72.0));
-    font.lfWeight = FW_NORMAL;
-    font.lfUnderline = underline ? TRUE : FALSE;
-    font.lfCharSet = CHINESEBIG5_CHARSET;
-    font.lfQuality = DEFAULT_QUALITY;
-    wcsncpy(font.lfFaceName, face.c_str(), LF_FACESIZE - 1);
-    return CreateFontIndirectW(&font);
+    return face;
 }
 
 int textHeight(HWND control, HFONT font) {
@@ -103,8 +98,11 @@ std::wstring mingFace() {
     return {};
 }
 
-Win32Window::Win32Window(WindowServices services, std::function<void()> destroyed)
-    : rules_(*this, services), destroyed_(std::move(destroyed)) {
+Win32Window::Win32Window(WindowServices services, std::function<void()> destroyed,
+                         std::wstring face)
+    : rules_(*this, services),
+      destroyed_(std::move(destroyed)),
+      face_(face.empty() ? windowFace() : std::move(face)) {
     static const ATOM registered = [] {
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
@@ -157,15 +155,19 @@ void Win32Window::createStatusTip() {
 
 void Win32Window::createFonts() {
     deleteFonts();
-    dialogFont_ = createFont(kDialogPoints, false, dpi_);
-    statusFont_ = createFont(kStatusPoints, false, dpi_);
-    linkFont_ = createFont(kDialogPoints, true, dpi_);
+    dialogFont_ = createControlFont(face_, ControlFont::Dialog, dpi_);
+    statusFont_ = createControlFont(face_, ControlFont::Status, dpi_);
+    linkFont_ = createControlFont(face_, ControlFont::Underlined, dpi_);
 }
 
 void Win32Window::deleteFonts() {
     for (HFONT* font : {&dialogFont_, &statusFont_, &linkFont_}) {
         if (*font != nullptr) DeleteObject(*font);
         *font = nullptr;
+    }
+    for (HFONT& font : narrowedFonts_) {
+        if (font != nullptr) DeleteObject(font);
+        font = nullptr;
     }
 }
 
@@ -241,19 +243,33 @@ void Win32Window::layout() {
         HFONT font = place.font == ControlFont::Status       ? statusFont_
                      : place.font == ControlFont::Underlined ? linkFont_
                                                              : dialogFont_;
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        const int left = pixels(place.left, dpi_);
+        int left = pixels(place.left, dpi_);
         const int top = pixels(place.top, dpi_);
-        const int width = pixels(place.width, dpi_);
+        int width = pixels(place.width, dpi_);
         int height = pixels(place.height, dpi_);
         if (place.kind == ControlKind::Label || place.kind == ControlKind::Link) {
             // A font taller than its label would lose the tops and tails of its letters.
             height = std::max(height, textHeight(control, font));
+            // A text wider than its place takes the room beside it, else a narrower font.
+            if (!place.text.empty()) {
+                HDC context = GetDC(control);
+                const LabelFit fit = fitLabel(context, i, face_, dpi_, height);
+                ReleaseDC(control, context);
+                left = fit.box.left;
+                width = fit.box.width;
+                if (fit.narrowedWidth != 0) {
+                    if (narrowedFonts_[i] != nullptr) DeleteObject(narrowedFonts_[i]);
+                    narrowedFonts_[i] =
+                        createControlFont(face_, place.font, dpi_, fit.narrowedWidth);
+                    font = narrowedFonts_[i];
+                }
+            }
         } else if (place.kind == ControlKind::ZoneList) {
             // The height given to the control is that of the opened list; the closed box is
             // as tall as its selection field and frame, fitted below.
             height += pixels(kZoneListTwips, dpi_);
         }
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         SetWindowPos(control, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
         if (place.kind == ControlKind::ZoneList)
             fitClosedHeight(control, pixels(place.height, dpi_));

@@ -27,8 +27,10 @@ class Win32Window final : private WindowView {
     static constexpr int kFirstControlId = 100;
 
     // `destroyed` is called when the window is gone, by Exit, by its close box, or at the end
-    // of a run that Exit stopped.
-    explicit Win32Window(WindowServices services, std::function<void()> destroyed = {});
+    // of a run that Exit stopped. `face` is the face its texts are set in, mingFace()'s where
+    // empty: another is for the tests, which try the faces other systems give.
+    explicit Win32Window(WindowServices services, std::function<void()> destroyed = {},
+                         std::wstring face = {});
     ~Win32Window() override;
     Win32Window(const Win32Window&) = delete;
     Win32Window& operator=(const Win32Window&) = delete;
@@ -52,12 +54,15 @@ class Win32Window final : private WindowView {
   private:
     WindowRules rules_;
     std::function<void()> destroyed_;
+    std::wstring face_;
     HWND window_ = nullptr;
     std::array<HWND, kControlCount> controls_{};
     int dpi_ = 96;
     HFONT dialogFont_ = nullptr;
     HFONT statusFont_ = nullptr;
     HFONT linkFont_ = nullptr;
+    // The narrowed font of a label whose text fits no room beside its place, by table row.
+    std::array<HFONT, kControlCount> narrowedFonts_{};
     HWND lastFocus_ = nullptr;
     HWND tip_ = nullptr;
     std::wstring statusTip_;

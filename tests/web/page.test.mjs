@@ -606,6 +606,75 @@ for (const kind of browserKinds()) suite(kind, () => {
       assert.deepEqual(await accessibilityViolations(page), []);
     });
 
+    test('on a phone, 320 to 430 px wide: no sideways scroll, labels whole, controls a finger wide', async () => {
+      // A save dialog the page may offer, so that the choice to write while converting is shown;
+      // never called, since that choice is left off.
+      const {page} = await open(server.url, {
+        picker: () => {
+          window.showSaveFilePicker = async () => {
+            throw new DOMException('The user aborted a request.', 'AbortError');
+          };
+        },
+      });
+      const phone = (width) => page.setViewport({width, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3});
+      // A touch screen given to chromium reloads the page.
+      await phone(320);
+      await page.waitForSelector('body[data-ready="true"]');
+      await dropFiles(page, [workedExample], ['2026年3月1日 陽明山到淡水的單車行程記錄檔.csv']);
+      await convert(page, 1);
+      await (await page.$('.passed-over summary')).click();
+      for (const width of [320, 390, 430]) {
+        await phone(width);
+        const layout = await page.evaluate(() => {
+          const viewport = window.innerWidth;
+          const shown = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+          const name = (e) => e.id || e.getAttribute('for') || e.className || e.textContent;
+          const inside = (box) => box.left >= -0.5 && box.right <= viewport + 0.5;
+          const labels = [...document.querySelectorAll('#settings label, #settings span, .drop p, .result-save, .passed-note')]
+              .filter(shown);
+          // What a finger taps: every field and button of the form, and every link and button a
+          // result offers.
+          const controls = [...document.querySelectorAll(
+              '#settings input, #settings select, #settings button, .result a, .result button, .result summary')]
+              .filter(shown);
+          const textOutside = (e) => {
+            const range = document.createRange();
+            range.selectNodeContents(e);
+            return [...range.getClientRects()].some((box) => !inside(box));
+          };
+          const columns = (row) => new Set([...row.children].filter(shown).map((e) => {
+            return Math.round(e.getBoundingClientRect().left);
+          })).size;
+          return {
+            viewport,
+            scrollWidth: document.documentElement.scrollWidth,
+            coarse: matchMedia('(pointer: coarse)').matches,
+            labels: labels.length,
+            outside: labels.filter((e) => !inside(e.getBoundingClientRect()) || textOutside(e)).map(name),
+            clipped: labels.filter((e) => e.scrollWidth > e.clientWidth + 0.5).map(name),
+            small: controls.filter((e) => {
+              const box = e.getBoundingClientRect();
+              return box.width < 44 - 0.5 || box.height < 44 - 0.5;
+            }).map((e) => `${name(e)} ${Math.round(e.getBoundingClientRect().width)}×${Math.round(e.getBoundingClientRect().height)}`),
+            controls: controls.length,
+            // The settings' rows: a label and its field one above the other, a check box beside its
+            // label; the left edges in each row.
+            columns: [...document.querySelectorAll('#settings .row:not(.buttons)')].filter(shown).map(columns),
+          };
+        });
+        const at = `${width} px`;
+        assert.equal(layout.viewport, width, at);
+        assert.ok(layout.scrollWidth <= layout.viewport, `${at}: ${layout.scrollWidth} px wide`);
+        assert.ok(layout.labels >= 9 && layout.controls >= 10, `${at}: ${layout.labels} labels, ${layout.controls} controls`);
+        assert.deepEqual(layout.outside, [], `${at}: labels outside the screen`);
+        assert.deepEqual(layout.clipped, [], `${at}: labels cut`);
+        assert.deepEqual(layout.small, [], `${at}: controls smaller than 44 × 44`);
+        assert.deepEqual(layout.columns, [1, 2, 2], `${at}: the settings' left edges`);
+        if (kind === 'chromium') assert.ok(layout.coarse, `${at}: no touch screen emulated`);
+      }
+      assert.deepEqual(await accessibilityViolations(page), []);
+    });
+
     test('the single file works opened from disk', async () => {
       const {page, downloads} = await open(singleFileUrl());
       assert.ok(page.url().startsWith('file://'));

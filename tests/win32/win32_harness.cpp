@@ -1,5 +1,7 @@
 #include "tests/win32/win32_harness.h"
 
+#include <utility>
+
 #include "win32/wide_text.h"
 
 namespace qxgpx::testing {
@@ -11,7 +13,9 @@ std::string windowText(HWND window) {
     return utf8FromWide(text);
 }
 
-Win32Harness::Win32Harness() {
+Win32Harness::Win32Harness(std::wstring face)
+    : window{WindowServices{chooser, question, opener}, [this] { destroyed = true; },
+             std::move(face)} {
     ShowWindow(window.handle(), SW_SHOW);
     SetForegroundWindow(window.handle());
     pump();

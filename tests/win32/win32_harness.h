@@ -20,7 +20,8 @@ struct Win32Harness {
     bool destroyed = false;
     Win32Window window{WindowServices{chooser, question, opener}, [this] { destroyed = true; }};
 
-    Win32Harness();
+    // The window with its texts in `face`, the window's own where empty.
+    explicit Win32Harness(std::wstring face = {});
 
     HWND control(std::string_view name) const { return window.control(name); }
     std::string text(std::string_view name) const;
