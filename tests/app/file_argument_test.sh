@@ -1,6 +1,6 @@
 #!/bin/sh
 # qxgpx started with a file, as "Open with" and the desktop entry's %f start it, on an X
-# display of its own (Xvfb, openbox): the window shows, converts nothing until Alt+C, then
+# display of its own (Xvfb): the window shows, converts nothing until Alt+C, then
 # writes beside the file what qxgpx-convert writes for it, and Alt+X ends it with status 0.
 #   file_argument_test.sh QXGPX QXGPX_CONVERT LOG
 set -eu
@@ -9,11 +9,9 @@ program=$1 convert=$2 log=$3
 
 work=$(mktemp -d)
 server=""
-manager=""
 app=""
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null || true
-    [ -n "$manager" ] && kill "$manager" 2>/dev/null || true
     [ -n "$server" ] && kill "$server" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -25,9 +23,9 @@ fail() {
 }
 
 . "$here/../../scripts/virtual_display.sh"
+# No window manager: one started beside the program may miss the window's first mapping; the
+# focus its access keys need is given by xdotool itself.
 start_display 800x600x24
-# A window manager, which gives the window the focus that its access keys need.
-start_window_manager
 
 folder="$work/我的 旅行"
 mkdir "$folder"
@@ -43,7 +41,7 @@ window=$(timeout 120 xdotool search --sync --onlyvisible --name 'GPS資料轉檔
 [ -n "$window" ] || fail "the window did not show: $(cat "$work/err")"
 [ ! -e "$folder/來源 一.gpx" ] || fail "converted before Convert was pressed"
 
-xdotool windowactivate --sync "$window"
+xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers alt+c
 tries=0
 until [ -e "$folder/來源 一.gpx" ]; do

@@ -150,7 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Missing", [](const TemporaryFolder& f) { return utf8Text(f / "缺少.csv"); },
                     [](const std::string& p) { return "找不到來源檔「" + p + "」"; }},
         RefusedCase{"InAMissingFolder",
-                    [](const TemporaryFolder& f) { return utf8Text(f / "沒有" / "來源.csv"); },
+                    [](const TemporaryFolder& f) {
+                        return utf8Text(f / "沒有" / pathFromUtf8("來源.csv"));
+                    },
                     [](const std::string& p) { return "找不到來源檔「" + p + "」"; }},
         RefusedCase{"AFolder",
                     [](const TemporaryFolder& f) {
