@@ -76,6 +76,7 @@ int main(int argc, char* argv[]) {
 
     qxgpx::QtServices services;
     qxgpx::MainWindow window(services.services());
+    services.setOwner(&window);
     window.show();
     // What Qt leaves of the command line, its own options taken out, are the files given.
     QStringList files = QApplication::arguments().mid(1);
