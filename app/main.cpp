@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QStringList>
 
 #include "core/terms/version.h"
 #include "ui/localization.h"
@@ -14,11 +15,12 @@
 namespace {
 
 constexpr const char* kHelp =
-    "用法：qxgpx [選項]\n"
+    "用法：qxgpx [選項] [來源檔]\n"
     "\n"
     "開啟「GPS資料轉檔 for QX-318K」視窗，把 QX-318K GPS 記錄器的 CSV 軌跡記錄轉成\n"
-    "GPX 1.1 軌跡檔。視窗需要桌面（DISPLAY 或 WAYLAND_DISPLAY）；沒有桌面時，\n"
-    "轉檔可以改用 qxgpx-convert。\n"
+    "GPX 1.1 軌跡檔。給了來源檔時，視窗開啟時就填好來源檔，目的檔是同一資料夾裡\n"
+    "同名的 .gpx；按「開始轉換」才轉檔。視窗需要桌面（DISPLAY 或 WAYLAND_DISPLAY）；\n"
+    "沒有桌面時，轉檔可以改用 qxgpx-convert。\n"
     "\n"
     "選項：\n"
     "  -h, --help     顯示這段說明\n"
@@ -49,8 +51,9 @@ bool lacksDesktop([[maybe_unused]] int argc, [[maybe_unused]] char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // Answered before Qt starts, so that they work without a desktop too.
-    for (int i = 1; i < argc; ++i) {
+    // Answered before Qt starts, so that they work without a desktop too; after "--" every
+    // argument is a file.
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kHelp, stdout);
             return 0;
@@ -73,6 +76,11 @@ int main(int argc, char* argv[]) {
 
     qxgpx::QtServices services;
     qxgpx::MainWindow window(services.services());
+    services.setOwner(&window);
     window.show();
+    // What Qt leaves of the command line, its own options taken out, are the files given.
+    QStringList files = QApplication::arguments().mid(1);
+    if (!files.isEmpty() && files.front() == QStringLiteral("--")) files.removeFirst();
+    window.openFiles(files);
     return QApplication::exec();
 }

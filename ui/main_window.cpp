@@ -18,6 +18,9 @@
 #include <QShortcutEvent>
 #include <QUrl>
 
+#include <string>
+#include <vector>
+
 #include "core/base/zone_label.h"
 #include "core/terms/defaults.h"
 #include "ui/link_label.h"
@@ -53,13 +56,22 @@ Qt::Alignment qtAlignment(TextAlignment alignment) {
     return Qt::AlignLeft;
 }
 
-// Returns the one local file, not a folder, that a drag carries, or an empty text.
-QString droppedFile(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls()) return {};
-    const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
-    const QString path = urls.front().toLocalFile();
-    return QFileInfo(path).isDir() ? QString() : QDir::toNativeSeparators(path);
+// Returns the local files, not folders, that a drag carries, in their native form.
+QStringList droppedFiles(const QMimeData* data) {
+    QStringList files;
+    if (data == nullptr || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString path = url.toLocalFile();
+        if (!QFileInfo(path).isDir()) files.push_back(QDir::toNativeSeparators(path));
+    }
+    return files;
+}
+
+std::vector<std::string> utf8Paths(const QStringList& paths) {
+    std::vector<std::string> result;
+    for (const QString& path : paths) result.push_back(path.toStdString());
+    return result;
 }
 
 }  // namespace
@@ -203,15 +215,20 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void MainWindow::openFiles(const QStringList& paths) { rules_.openFiles(utf8Paths(paths)); }
+
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!droppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    // Refused during a run, which takes no file.
+    if (!rules_.isRunning() && !droppedFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    const QString path = droppedFile(event->mimeData());
-    if (path.isEmpty()) return;
+    const QStringList paths = droppedFiles(event->mimeData());
+    if (rules_.isRunning() || paths.isEmpty()) return;
     event->acceptProposedAction();
-    rules_.fileDropped(path.toStdString(), childAt(event->position().toPoint()) == txtTarget_);
+    rules_.filesDropped(utf8Paths(paths), childAt(event->position().toPoint()) == txtTarget_);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QPalette>
+#include <QStringList>
 #include <QWidget>
 
 #include "window/window_layout.h"
@@ -34,6 +35,10 @@ class MainWindow final : public QWidget, private WindowView {
 
     // Tells whether a conversion is going.
     bool isRunning() const { return rules_.isRunning(); }
+
+    // Takes the files the program was started with: the first is the source and the target
+    // is proposed beside it (WindowRules::openFiles).
+    void openFiles(const QStringList& paths);
 
   protected:
     // Stops a run that is going; the window closes, and with it the program.

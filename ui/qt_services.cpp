@@ -129,9 +129,10 @@ std::optional<std::string> QtServices::choose(FileChoiceMode mode, FileChoiceSta
 }
 
 bool QtServices::askYesNo(const std::string& title, const std::string& text) {
-    QMessageBox box(QMessageBox::Question, QString::fromStdString(title),
-                    QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
-                    QApplication::activeWindow());
+    QMessageBox box(
+        QMessageBox::Question, QString::fromStdString(title), QString::fromStdString(text),
+        QMessageBox::Yes | QMessageBox::No,
+        QApplication::activeWindow() != nullptr ? QApplication::activeWindow() : owner_.data());
     return box.exec() == QMessageBox::Yes;
 }
 

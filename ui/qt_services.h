@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
 
 #include "window/window_services.h"
 
@@ -21,6 +23,9 @@ QString fileSizeText(qint64 bytes);
 class QtServices final : public FileChooser, public YesNoQuestion, public AddressOpener {
   public:
     WindowServices services() { return WindowServices{*this, *this, *this}; }
+    // The window the question belongs to where no window is active yet, as when a file the
+    // program was started with is asked about before the window has the focus.
+    void setOwner(QWidget* owner) { owner_ = owner; }
 
     // Qt's file dialog.
     std::optional<std::string> choose(FileChoiceMode mode, FileChoiceState& state) override;
@@ -30,6 +35,9 @@ class QtServices final : public FileChooser, public YesNoQuestion, public Addres
     // scheme is taken as https. On Linux and the BSDs it runs xdg-open and watches its exit
     // status.
     bool open(const std::string& address, Failed failed) override;
+
+  private:
+    QPointer<QWidget> owner_;
 };
 
 }  // namespace qxgpx

@@ -410,18 +410,21 @@ void Win32Window::command(int id, int code, HWND from) {
 }
 
 void Win32Window::dropped(HDROP drop) {
-    std::wstring path;
-    POINT at{};
-    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
-        path.resize(DragQueryFileW(drop, 0, nullptr, 0) + 1);
-        path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
-        DragQueryPoint(drop, &at);
+    std::vector<std::string> paths;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+        paths.push_back(utf8FromWide(path));
     }
+    POINT at{};
+    DragQueryPoint(drop, &at);
     DragFinish(drop);
-    if (path.empty()) return;
     const HWND on = ChildWindowFromPointEx(window_, at, CWP_SKIPINVISIBLE);
-    rules_.fileDropped(utf8FromWide(path), on == named("txtTarget"));
+    rules_.filesDropped(paths, on == named("txtTarget"));
 }
+
+void Win32Window::openFiles(const std::vector<std::string>& paths) { rules_.openFiles(paths); }
 
 void Win32Window::close() {
     rules_.closing();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "window/window_layout.h"
 #include "window/window_rules.h"
@@ -44,6 +45,10 @@ class Win32Window final : private WindowView {
     // Returns the whole status where labStatus shows it shortened, else an empty text.
     std::string statusToolTip() const;
     const WindowRules& rules() const { return rules_; }
+
+    // Takes the files the program was started with, in UTF-8: the first is the source and the
+    // target is proposed beside it (WindowRules::openFiles).
+    void openFiles(const std::vector<std::string>& paths);
 
     // Handles one message of the thread's queue: the window's keys first (Enter on a button,
     // Tab, access keys), then the usual translation and dispatch.

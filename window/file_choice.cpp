@@ -26,6 +26,8 @@ bool Exist(const std::string& path) {
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
+std::string proposedTargetName(const std::string& source) { return fName(source) + ".gpx"; }
+
 FileChoice::FileChoice(WindowView& view, FileChooser& chooser, YesNoQuestion& question,
                        std::function<void()> pathsChanged)
     : view_(view), chooser_(chooser), question_(question), pathsChanged_(std::move(pathsChanged)) {}
@@ -45,6 +47,17 @@ void FileChoice::setTarget(const std::string& path) {
     }
 }
 
+void FileChoice::openSource(const std::string& path) {
+    // Full, so that the dialogs' changes of the working folder leave its meaning alone.
+    std::error_code error;
+    std::filesystem::path source = std::filesystem::absolute(pathFromUtf8(path), error);
+    if (error) source = pathFromUtf8(path);
+    const std::filesystem::path folder = source.parent_path();
+    setBox(0, utf8Text(source));
+    state_.folder = utf8Text(folder);
+    setTarget(utf8Text(folder / pathFromUtf8(proposedTargetName(utf8Text(source)))));
+}
+
 void FileChoice::browseSource() {
     state_.fileName.clear();
     if (const auto chosen = choose(FileChoiceMode::Open, kSourceTitle, kSourceFilter, 0)) {
@@ -54,7 +67,7 @@ void FileChoice::browseSource() {
 
 void FileChoice::browseTarget() {
     const std::string source = view_.sourceText();
-    if (!source.empty()) state_.fileName = fName(source) + ".gpx";
+    if (!source.empty()) state_.fileName = proposedTargetName(source);
     if (const auto chosen = choose(FileChoiceMode::Save, kTargetTitle, kTargetFilter, 1)) {
         setTarget(*chosen);
     }

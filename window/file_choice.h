@@ -13,6 +13,10 @@ namespace qxgpx {
 // false when it cannot be looked up.
 bool Exist(const std::string& path);
 
+// Returns the name the save dialog proposes for the target of this source, without a
+// folder: the source's file name with ".gpx" in place of its last extension.
+std::string proposedTargetName(const std::string& source);
+
 // Fills the source and target boxes through one shared file dialog, and asks before an
 // existing target is kept in the target box.
 class FileChoice {
@@ -28,6 +32,11 @@ class FileChoice {
     // Puts a path in the target box; when it names an existing file and the user does not
     // want it overwritten, empties the box instead.
     void setTarget(const std::string& path);
+
+    // Takes a file handed to the window as the source: puts its full path in the source box
+    // and proposes the target beside it, under the name the save dialog proposes, asked about
+    // as setTarget asks; the dialogs then open in its folder.
+    void openSource(const std::string& path);
 
     const FileChoiceState& dialogState() const { return state_; }
 

@@ -5,6 +5,7 @@
 
 #include "core/base/path_text.h"
 #include "core/run/conversion_run.h"
+#include "core/run/source_check.h"
 #include "core/terms/defaults.h"
 #include "window/window_layout.h"
 
@@ -17,6 +18,7 @@ constexpr std::int32_t kPointsPerClockReading = 32;
 constexpr const char* kPointSuffix = " 航點";
 constexpr const char* kTrackPrefix = "正在產生航段:";
 constexpr const char* kFinished = "轉換完成!!!";
+constexpr const char* kOneAtATime = "一次轉換一個檔案：已開啟";
 
 }  // namespace
 
@@ -80,15 +82,35 @@ const RunSettings* WindowRules::changed() {
     return &settings_;
 }
 
-void WindowRules::fileDropped(const std::string& path, bool onTarget) {
-    std::error_code error;
-    if (path.empty() || std::filesystem::is_directory(pathFromUtf8(path), error)) return;
-    if (onTarget) {
-        fileChoice_.setTarget(path);
-    } else {
-        view_.setSourceText(path);
-        pathChanged();
+void WindowRules::openFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> files;
+    for (const std::string& path : paths) {
+        if (!path.empty()) files.push_back(path);
     }
+    if (running_ || files.empty()) return;
+    const std::string& first = files.front();
+    if (const auto failure = sourceFailure(pathFromUtf8(first), first)) {
+        tellAboutFiles(failureText(*failure));
+        return;
+    }
+    showStatus({});
+    fileChoice_.openSource(first);
+    if (files.size() > 1) {
+        tellAboutFiles(kOneAtATime + cornerQuoted(utf8Text(pathFromUtf8(first).filename())) +
+                       "，其餘 " + std::to_string(files.size() - 1) + " 個未開啟");
+    }
+}
+
+void WindowRules::filesDropped(const std::vector<std::string>& paths, bool onTarget) {
+    if (running_ || paths.empty()) return;
+    if (!onTarget) {
+        openFiles(paths);
+        return;
+    }
+    std::error_code error;
+    const std::string& first = paths.front();
+    if (first.empty() || std::filesystem::is_directory(pathFromUtf8(first), error)) return;
+    fileChoice_.setTarget(first);
 }
 
 void WindowRules::convert() {
@@ -200,6 +222,11 @@ void WindowRules::runFailed(const std::string& reason) {
 void WindowRules::applyConvertRule() {
     view_.setConvertEnabled(!running_ && !view_.sourceText().empty() &&
                             !view_.targetText().empty());
+}
+
+void WindowRules::tellAboutFiles(const std::string& text) {
+    statusCentred_ = true;
+    showStatus(text);
 }
 
 void WindowRules::showStatus(const std::string& text) { view_.showStatus(text, statusCentred_); }

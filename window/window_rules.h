@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/terms/progress_sink.h"
 #include "core/terms/run_settings.h"
@@ -39,9 +40,16 @@ class WindowRules final : public LiveSettings, public ProgressSink {
     void filterChanged(bool checked);
 
     void browse(int index) { fileChoice_.browse(index); }
-    // Takes a file dropped on the window: on the target box it is the target, asked about
-    // when it exists; anywhere else the source. A folder is refused.
-    void fileDropped(const std::string& path, bool onTarget);
+    // Takes files handed to the window, by its command line or a drop away from the target
+    // box. The first is the source, with the target proposed beside it
+    // (FileChoice::openSource); one that a run could not open is told in the status, as a
+    // run's failure, and the boxes stay as they were. The window converts one file at a time:
+    // the status says so when there were more. Ignored during a run.
+    void openFiles(const std::vector<std::string>& paths);
+    // Takes files dropped on the window: on the target box the first file, not a folder, is
+    // the target, asked about when it exists; anywhere else as openFiles. Ignored during a
+    // run.
+    void filesDropped(const std::vector<std::string>& paths, bool onTarget);
     // Converts the two paths as they stand; does nothing during a run.
     void convert();
     // Opens the address of labURL(index), 0 to 2; a failure shows in the status.
@@ -96,6 +104,8 @@ class WindowRules final : public LiveSettings, public ProgressSink {
     void settingChanged(SettingField field);
     void applyConvertRule();
     void showStatus(const std::string& text);
+    // Shows a failure or a note about files handed in, where a run's failure shows.
+    void tellAboutFiles(const std::string& text);
     // Shows the current track and count and handles pending events, when 30 ms have passed
     // since it last did.
     void handleEventsWhenDue();

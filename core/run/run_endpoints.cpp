@@ -7,6 +7,7 @@
 #include "core/base/path_text.h"
 #include "core/files/file_io_p.h"
 #include "core/files/wakeable_io.h"
+#include "core/run/source_check_p.h"
 
 namespace qxgpx {
 namespace fs = std::filesystem;
@@ -38,31 +39,17 @@ std::optional<RunFailure> RunEndpoints::openSource() {
         sourceIsStream_ = true;
         return std::nullopt;
     }
-    std::error_code error;
-    const auto status = fs::status(paths_.source, error);
-    if (status.type() == fs::file_type::not_found) {
-        return RunFailure{FailureKind::SourceMissing, sourceName_};
-    }
-    // Any other error, such as a folder the user may not enter, is why it cannot be opened.
-    if (error) return RunFailure{FailureKind::SourceNotOpenable, sourceName_, error};
-    // A FIFO or a device, such as a process substitution's pipe, is read as standard input
-    // is, its size unknown.
-    const bool stream = fs::is_fifo(status) || fs::is_character_file(status);
-    if (!fs::is_regular_file(status) && !stream) {
-        return RunFailure{FailureKind::SourceNotAFile, sourceName_};
-    }
-    source_ = openForReading(paths_.source);
-    if (source_ == nullptr) {
-        const bool missing = errno == ENOENT;
-        const std::error_code reason = lastLibraryError();
-        if (missing) return RunFailure{FailureKind::SourceMissing, sourceName_};
-        return RunFailure{FailureKind::SourceNotOpenable, sourceName_, reason};
-    }
+    const auto kind = lookUpSource(paths_.source, sourceName_);
+    if (const auto* failure = std::get_if<RunFailure>(&kind)) return *failure;
+    const auto opened = openSourceFile(paths_.source, sourceName_);
+    if (const auto* failure = std::get_if<RunFailure>(&opened)) return *failure;
+    source_ = std::get<std::FILE*>(opened);
     // The engine's room is the buffer: every read goes straight into it, where it is placed
     // to be copied fastest.
     std::setvbuf(source_, nullptr, _IONBF, 0);
-    sourceIsStream_ = stream;
-    if (stream) return std::nullopt;
+    sourceIsStream_ = std::get<SourceKind>(kind) == SourceKind::Stream;
+    if (sourceIsStream_) return std::nullopt;
+    std::error_code error;
     const auto size = fs::file_size(paths_.source, error);
     if (!error) sourceSize_ = size;
     return std::nullopt;

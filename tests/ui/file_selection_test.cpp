@@ -1,5 +1,5 @@
 // Choosing the two paths: the proposed name, the dialogs' titles and filters, cancel, the
-// overwrite question, and files dropped on the window.
+// overwrite question, and files handed to the window: its command line and drops.
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include "tests/support/test_data.h"
+#include "tests/ui/during_run.h"
 #include "tests/ui/window_harness.h"
 #include "ui/file_selection.h"
 #include "ui/localization.h"
@@ -15,7 +17,10 @@
 using qxgpx::Exist;
 using qxgpx::FileChoiceMode;
 using qxgpx::fName;
+using qxgpx::testing::DuringRun;
 using qxgpx::testing::WindowHarness;
+using qxgpx::testing::workedExampleGpx;
+using qxgpx::testing::workedExampleLog;
 using qxgpx::testing::writeBytes;
 
 namespace {
@@ -23,10 +28,12 @@ namespace {
 const QString kSourceFilter = QStringLiteral("Trelvix CSV檔(*.CSV)|*.CSV;*.csv|所有檔案(*.*)|*.*");
 const QString kTargetFilter = QStringLiteral("GPS標準交換檔(*.GPX)|*.GPX;*.gpx");
 
-// Drops one local file on the window at a point inside the given control.
-void dropFile(QWidget& window, QWidget* on, const QString& path) {
+// Drops local files on the window at a point inside the given control.
+void dropFiles(QWidget& window, QWidget* on, const QStringList& paths) {
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls.push_back(QUrl::fromLocalFile(path));
+    data.setUrls(urls);
     const QPointF at = on->mapTo(&window, on->rect().center());
     QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &enter);
@@ -34,6 +41,8 @@ void dropFile(QWidget& window, QWidget* on, const QString& path) {
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &drop);
 }
+
+void dropFile(QWidget& window, QWidget* on, const QString& path) { dropFiles(window, on, {path}); }
 
 }  // namespace
 
@@ -210,17 +219,105 @@ class FileSelectionTest : public QObject {
         QVERIFY(ui.txtTarget->text().isEmpty());
     }
 
-    void aFileDroppedOnTheWindowBecomesTheSource() {
+    void aFileTheProgramIsStartedWithIsTheSourceWithTheTargetBesideIt() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString log = folder.filePath(QStringLiteral("我的 旅行.csv"));
+        QVERIFY(writeBytes(log, QByteArray::fromStdString(workedExampleLog())));
+        WindowHarness ui;
+        ui.window.openFiles({log});
+        QCOMPARE(ui.txtSource->text(), QDir::toNativeSeparators(log));
+        const QString target = folder.filePath(QStringLiteral("我的 旅行.gpx"));
+        QCOMPARE(ui.txtTarget->text(), QDir::toNativeSeparators(target));
+        QVERIFY(ui.cmdConvert->isEnabled());
+        QVERIFY(ui.status().isEmpty());
+        // Nothing is converted until Convert is pressed.
+        QVERIFY(!QFile::exists(target));
+        QTest::mouseClick(ui.cmdConvert, Qt::LeftButton);
+        QCOMPARE(ui.status(), QStringLiteral("轉換完成!!!"));
+        QCOMPARE(qxgpx::testing::readBytes(target), QByteArray::fromStdString(workedExampleGpx()));
+    }
+
+    void aFileArgumentThatCannotBeOpenedIsToldInTheStatus() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString missing = folder.filePath(QStringLiteral("缺少.csv"));
+        WindowHarness ui;
+        ui.window.openFiles({missing});
+        QCOMPARE(ui.status(), QStringLiteral("找不到來源檔「%1」").arg(missing));
+        QVERIFY(ui.txtSource->text().isEmpty());
+        QVERIFY(ui.txtTarget->text().isEmpty());
+        QVERIFY(!ui.cmdConvert->isEnabled());
+    }
+
+    void aFileDroppedOnTheWindowIsTheSourceWithTheTargetBesideIt() {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString log = folder.filePath(QStringLiteral("log.csv"));
+        const QString other = folder.filePath(QStringLiteral("航跡.csv"));
         QVERIFY(writeBytes(log, "x"));
+        QVERIFY(writeBytes(other, "x"));
         WindowHarness ui;
         dropFile(ui.window, ui.control<QWidget>("Label2"), log);
         QCOMPARE(ui.txtSource->text(), QDir::toNativeSeparators(log));
-        dropFile(ui.window, ui.txtSource, log);
+        QCOMPARE(ui.txtTarget->text(),
+                 QDir::toNativeSeparators(folder.filePath(QStringLiteral("log.gpx"))));
+        QVERIFY(ui.cmdConvert->isEnabled());
+        dropFile(ui.window, ui.txtSource, other);
+        QCOMPARE(ui.txtSource->text(), QDir::toNativeSeparators(other));
+        QCOMPARE(ui.txtTarget->text(),
+                 QDir::toNativeSeparators(folder.filePath(QStringLiteral("航跡.gpx"))));
+        QVERIFY(ui.question.asked.empty());
+    }
+
+    void ofSeveralFilesDroppedTheFirstIsTakenAndTheRestTold() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QStringList logs;
+        for (const char* name : {"一.csv", "二.csv", "三.csv"}) {
+            logs.push_back(folder.filePath(QString::fromUtf8(name)));
+            QVERIFY(writeBytes(logs.back(), "x"));
+        }
+        WindowHarness ui;
+        dropFiles(ui.window, ui.labStatus, logs);
+        QCOMPARE(ui.txtSource->text(), QDir::toNativeSeparators(logs.front()));
+        QCOMPARE(ui.txtTarget->text(),
+                 QDir::toNativeSeparators(folder.filePath(QStringLiteral("一.gpx"))));
+        QCOMPARE(ui.status(),
+                 QStringLiteral("一次轉換一個檔案：已開啟「一.csv」，其餘 2 個未開啟"));
+    }
+
+    void aDropDuringARunIsRefused() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString log = folder.filePath(QStringLiteral("測試.csv"));
+        const QString other = folder.filePath(QStringLiteral("另一個.csv"));
+        QVERIFY(writeBytes(log, QByteArray::fromStdString(workedExampleLog())));
+        QVERIFY(writeBytes(other, "x"));
+        WindowHarness ui;
+        ui.window.openFiles({log});
+        const QString target = ui.txtTarget->text();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(other)});
+        bool enterAccepted = true;
+        {
+            DuringRun drop(ui.window, [&] {
+                const QPoint at = ui.labStatus->geometry().center();
+                QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                enter.ignore();
+                QApplication::sendEvent(&ui.window, &enter);
+                enterAccepted = enter.isAccepted();
+                QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(&ui.window, &dropped);
+            });
+            QTest::mouseClick(ui.cmdConvert, Qt::LeftButton);
+            QVERIFY(drop.calls() >= 1);
+        }
+        QVERIFY(!enterAccepted);
+        QCOMPARE(ui.status(), QStringLiteral("轉換完成!!!"));
         QCOMPARE(ui.txtSource->text(), QDir::toNativeSeparators(log));
-        QVERIFY(ui.txtTarget->text().isEmpty());
+        QCOMPARE(ui.txtTarget->text(), target);
+        QCOMPARE(qxgpx::testing::readBytes(target), QByteArray::fromStdString(workedExampleGpx()));
     }
 
     void aFileDroppedOnTheTargetBoxAsksWhenItExists_data() {

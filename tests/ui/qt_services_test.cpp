@@ -315,6 +315,20 @@ class QtServicesTest : public QObject {
         QVERIFY(buttons.contains(QCoreApplication::translate("QPlatformTheme", "&Yes")));
     }
 
+    void questionBelongsToTheOwnerWhereNoWindowIsActive() {
+        QWidget owner;  // never shown, so never active
+        QVERIFY(QApplication::activeWindow() == nullptr);
+        QWidget* parent = nullptr;
+        whenShown<QMessageBox>(this, [&](QMessageBox* box) {
+            parent = box->parentWidget();
+            box->button(QMessageBox::No)->click();
+        });
+        qxgpx::QtServices services;
+        services.setOwner(&owner);
+        QVERIFY(!services.askYesNo("檔案已存在", "是否要覆蓋此檔?"));
+        QCOMPARE(parent, &owner);
+    }
+
     void browserRefusesWhatIsNoAddress() {
         qxgpx::QtServices services;
         bool failed = false;

@@ -1,5 +1,6 @@
-// qxgpx.exe as a person starts it: its resources, its start, a conversion typed in and
-// pressed, byte for byte as qxgpx-convert writes it, and its end by the close box.
+// qxgpx.exe as a person starts it: its resources, its start, with a file handed to it or
+// without, a conversion typed in and pressed, byte for byte as qxgpx-convert writes it, and
+// its end by the close box.
 
 #include <windows.h>
 
@@ -69,10 +70,12 @@ struct Started {
     double seconds = 0;
 };
 
-// Starts the program and waits until its window is up; the time runs from the start to then.
-Started start() {
+// Starts the program, with the file arguments given, each quoted as Explorer quotes them, and
+// waits until its window is up; the time runs from the start to then.
+Started start(const std::vector<std::string>& files = {}) {
     Started started;
     std::wstring command = L"\"" + kWindowProgram.wstring() + L"\"";
+    for (const std::string& file : files) command += L" \"" + wideFromUtf8(file) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     const auto begin = std::chrono::steady_clock::now();
@@ -107,6 +110,62 @@ std::string textOf(HWND control) {
     wchar_t text[1024] = {};
     SendMessageW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
     return utf8FromWide(text);
+}
+
+// Closes the program's window and waits for its end; returns its exit status.
+DWORD closeAndWait(const Started& program) {
+    PostMessageW(program.window, WM_CLOSE, 0, 0);
+    DWORD status = 1;
+    if (WaitForSingleObject(program.process.hProcess, kGuardMilliseconds) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(program.process.hProcess, &status);
+    }
+    CloseHandle(program.process.hThread);
+    CloseHandle(program.process.hProcess);
+    return status;
+}
+
+TEST(Win32Program, StartedWithAFileShowsItAndItsTargetAndConvertsOnAltC) {
+    TemporaryFolder folder;
+    std::filesystem::create_directory(folder / "我的 旅行");
+    const std::string source = utf8Text(folder / "我的 旅行" / pathFromUtf8("來源 一.csv"));
+    const std::string target = utf8Text(folder / "我的 旅行" / pathFromUtf8("來源 一.gpx"));
+    writeFile(pathFromUtf8(source), workedExampleLog());
+
+    const Started program = start({source});
+    ASSERT_NE(program.window, nullptr) << "the window did not appear";
+    EXPECT_EQ(textOf(controlOf(program.window, "txtSource")), source);
+    EXPECT_EQ(textOf(controlOf(program.window, "txtTarget")), target);
+    EXPECT_TRUE(IsWindowEnabled(controlOf(program.window, "cmdConvert")));
+    // Nothing is converted until Convert is pressed.
+    EXPECT_FALSE(std::filesystem::exists(pathFromUtf8(target)));
+
+    // Alt+C as the message loop gets it, to a box of the window.
+    PostMessageW(controlOf(program.window, "txtSource"), WM_SYSCHAR, 'c', (1 << 29) | 1);
+    HWND status = controlOf(program.window, "labStatus");
+    for (DWORD waited = 0; waited < kGuardMilliseconds && textOf(status) != "轉換完成!!!";
+         waited += 10) {
+        Sleep(10);
+    }
+    ASSERT_EQ(textOf(status), "轉換完成!!!");
+
+    const ProgramResult cli =
+        runProgram({.program = kConvertProgram,
+                    .arguments = {"-q", "-j", "1", "-o", utf8Text(folder / "命令列.gpx"), source}});
+    ASSERT_EQ(cli.exitStatus, 0) << cli.err;
+    EXPECT_EQ(readFile(pathFromUtf8(target)), readFile(folder / "命令列.gpx"));
+    EXPECT_EQ(readFile(pathFromUtf8(target)), workedExampleGpx());
+    EXPECT_EQ(closeAndWait(program), 0u);
+}
+
+TEST(Win32Program, StartedWithAMissingFileSaysSoInTheStatus) {
+    TemporaryFolder folder;
+    const std::string missing = utf8Text(folder / "缺少.csv");
+    const Started program = start({missing});
+    ASSERT_NE(program.window, nullptr) << "the window did not appear";
+    EXPECT_EQ(textOf(controlOf(program.window, "labStatus")), "找不到來源檔「" + missing + "」");
+    EXPECT_EQ(textOf(controlOf(program.window, "txtSource")), "");
+    EXPECT_FALSE(IsWindowEnabled(controlOf(program.window, "cmdConvert")));
+    EXPECT_EQ(closeAndWait(program), 0u);
 }
 
 TEST(Win32Program, ConvertsWhatIsTypedIntoItAsTheCommandLineDoes) {

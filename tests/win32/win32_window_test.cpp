@@ -310,33 +310,43 @@ TEST(Win32Choice, TheDialogsProposeAndCancelEmptiesAndAnExistingTargetIsAsked) {
     EXPECT_EQ(readFile(pathFromUtf8(existing)), "old");
 }
 
-// Sends the window a drop of one file at a point of its client area, as the shell does.
-void dropFile(HWND window, POINT at, const std::string& path) {
-    const std::wstring wide = wideFromUtf8(path);
-    const std::size_t bytes = sizeof(DROPFILES) + (wide.size() + 2) * sizeof(wchar_t);
+// Sends the window a drop of files at a point of its client area, as the shell does: an
+// HDROP of DROPFILES followed by the wide names, each ended by a nul, and one more nul.
+void dropFiles(HWND window, POINT at, const std::vector<std::string>& paths) {
+    std::wstring names;
+    for (const std::string& path : paths) names += wideFromUtf8(path) + L'\0';
+    names += L'\0';
+    const std::size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
     HGLOBAL memory = GlobalAlloc(GHND, bytes);
     auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
     drop->pFiles = sizeof(DROPFILES);
     drop->pt = at;
     drop->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), wide.c_str(),
-                wide.size() * sizeof(wchar_t));
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(),
+                names.size() * sizeof(wchar_t));
     GlobalUnlock(memory);
     SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
 }
+
+void dropFile(HWND window, POINT at, const std::string& path) { dropFiles(window, at, {path}); }
 
 POINT middleOf(HWND control) {
     const RECT place = placeInWindow(control);
     return {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
 }
 
-TEST(Win32Drop, AFileOnTheTargetBoxIsTheTargetAndAnywhereElseTheSource) {
+TEST(Win32Drop, AFileOnTheTargetBoxIsTheTargetAndAnywhereElseTheSourceWithTheTargetBesideIt) {
     TemporaryFolder folder;
+    const std::string source = utf8Text(folder / "我的 旅行.csv");
     const std::string existing = utf8Text(folder / "航跡.gpx");
+    writeFile(pathFromUtf8(source), workedExampleLog());
     writeFile(pathFromUtf8(existing), "old");
     Win32Harness ui;
-    dropFile(ui.window.handle(), middleOf(ui.control("Label2")), existing);
-    EXPECT_EQ(ui.text("txtSource"), existing);
+    dropFile(ui.window.handle(), middleOf(ui.control("Label2")), source);
+    EXPECT_EQ(ui.text("txtSource"), source);
+    EXPECT_EQ(ui.text("txtTarget"), utf8Text(folder / "我的 旅行.gpx"));
+    EXPECT_TRUE(ui.enabled("cmdConvert"));
+    EXPECT_TRUE(ui.question.asked.empty());
     ui.question.answers.push_back(false);
     dropFile(ui.window.handle(), middleOf(ui.control("txtTarget")), existing);
     EXPECT_EQ(ui.question.asked.size(), 1u);
@@ -345,6 +355,50 @@ TEST(Win32Drop, AFileOnTheTargetBoxIsTheTargetAndAnywhereElseTheSource) {
     dropFile(ui.window.handle(), middleOf(ui.control("txtTarget")), existing);
     EXPECT_EQ(ui.text("txtTarget"), existing);
     EXPECT_TRUE(ui.enabled("cmdConvert"));
+    EXPECT_EQ(ui.text("txtSource"), source);
+}
+
+TEST(Win32Drop, OfSeveralFilesTheFirstIsTakenAndTheRestTold) {
+    TemporaryFolder folder;
+    std::vector<std::string> logs;
+    for (const char* name : {"一.csv", "二.csv", "三.csv"}) {
+        logs.push_back(utf8Text(folder / name));
+        writeFile(pathFromUtf8(logs.back()), workedExampleLog());
+    }
+    Win32Harness ui;
+    dropFiles(ui.window.handle(), middleOf(ui.control("labPoint")), logs);
+    EXPECT_EQ(ui.text("txtSource"), logs.front());
+    EXPECT_EQ(ui.text("txtTarget"), utf8Text(folder / "一.gpx"));
+    const std::string note = "一次轉換一個檔案：已開啟「一.csv」，其餘 2 個未開啟";
+    EXPECT_EQ(ui.text("labStatus"), note);
+}
+
+TEST(Win32Drop, AFolderIsToldAsNoFileAndADropDuringARunIsIgnored) {
+    TemporaryFolder folder;
+    const std::string source = utf8Text(folder / "測試.csv");
+    const std::string other = utf8Text(folder / "另一個.csv");
+    writeFile(pathFromUtf8(source), workedExampleLog());
+    writeFile(pathFromUtf8(other), workedExampleLog());
+    Win32Harness ui;
+    dropFile(ui.window.handle(), middleOf(ui.control("Label2")), utf8Text(folder.path()));
+    const std::string told = "來源檔「" + utf8Text(folder.path()) + "」不是檔案";
+    EXPECT_EQ(ui.text("labStatus"), told);
+    EXPECT_EQ(ui.text("txtSource"), "");
+
+    dropFile(ui.window.handle(), middleOf(ui.control("Label2")), source);
+    const std::string target = ui.text("txtTarget");
+    {
+        DuringRun drop(ui.window, [&] {
+            dropFile(ui.window.handle(), middleOf(ui.control("Label2")), other);
+            dropFile(ui.window.handle(), middleOf(ui.control("txtTarget")), other);
+        });
+        ui.click("cmdConvert");
+        EXPECT_GE(drop.calls(), 1);
+    }
+    EXPECT_EQ(ui.text("labStatus"), "轉換完成!!!");
+    EXPECT_EQ(ui.text("txtSource"), source);
+    EXPECT_EQ(ui.text("txtTarget"), target);
+    EXPECT_EQ(readFile(pathFromUtf8(target)), workedExampleGpx());
 }
 
 TEST(Win32Links, AClickOpensTheAddressAndAFailureIsShown) {

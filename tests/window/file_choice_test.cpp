@@ -1,5 +1,5 @@
 // Choosing the two paths: the existence test, the dialogs' titles, filters and proposed
-// names, cancel, the overwrite question and drops.
+// names, cancel and the overwrite question.
 
 #include "window/file_choice.h"
 
@@ -141,30 +141,6 @@ TEST(Browse, AnExistingTargetIsKeptOnlyAfterYes) {
         EXPECT_EQ(window.convertEnabled, answer);
         EXPECT_EQ(readFile(pathFromUtf8(existing)), "old");
     }
-}
-
-TEST(WindowDrop, AFileOnTheTargetBoxIsAskedAboutWhenItExistsAnywhereElseItIsTheSource) {
-    TemporaryFolder folder;
-    const std::string existing = utf8Text(folder / "track.gpx");
-    const std::string fresh = utf8Text(folder / "new.gpx");
-    writeFile(pathFromUtf8(existing), "old");
-    FakeWindow window;
-    window.rules.fileDropped(fresh, true);
-    EXPECT_EQ(window.target, fresh);
-    EXPECT_TRUE(window.question.asked.empty());
-    window.question.answers = {false};
-    window.rules.fileDropped(existing, true);
-    EXPECT_EQ(window.target, "");
-    window.question.answers = {true};
-    window.rules.fileDropped(existing, true);
-    EXPECT_EQ(window.target, existing);
-    EXPECT_EQ(window.question.asked.size(), 2u);
-
-    window.rules.fileDropped(existing, false);
-    EXPECT_EQ(window.source, existing);
-    EXPECT_TRUE(window.convertEnabled);
-    window.rules.fileDropped(utf8Text(folder.path()), false);
-    EXPECT_EQ(window.source, existing);
 }
 
 }  // namespace
