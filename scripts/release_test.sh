@@ -242,6 +242,14 @@ for name in "範例 記錄" "產生的 記錄"; do
   cmp "$system/tmp/$name.gpx" "$logs/$name.gpx"
   echo "$name.csv: identical"
 done
+"${inside[@]}" bash -c \
+  'source /usr/share/bash-completion/completions/qxgpx-convert; complete -p qxgpx-convert' |
+  grep -q ' qxgpx-convert$' || fail "the installed bash completion registers nothing"
+for entry in "$system"/usr/share/applications/qxgpx*.desktop; do
+  desktop-file-validate "$entry" || fail "desktop-file-validate: $entry"
+done
+appstreamcli validate --no-net "$system"/usr/share/metainfo/*.metainfo.xml ||
+  fail "appstreamcli validate: the installed metainfo"
 grep -qx 'Exec=sensible-browser /usr/share/qxgpx/qxgpx.html' \
   "$system/usr/share/applications/qxgpx-web.desktop" || fail "no menu entry for the page"
 # The root's own chromium, installed after the package so that it did not help it install,
