@@ -1,12 +1,11 @@
 #!/bin/sh
 # Builds the Debian package from a build folder into a folder of its own and checks what it
 # holds and what it depends on; the install into a clean system is scripts/package_test.sh.
-#   tests/packaging/deb_test.sh BUILD_DIR VERSION APPSTREAM_ID RELEASE_DATE
+#   tests/packaging/deb_test.sh BUILD_DIR VERSION APPSTREAM_ID
 set -eu
 build=$1
 version=$2
 appstream_id=$3
-release_date=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -58,6 +57,9 @@ window_entry="$work/tree/usr/share/applications/qxgpx.desktop"
 for line in 'Exec=qxgpx %f' 'MimeType=text/csv;'; do
     grep -qxF "$line" "$window_entry" || { echo "qxgpx.desktop lacks $line" >&2; failed=1; }
 done
+# The release is the changelog's first entry, as dpkg reads it.
+gzip -dc "$work/tree/usr/share/doc/qxgpx/changelog.gz" >"$work/changelog"
+release_date=$(date -u -d "$(dpkg-parsechangelog -l "$work/changelog" -S Date)" +%Y-%m-%d)
 metainfo="$work/tree/usr/share/metainfo/$appstream_id.metainfo.xml"
 appstreamcli validate --no-net "$metainfo" || { echo "appstreamcli: $metainfo" >&2; failed=1; }
 grep -qF "<release version=\"$version\" date=\"$release_date\"/>" "$metainfo" ||
