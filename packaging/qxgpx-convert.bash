@@ -44,23 +44,25 @@ _qxgpx_convert() {
   before=${before%"${before##*[![:blank:]]}"}
   local option value
   local cur=${COMP_WORDS[COMP_CWORD]}
-  case $word in
-    --*=*)
-      option=${word%%=*}
-      value=${word#*=}
-      ;;
-    -?*)
-      # An option's value starts with - only when given with =: `-z -03:30` is refused.
-      _qxgpx_convert_words "$word" "$_qxgpx_convert_options"
-      return
-      ;;
+  if [[ $word == --*=* ]]; then
+    option=${word%%=*}
+    value=${word#*=}
+  elif [[ $word == *[=:]* ]]; then
+    option=${before##*[[:blank:]]}
+    value=$word
+  else
+    option=${COMP_WORDS[COMP_CWORD - 1]}
+    value=$cur
+  fi
+  # A word after an option that takes a value is that value, - and all (-z -03:30).
+  case $option in
+    -o | --output | -d | --directory | -s | --step | -z | --zone | --min | --max | --report | \
+      -j | --jobs) ;;
     *)
-      value=$word
-      if [[ $word == *[=:]* ]]; then
-        option=${before##*[[:blank:]]}
-      else
-        option=${COMP_WORDS[COMP_CWORD - 1]}
-        value=$cur
+      option=""
+      if [[ $word == -* ]]; then
+        _qxgpx_convert_words "$word" "$_qxgpx_convert_options"
+        return
       fi
       ;;
   esac
