@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Opt-in, as root, a few minutes: builds the Debian package and checks it with lintian (an
 # error fails, the rest is printed), installs it with apt-get into a clean Debian 12 root
-# made by debootstrap, and checks there that qxgpx-convert converts the examples byte for
+# made by debootstrap, checks the installed desktop entries and metainfo with
+# desktop-file-validate and appstreamcli, and that the bash completion, sourced by the root's
+# own bash, registers itself, and checks there that qxgpx-convert converts the examples byte for
 # byte as the build does, and that the window opens under Xvfb drawn pixel for pixel as the
 # build draws it here, whose layout tests check that every text is whole.
 #   scripts/package_test.sh [BUILD_DIR]      (BUILD_DIR of the release preset by default)
@@ -53,6 +55,17 @@ cp "$deb" "$system/tmp/"
 echo "installed with $(grep -c '^Setting up' "$work/install.log") packages it needs"
 # Tools for the checks only, after the package, so that they did not help it install.
 "${inside[@]}" apt-get install -y -q --no-install-recommends xvfb xauth x11-apps xdotool >/dev/null
+
+echo "== the desktop's papers, as installed"
+for entry in "$system"/usr/share/applications/qxgpx*.desktop; do
+  desktop-file-validate "$entry"
+done
+appstreamcli validate --no-net "$system"/usr/share/metainfo/*.metainfo.xml
+# The completion alone, in the root's bash, without the bash-completion package.
+"${inside[@]}" bash -c \
+  'source /usr/share/bash-completion/completions/qxgpx-convert; complete -p qxgpx-convert' |
+  grep -q ' qxgpx-convert$' || { echo "安裝的 bash 補全沒有登記 qxgpx-convert。" >&2; exit 1; }
+echo "desktop entries, metainfo and the bash completion: as they should be"
 
 echo "== qxgpx-convert"
 for example in tests/data/example.csv tests/data/worked_example.csv; do

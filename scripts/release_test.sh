@@ -2,10 +2,12 @@
 # Opt-in, as root, a few minutes: checks the downloads that scripts/release.sh made as a user
 # gets them. SHA256SUMS holds; every artefact and program gives project(VERSION); in a fresh
 # wine prefix the Windows zip, unpacked into a folder named in Chinese with a space, converts
-# logs named in Chinese byte for byte as the Linux build does; the installer, run with /S,
-# puts the same files under Program Files\qxgpx with the Start-menu entries, the uninstaller
-# entry and (with /PATH) the folder on PATH, and its uninstaller with /S takes all of it away
-# again; the page of the web zip, opened from disk in chromium, converts the worked example
+# logs named in Chinese byte for byte as the Linux build does; the installer, run with /S
+# /CurrentUser, puts the same files under %LOCALAPPDATA%\Programs\qxgpx with the user's
+# Start-menu entries, the uninstaller entry in HKCU, (with /PATH) the folder on the user's PATH
+# and (with /OPENWITH) the verb on .csv files, writing nothing in HKLM or Program Files, and
+# its uninstaller with /S leaves the user's files and HKCU as they were; with /S /AllUsers it
+# does the same under Program Files\qxgpx, HKLM and the system PATH; the page of the web zip, opened from disk in chromium, converts the worked example
 # byte for byte; the .deb passes lintian with no error and no warning, and installed into a
 # clean Debian 12 root (debootstrap) its qxgpx-convert and /usr/share/qxgpx/qxgpx.html, in
 # that root's own chromium, convert as the build does.
@@ -102,37 +104,110 @@ head -c 3 "$zip_folder/讀我.txt" | cmp -s - <(printf '\xef\xbb\xbf') || fail "
   fail "讀我.txt has lines that do not end in CR LF"
 convert_on_windows "$zip_folder"
 
-echo "== the installer, /S /PATH"
+# The values of a registry file of the prefix, each on a line with its key, without the times
+# wine stamps on the keys it saves and without the device classes of its display driver, which
+# it writes again whenever a program starts; and the files under a folder, but for the
+# temporary folder, where the uninstaller runs a copy of itself that Windows removes later.
+registry() {
+  awk '/^\[/ { key = $0; sub(/\] [0-9]+$/, "]", key); print key; next }
+    /^#/ || /^$/ { next }
+    { print key "\t" $0 }' "$WINEPREFIX/$1" |
+    grep -vF '[System\\CurrentControlSet\\Control\\Class\\' | sort
+}
+files_under() { (cd "$1" && find . -name Temp -prune -o -print | sort); }
+# The default value of key $1, or nothing: exported to a file, since reg query gives the
+# Chinese in the console's code page, as question marks through a pipe.
+registered() {
+  rm -f "$work/key.reg"
+  "$wine" reg export "$1" "$("$wine" winepath -w "$work/key.reg" | tr -d '\r')" /y >/dev/null 2>&1 ||
+    return 0
+  iconv -f UTF-16 -t UTF-8 "$work/key.reg" | tr -d '\r' | sed -n '4,/^$/ s/^@="\(.*\)"$/\1/p' |
+    sed 's/\\\(.\)/\1/g'
+}
+menu_entries=("GPS資料轉檔 for QX-318K" "GPS資料轉檔 (網頁版)" "qxgpx-convert 說明")
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\qxgpx'
+csv_verb='Software\Classes\SystemFileAssociations\.csv\shell\qxgpx'
+# Checks the install in folder $1 (C:\ path $2) whose keys are under hive $3: the files, the
+# uninstaller, the Start-menu entries of folder $4, the uninstaller entry, PATH of key $5 and
+# the verb on .csv files; then converts with it.
+check_install() {
+  local folder="$1" windows_folder="$2" hive="$3" menu="$4" environment="$5" name shortcut
+  for name in "${windows_files[@]}"; do
+    cmp "$folder/$name" "$zip_folder/$name" || fail "installed $name differs from the zip's"
+  done
+  [ -f "$folder/uninstall.exe" ] || fail "no uninstall.exe"
+  for shortcut in "${menu_entries[@]}"; do
+    [ -f "$menu/$shortcut.lnk" ] || fail "no Start-menu entry $shortcut"
+  done
+  "$wine" reg query "$hive\\$uninstall_key" /v DisplayVersion | tr -d '\r' |
+    grep -q "REG_SZ *$version\$" || fail "Programs and Features does not show $version"
+  "$wine" reg query "$hive\\$uninstall_key" /v QuietUninstallString | grep -qF 'uninstall.exe" /S' ||
+    fail "no quiet uninstall"
+  "$wine" reg query "$environment" /v Path | tr -d '\r' | grep -qiF -- "$windows_folder" ||
+    fail "the folder was not added to PATH ($environment)"
+  [ "$(registered "$hive\\$csv_verb")" = "以 GPS資料轉檔 開啟" ] || fail "no verb 以 GPS資料轉檔 開啟 on .csv"
+  [ "$(registered "$hive\\$csv_verb\\command")" = "\"$windows_folder\\qxgpx.exe\" \"%1\"" ] ||
+    fail "the verb on .csv does not start $windows_folder\\qxgpx.exe with the file"
+  convert_on_windows "$folder"
+}
+
+echo "== the installer for me, /S /CurrentUser /PATH /OPENWITH: nothing in HKLM or Program Files"
+local_app_data="$("$wine" cmd /c echo %LOCALAPPDATA% | tr -d '\r')"
+user_folder="$("$wine" winepath -u "$local_app_data" | tr -d '\r')"
+user_folder="${user_folder%/AppData/Local*}"
+[ -d "$user_folder" ] || fail "no profile folder for %LOCALAPPDATA% ($local_app_data)"
+/usr/lib/wine/wineserver --wait
+registry system.reg >"$work/system-before.reg"
+registry user.reg >"$work/user-before.reg"
+files_under "$drive_c/Program Files" >"$work/program-files-before"
+files_under "$drive_c/ProgramData" >"$work/program-data-before"
+files_under "$user_folder" >"$work/profile-before"
+"$wine" "$setup" /S /CurrentUser /PATH /OPENWITH
+/usr/lib/wine/wineserver --wait
+diff "$work/system-before.reg" <(registry system.reg) || fail "the install for me wrote HKLM (above)"
+diff "$work/program-files-before" <(files_under "$drive_c/Program Files") ||
+  fail "the install for me wrote Program Files (above)"
+diff "$work/program-data-before" <(files_under "$drive_c/ProgramData") ||
+  fail "the install for me wrote ProgramData (above)"
+installed="$user_folder/AppData/Local/Programs/qxgpx"
+check_install "$installed" "$local_app_data\\Programs\\qxgpx" HKCU \
+  "$user_folder/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/qxgpx" 'HKCU\Environment'
+
+echo "== its uninstaller, /S"
+"$wine" "$local_app_data\\Programs\\qxgpx\\uninstall.exe" /S
+/usr/lib/wine/wineserver --wait
+[ ! -e "$installed" ] || fail "left behind: $(find "$installed")"
+diff "$work/profile-before" <(files_under "$user_folder") || fail "files left behind (above)"
+diff "$work/user-before.reg" <(registry user.reg) || fail "HKCU is not as it was (above)"
+echo "nothing left behind"
+
+echo "== the installer for everyone, /S /AllUsers /PATH /OPENWITH"
 environment='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\qxgpx'
 path_before="$("$wine" reg query "$environment" /v Path | tr -d '\r' | grep -i ' Path ')"
-"$wine" "$setup" /S /PATH
+registry system.reg >"$work/system-before.reg"
+registry user.reg >"$work/user-before.reg"
+"$wine" "$setup" /S /AllUsers /PATH /OPENWITH
 /usr/lib/wine/wineserver --wait
 installed="$drive_c/Program Files/qxgpx"
 menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/qxgpx"
-for name in "${windows_files[@]}"; do
-  cmp "$installed/$name" "$zip_folder/$name" || fail "installed $name differs from the zip's"
-done
-[ -f "$installed/uninstall.exe" ] || fail "no uninstall.exe"
-for shortcut in "GPS資料轉檔 for QX-318K" "GPS資料轉檔 (網頁版)" "qxgpx-convert 說明"; do
-  [ -f "$menu/$shortcut.lnk" ] || fail "no Start-menu entry $shortcut"
-done
-"$wine" reg query "$uninstall_key" /v DisplayVersion | tr -d '\r' | grep -q "REG_SZ *$version\$" ||
-  fail "Programs and Features does not show $version"
-"$wine" reg query "$uninstall_key" /v QuietUninstallString | grep -qF 'uninstall.exe" /S' ||
-  fail "no quiet uninstall"
+check_install "$installed" 'C:\Program Files\qxgpx' HKLM "$menu" "$environment"
 "$wine" reg query "$environment" /v Path | tr -d '\r' | grep -qF ';C:\Program Files\qxgpx' ||
-  fail "the folder was not added to PATH"
-convert_on_windows "$installed"
+  fail "the folder was not added to the end of PATH"
 
-echo "== the uninstaller, /S"
+echo "== its uninstaller, /S"
 "$wine" "C:\\Program Files\\qxgpx\\uninstall.exe" /S
 /usr/lib/wine/wineserver --wait
 [ ! -e "$installed" ] || fail "left behind: $(find "$installed")"
 [ ! -e "$menu" ] || fail "left behind: $(find "$menu")"
-if "$wine" reg query "$uninstall_key" >/dev/null 2>&1; then fail "the uninstaller entry is left"; fi
+if "$wine" reg query "HKLM\\$uninstall_key" >/dev/null 2>&1; then fail "the uninstaller entry is left"; fi
+if "$wine" reg query "HKLM\\$csv_verb" >/dev/null 2>&1; then fail "the verb on .csv is left"; fi
 [ "$("$wine" reg query "$environment" /v Path | tr -d '\r' | grep -i ' Path ')" = "$path_before" ] ||
   fail "PATH is not as it was"
+# But for the uninstaller's copy of itself in the temporary folder, which it leaves to be
+# removed at the next start (PendingFileRenameOperations).
+diff <(grep -v PendingFileRenameOperations "$work/system-before.reg") \
+  <(registry system.reg | grep -v PendingFileRenameOperations) || fail "HKLM is not as it was (above)"
+diff "$work/user-before.reg" <(registry user.reg) || fail "the install for everyone left HKCU changed (above)"
 echo "nothing left behind"
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 unset WINEPREFIX
@@ -169,6 +244,14 @@ for name in "範例 記錄" "產生的 記錄"; do
   cmp "$system/tmp/$name.gpx" "$logs/$name.gpx"
   echo "$name.csv: identical"
 done
+"${inside[@]}" bash -c \
+  'source /usr/share/bash-completion/completions/qxgpx-convert; complete -p qxgpx-convert' |
+  grep -q ' qxgpx-convert$' || fail "the installed bash completion registers nothing"
+for entry in "$system"/usr/share/applications/qxgpx*.desktop; do
+  desktop-file-validate "$entry" || fail "desktop-file-validate: $entry"
+done
+appstreamcli validate --no-net "$system"/usr/share/metainfo/*.metainfo.xml ||
+  fail "appstreamcli validate: the installed metainfo"
 grep -qx 'Exec=sensible-browser /usr/share/qxgpx/qxgpx.html' \
   "$system/usr/share/applications/qxgpx-web.desktop" || fail "no menu entry for the page"
 # The root's own chromium, installed after the package so that it did not help it install,
