@@ -34,8 +34,11 @@ TEST(TimeZoneNames, OfALinkAndItsZoneGiveTheSameOffsets) {
 TEST(TimeZoneSpans, MeetWithoutGapsAcrossTheListAndTheRule) {
     // Berlin's listed changes end where its rule takes over; the spans must tile the years.
     const TimeZone& berlin = *TimeZone::find("Europe/Berlin");
-    std::int64_t at = sys_days(year(1975) / 1 / 1).time_since_epoch().count() * 86400;
-    const std::int64_t end = sys_days(year(2100) / 1 / 1).time_since_epoch().count() * 86400;
+    const auto secondsOf = [](year_month_day date) {
+        return sys_seconds(sys_days(date)).time_since_epoch().count();
+    };
+    std::int64_t at = secondsOf(year(1975) / 1 / 1);
+    const std::int64_t end = secondsOf(year(2100) / 1 / 1);
     int spans = 0;
     while (at < end) {
         const ZoneSpan span = berlin.spanAt(at);
