@@ -173,13 +173,13 @@ TEST(RereadSetting, OfTheZoneTurnsBetweenALabelAndAName) {
 }
 
 TEST(ZoneOffered, IsALabelAnOffsetSomeZoneUsesOrAName) {
-    for (const char* offered : {"+08:00", "-12:30", "+13:30", "+05:45", "+08:45", "+12:45",
-                                "+13:45", "+14:00", "-12:00", "-09:30", "UTC", "Europe/Berlin",
-                                "America/Argentina/Buenos_Aires", "Asia/Calcutta"}) {
+    for (const char* offered :
+         {"+08:00", "-12:30", "+13:30", "+05:45", "+08:45", "+12:45", "+13:45", "+14:00", "-12:00",
+          "-09:30", "UTC", "Europe/Berlin", "America/Argentina/Buenos_Aires", "Asia/Calcutta"}) {
         EXPECT_TRUE(zoneOffered(offered)) << offered;
     }
-    for (const char* refused : {"+08:15", "+14:30", "-13:00", "+23:00", "+8:00", "08:00",
-                                "utc", "Europe/Atlantis", "", "Asia/"}) {
+    for (const char* refused : {"+08:15", "+14:30", "-13:00", "+23:00", "+8:00", "08:00", "utc",
+                                "Europe/Atlantis", "", "Asia/"}) {
         EXPECT_FALSE(zoneOffered(refused)) << refused;
     }
 }
