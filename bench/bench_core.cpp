@@ -119,11 +119,9 @@ void report(benchmark::State& state, std::uint64_t sourceBytes) {
         static_cast<double>(bytes), benchmark::Counter::kIsRate, benchmark::Counter::kIs1000);
 }
 
-// Arguments: the driver's threads, and the speed filter on (1) or off (0).
-void BM_EngineInMemory(benchmark::State& state) {
+// Converts the generated log in memory on `threads` threads, as often as the state asks.
+void convertInMemory(benchmark::State& state, const qxgpx::RunSettings& settings, int threads) {
     const std::string_view text = sourceLog().text;
-    const qxgpx::RunSettings settings = fixedSettings(state.range(1) != 0);
-    const int threads = static_cast<int>(state.range(0));
     NoProgress progress;
     std::uint64_t gpxBytes = 0;
     qxgpx::RunTotals totals;
@@ -144,6 +142,20 @@ void BM_EngineInMemory(benchmark::State& state) {
     state.counters["gpx_MB"] = static_cast<double>(gpxBytes) / 1e6;
     state.counters["tracks"] = static_cast<double>(totals.tracks);
     state.counters["points"] = static_cast<double>(totals.pointsWritten);
+}
+
+// Arguments: the driver's threads, and the speed filter on (1) or off (0).
+void BM_EngineInMemory(benchmark::State& state) {
+    convertInMemory(state, fixedSettings(state.range(1) != 0), static_cast<int>(state.range(0)));
+}
+
+// Arguments: the driver's threads, and the zone: the label +08:00 (0) or the zone named
+// Europe/Berlin (1), whose rules decide each row's offset; filter on.
+void BM_EngineInZone(benchmark::State& state) {
+    const char* const zone = state.range(1) == 0 ? "+08:00" : "Europe/Berlin";
+    const qxgpx::RunSettings settings =
+        std::get<qxgpx::RunSettings>(qxgpx::readRunSettings({true, "80", "2", "60", zone}));
+    convertInMemory(state, settings, static_cast<int>(state.range(0)));
 }
 
 // A log of 1 % malformed lines, as a report lists them.
@@ -204,6 +216,11 @@ void BM_ConversionRunFileToFile(benchmark::State& state) {
 BENCHMARK(BM_EngineInMemory)
     ->ArgsProduct({{1, 4}, {1, 0}})
     ->ArgNames({"threads", "filter"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_EngineInZone)
+    ->ArgsProduct({{1, 4}, {0, 1}})
+    ->ArgNames({"threads", "named"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK(BM_EngineReporting)

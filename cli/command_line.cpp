@@ -11,7 +11,7 @@
 #include "cli/wildcards.h"
 #include "core/base/number_reading.h"
 #include "core/base/path_text.h"
-#include "core/base/zone_label.h"
+#include "core/base/time_zone.h"
 #include "core/terms/run_failure.h"
 #include "core/terms/run_settings.h"
 #include "core/terms/version.h"
@@ -27,17 +27,6 @@ UsageError usageError(const std::string& problem) {
 
 // Returns the help's note of a default value: "（預設 60）".
 std::string byDefault(std::string_view value) { return "（預設 " + std::string(value) + "）"; }
-
-// Lists the zone labels ten to a line, as the --zone message shows them.
-std::string zoneLabelList() {
-    std::string list;
-    const auto& labels = zoneLabels();
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        list += i % 10 == 0 ? "\n  " : " ";
-        list += labels[i];
-    }
-    return list;
-}
 
 std::optional<UsageError> checkValues(CommandLine& line) {
     if (line.sources.empty()) return usageError("沒有指定來源檔");
@@ -82,10 +71,12 @@ std::optional<UsageError> checkValues(CommandLine& line) {
     if (!step || !(*step > 0)) {
         return usageError("間隔分鐘數" + cornerQuoted(line.step) + "必須是大於 0 的數字");
     }
-    const auto& zones = zoneLabels();
-    if (std::find(zones.begin(), zones.end(), line.zone) == zones.end()) {
-        return usageError("時區" + cornerQuoted(line.zone) + "不是可選的時區，可選的有：" +
-                          zoneLabelList());
+    if (!zoneOffered(line.zone)) {
+        return usageError(
+            "時區" + cornerQuoted(line.zone) +
+            "不是可選的時區：請用時區資料庫的名稱（區分大小寫，例如「Asia/Taipei」、"
+            "「Europe/Berlin」、「UTC」），或 -12:00 到 +14:00 之間某地用過的時差（例如 "
+            "+08:00、+05:45）");
     }
     // The speeds are checked even without the filter, in the words of a run that cannot start.
     const auto read = readRunSettings({true, line.maxSpeed, line.minSpeed, line.step, line.zone});
@@ -246,9 +237,11 @@ const std::string& helpText() {
         "\n"
         "  -z, --zone 時區         記錄時間所在的時區" +
         byDefault(defaults::kZone) +
-        "，須是 -12:00、\n"
-        "                          -12:30、-11:00 … +13:00、+13:30 其中之一，\n"
-        "                          例如 -z +09:00 或 --zone=-03:30\n"
+        "：時差 -12:00 … +14:00\n"
+        "                          （視窗的 52 個與某地用過的，如 +05:45），例如\n"
+        "                          -z +09:00 或 --zone=-03:30；或時區名稱，如\n"
+        "                          Europe/Berlin、UTC，每一點依當時的規則（含日光\n"
+        "                          節約時間）換算\n"
         "      --no-filter         不依速度篩選，每一點都寫出\n"
         "      --min 公里每小時    速度不超過此值視為停下，連續停下只寫第一點" +
         byDefault(defaults::kMinSpeed) +
@@ -278,6 +271,9 @@ const std::string& helpText() {
     return text;
 }
 
-std::string versionText() { return std::string("qxgpx-convert ") + std::string(kVersion) + "\n"; }
+std::string versionText() {
+    return "qxgpx-convert " + std::string(kVersion) + "（時區資料 " +
+           std::string(timeZoneDataVersion()) + "）\n";
+}
 
 }  // namespace qxgpx::cli

@@ -4,6 +4,7 @@
 # A missing file stops the build: a download without its notices may not be passed on.
 set(parts
   "fast_float (number reading, in every program and the page)|libfast-float-dev"
+  "the IANA time zone database (the zones, in every program and the page)|tzdata"
   "CLI11 (options of qxgpx-convert)|libcli11-dev"
   "GCC runtime: libgcc and libstdc++ (qxgpx-convert.exe, linked statically)|gcc-mingw-w64-base"
   "mingw-w64 runtime and winpthreads (qxgpx-convert.exe, linked statically)|mingw-w64-common"

@@ -1,11 +1,31 @@
 #include "core/terms/run_settings.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/base/number_reading.h"
+#include "core/base/time_zone.h"
 #include "core/base/zone_label.h"
 
 namespace qxgpx {
+namespace {
+
+// Reads a zone label or a zone's name into `settings`; false, changing nothing, for any other.
+bool readZone(RunSettings& settings, const std::string& text) {
+    if (const auto offset = zoneOffset(text)) {
+        settings.zone = *offset;
+        settings.namedZone = nullptr;
+        return true;
+    }
+    if (const TimeZone* zone = TimeZone::find(text)) {
+        settings.zone = std::chrono::seconds(0);
+        settings.namedZone = zone;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 std::variant<RunSettings, RunFailure> readRunSettings(const SettingTexts& texts) {
     RunSettings settings;
@@ -17,9 +37,7 @@ std::variant<RunSettings, RunFailure> readRunSettings(const SettingTexts& texts)
         if (!settings.maxSpeed) return RunFailure{FailureKind::MaxSpeedUnreadable, texts.maxSpeed};
     }
     settings.stepMinutes = stepMinutesFrom(texts.stepMinutes);
-    const auto zone = zoneOffset(texts.zone);
-    if (!zone) return RunFailure{FailureKind::ZoneUnreadable, texts.zone};
-    settings.zone = *zone;
+    if (!readZone(settings, texts.zone)) return RunFailure{FailureKind::ZoneUnreadable, texts.zone};
     return settings;
 }
 
@@ -38,7 +56,7 @@ void rereadSetting(RunSettings& settings, const SettingTexts& texts, SettingFiel
             settings.stepMinutes = stepMinutesFrom(texts.stepMinutes);
             break;
         case SettingField::Zone:
-            if (const auto zone = zoneOffset(texts.zone)) settings.zone = *zone;
+            readZone(settings, texts.zone);
             break;
     }
 }
@@ -59,6 +77,16 @@ bool rereadChangedSettings(RunSettings& settings, const SettingTexts& before,
         any = true;
     }
     return any;
+}
+
+bool zoneOffered(std::string_view text) {
+    const auto& labels = zoneLabels();
+    if (std::find(labels.begin(), labels.end(), text) != labels.end()) return true;
+    if (const auto offset = zoneOffset(text)) {
+        const auto known = knownFixedOffsets();
+        return std::find(known.begin(), known.end(), offset->count()) != known.end();
+    }
+    return TimeZone::find(text) != nullptr;
 }
 
 bool stepTextKept(std::string_view text) { return leadingNumber(text) > 0; }

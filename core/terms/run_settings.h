@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "core/base/time_zone.h"
 #include "core/terms/run_failure.h"
 
 namespace qxgpx {
@@ -17,7 +18,7 @@ struct SettingTexts {
     std::string maxSpeed;     // km/h, as decimal text
     std::string minSpeed;     // km/h, as decimal text
     std::string stepMinutes;  // minutes of pause that start a new track
-    std::string zone;         // a zone label such as "+08:00"
+    std::string zone;         // a zone label ("+08:00") or a zone's name ("Europe/Berlin")
 };
 
 // The settings of a run, read.
@@ -29,13 +30,20 @@ struct RunSettings {
     std::optional<float> minSpeed;
     int stepMinutes = 1;
     std::chrono::seconds zone{0};  // subtracted from local time to give UTC
+    // When set, the zone whose rules at each row's moment give its UTC time; `zone` is unused.
+    const TimeZone* namedZone = nullptr;
 
     bool operator==(const RunSettings&) const = default;
 };
 
 // Reads the texts, or returns why they cannot start a run: a speed limit that is no number
-// while the filter is on, or a zone that is no zone label.
+// while the filter is on, or a zone that is neither a zone label nor a zone's name.
 std::variant<RunSettings, RunFailure> readRunSettings(const SettingTexts& texts);
+
+// Tells whether the command line and the page offer `text` as a zone: one of the window's
+// labels, any other whole-minute offset from -12:00 to +14:00 that some zone keeps or kept, or
+// a zone's name.
+bool zoneOffered(std::string_view text);
 
 // One of the settings, for reading its text alone.
 enum class SettingField { Filter, MaxSpeed, MinSpeed, StepMinutes, Zone };

@@ -5,7 +5,17 @@
 namespace qxgpx {
 
 TrackBuilder::TrackBuilder(const RunSettings& settings, LiveSettings* live, ProgressSink& progress)
-    : settings_(settings), live_(live), progress_(progress) {}
+    : settings_(settings), live_(live), progress_(progress) {
+    zoneChosen();
+}
+
+void TrackBuilder::zoneChosen() {
+    if (settings_.namedZone == nullptr) {
+        zoned_.reset();
+    } else if (!zoned_ || &zoned_->zone() != settings_.namedZone) {
+        zoned_.emplace(*settings_.namedZone);
+    }
+}
 
 std::int64_t TrackBuilder::linesRead() const {
     // Every accepted row is written or left out by the filter for one reason.

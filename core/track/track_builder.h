@@ -8,6 +8,7 @@
 
 #include "core/base/date_time.h"
 #include "core/base/number_reading.h"
+#include "core/base/zoned_time_reader.h"
 #include "core/log/source_row.h"
 #include "core/terms/progress_sink.h"
 #include "core/terms/run_listener.h"
@@ -35,7 +36,9 @@ concept TrackOutput = requires(O& output, std::string_view text, UtcDateTime utc
 
 // Turns the accepted rows of a log, taken in order, into tracks and points: splits tracks at
 // pauses, names them, filters points by speed and shifts times to UTC, keeps the totals and
-// tells the front end. What it writes goes to a TrackOutput of the caller's.
+// tells the front end. With a named zone a pause is measured on the UTC times, so that a
+// change of the clock is no pause; names keep the local date. What it writes goes to a TrackOutput
+// of the caller's.
 class TrackBuilder {
   public:
     // `live`, when given, is asked before each accepted row and again after each point's
@@ -82,15 +85,20 @@ class TrackBuilder {
     bool stopped_ = false;
 
     TrackSplitter tracks_;
+    std::optional<ZonedTimeReader> zoned_;  // when the settings name a zone
     SpeedFilter filter_;
     bool lastRowWritten_ = false;  // the row taken last was written as a point
     std::int32_t pointCount_ = 0;
 
     void pollSettings() {
         if (live_ != nullptr) {
-            if (const RunSettings* changed = live_->changed()) settings_ = *changed;
+            if (const RunSettings* changed = live_->changed()) {
+                settings_ = *changed;
+                zoneChosen();
+            }
         }
     }
+    void zoneChosen();
     void trackStarted();
     void pointCounted() {
         if (pointCount_ < std::numeric_limits<std::int32_t>::max()) ++pointCount_;
@@ -111,21 +119,25 @@ void TrackBuilder::takeRow(const SourceRow& row, const RowSpeed& speed, Output& 
     const bool include = !settings_.filterEnabled ||
                          filter_.includes(speed.read ? speed.value : parseDecimalFloat(row.speed),
                                           settings_, totals_);
-    if (tracks_.startsTrack(row.time, settings_.stepMinutes)) {
+    // A named zone reads every row's time, in order, for the rule of the repeated hour.
+    const UtcDateTime zonedUtc = zoned_ ? zoned_->toUtc(row.time) : UtcDateTime{};
+    const LocalDateTime pauseClock = zoned_ ? LocalDateTime(zonedUtc.time_since_epoch()) : row.time;
+    if (tracks_.startsTrack(pauseClock, settings_.stepMinutes)) {
         if (tracks_.nameTrack(row.time)) output.closeTrackBetweenTracks();
         output.openTrack(tracks_.name());
         trackStarted();
     }
     if (include) {
         pointCounted();
-        const UtcDateTime utc = toUtc(row.time, settings_.zone);
+        // After the notification, in which a window's zone may have changed.
+        const UtcDateTime utc = zoned_ ? zonedUtc : toUtc(row.time, settings_.zone);
         output.writePoint(row.latitude, row.longitude, row.elevation, utc);
         if (listener_ != nullptr) {
             tellPoint(row, utc, speed, place);
         }
     }
     lastRowWritten_ = include;
-    tracks_.rowTaken(row.time);
+    tracks_.rowTaken(pauseClock);
 }
 
 }  // namespace qxgpx

@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "cli/run_plan.h"
 #include "core/base/path_text.h"
+#include "core/base/time_zone.h"
 #include "core/terms/version.h"
 
 namespace qxgpx::cli {
@@ -66,6 +67,13 @@ TEST(CommandLineSettings, AreReadIntoTypedValuesWithTheSpeedsReadEvenWithoutTheF
     EXPECT_EQ(line.settings.maxSpeed, 120.0f);
     EXPECT_EQ(line.settings.stepMinutes, 2);
     EXPECT_EQ(line.settings.zone, std::chrono::seconds(-12600));
+    EXPECT_EQ(line.settings.namedZone, nullptr);
+}
+
+TEST(CommandLineSettings, NameTheZoneWhoseRulesTheRunFollows) {
+    const CommandLine line = parsedOrFail({"-z", "America/New_York", "a.csv"});
+    ASSERT_NE(line.settings.namedZone, nullptr);
+    EXPECT_EQ(line.settings.namedZone, TimeZone::find("America/New_York"));
 }
 
 CommandLine everyOption() {
@@ -120,6 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
             shortOptions()},
         AcceptedCase{"ZoneWithEqualsSign", {"--zone=-03:30", "log.csv"}, withZone("-03:30")},
         AcceptedCase{"ZoneAttachedToShortOption", {"-z-12:30", "log.csv"}, withZone("-12:30")},
+        AcceptedCase{"ZoneByName", {"-z", "Europe/Berlin", "log.csv"}, withZone("Europe/Berlin")},
+        AcceptedCase{"ZoneOfUtcByName", {"--zone", "UTC", "log.csv"}, withZone("UTC")},
+        AcceptedCase{
+            "ZoneByLinkName", {"-z", "Asia/Calcutta", "log.csv"}, withZone("Asia/Calcutta")},
+        AcceptedCase{"OffsetOfNepal", {"-z", "+05:45", "log.csv"}, withZone("+05:45")},
+        AcceptedCase{"OffsetOfEucla", {"-z", "+08:45", "log.csv"}, withZone("+08:45")},
+        AcceptedCase{"OffsetOfChatham", {"-z", "+12:45", "log.csv"}, withZone("+12:45")},
+        AcceptedCase{"OffsetOfChathamInSummer", {"-z", "+13:45", "log.csv"}, withZone("+13:45")},
+        AcceptedCase{"OffsetOfKiribati", {"-z", "+14:00", "log.csv"}, withZone("+14:00")},
         AcceptedCase{"StandardStreams", {"-", "-o", "-"}, standardStreams()},
         AcceptedCase{"SourceAfterDoubleDash", {"--", "-odd.csv"}, withSources({"-odd.csv"})}),
     [](const auto& info) { return info.param.name; });
@@ -143,10 +160,12 @@ TEST_P(InformationRequestTest, PrintsTheTextWhateverElseIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     HelpAndVersion, InformationRequestTest,
-    ::testing::Values(
-        InformationCase{"Help", {"--help"}, helpText()},
-        InformationCase{"ShortHelpWithBadZone", {"-z", "bad", "-h"}, helpText()},
-        InformationCase{"Version", {"--version"}, "qxgpx-convert " + std::string(kVersion) + "\n"}),
+    ::testing::Values(InformationCase{"Help", {"--help"}, helpText()},
+                      InformationCase{"ShortHelpWithBadZone", {"-z", "bad", "-h"}, helpText()},
+                      InformationCase{"Version",
+                                      {"--version"},
+                                      "qxgpx-convert " + std::string(kVersion) + "（時區資料 " +
+                                          std::string(timeZoneDataVersion()) + "）\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(HelpText, NamesEveryOption) {

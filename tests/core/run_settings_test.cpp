@@ -47,6 +47,7 @@ TEST_P(ReadRunSettings, GivesTypedValuesOrNamesWhatCannotStartARun) {
         EXPECT_EQ(settings->minSpeed, c.read.minSpeed);
         EXPECT_EQ(settings->stepMinutes, c.read.stepMinutes);
         EXPECT_EQ(settings->zone, c.read.zone);
+        EXPECT_EQ(settings->namedZone, c.read.namedZone);
     }
 }
 
@@ -100,7 +101,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"StepLeadingNumberRoundsUp",
                  with([](SettingTexts& t) { t.stepMinutes = "3.5abc"; }),
                  std::nullopt,
-                 {true, 80.0f, 2.0f, 4, seconds(28800)}}),
+                 {true, 80.0f, 2.0f, 4, seconds(28800)}},
+        ReadCase{"ZoneByName",
+                 with([](SettingTexts& t) { t.zone = "Europe/Berlin"; }),
+                 std::nullopt,
+                 {true, 80.0f, 2.0f, 60, seconds(0), TimeZone::find("Europe/Berlin")}},
+        ReadCase{"ZoneOfUtcByName",
+                 with([](SettingTexts& t) { t.zone = "UTC"; }),
+                 std::nullopt,
+                 {true, 80.0f, 2.0f, 60, seconds(0), TimeZone::find("UTC")}},
+        ReadCase{"ZoneOfNoName", with([](SettingTexts& t) { t.zone = "Mars/Olympus_Mons"; }),
+                 "時區「Mars/Olympus_Mons」無法辨識"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RereadSetting, TakesTheChangedTextAndKeepsTheLastValueOfOneThatCannotBeRead) {
@@ -143,6 +154,34 @@ TEST(RereadSetting, ChangedTextsAloneAreReadAndToldOf) {
     EXPECT_EQ(settings.zone, seconds(48600));
     EXPECT_EQ(settings.maxSpeed, 80.0f);
     EXPECT_EQ(settings.minSpeed, 7.0f);
+}
+
+TEST(RereadSetting, OfTheZoneTurnsBetweenALabelAndAName) {
+    RunSettings settings = std::get<RunSettings>(readRunSettings(defaultTexts()));
+    SettingTexts texts = defaultTexts();
+    texts.zone = "America/New_York";
+    rereadSetting(settings, texts, SettingField::Zone);
+    EXPECT_EQ(settings.namedZone, TimeZone::find("America/New_York"));
+    ASSERT_NE(settings.namedZone, nullptr);
+    texts.zone = "Nowhere/Land";
+    rereadSetting(settings, texts, SettingField::Zone);
+    EXPECT_EQ(settings.namedZone, TimeZone::find("America/New_York")) << "kept";
+    texts.zone = "-03:30";
+    rereadSetting(settings, texts, SettingField::Zone);
+    EXPECT_EQ(settings.namedZone, nullptr);
+    EXPECT_EQ(settings.zone, seconds(-12600));
+}
+
+TEST(ZoneOffered, IsALabelAnOffsetSomeZoneUsesOrAName) {
+    for (const char* offered :
+         {"+08:00", "-12:30", "+13:30", "+05:45", "+08:45", "+12:45", "+13:45", "+14:00", "-12:00",
+          "-09:30", "UTC", "Europe/Berlin", "America/Argentina/Buenos_Aires", "Asia/Calcutta"}) {
+        EXPECT_TRUE(zoneOffered(offered)) << offered;
+    }
+    for (const char* refused : {"+08:15", "+14:30", "-13:00", "+23:00", "+8:00", "08:00", "utc",
+                                "Europe/Atlantis", "", "Asia/"}) {
+        EXPECT_FALSE(zoneOffered(refused)) << refused;
+    }
 }
 
 TEST(StepTextKept, WhenItBeginsWithANumberAboveZero) {

@@ -321,6 +321,43 @@ for (const kind of browserKinds()) suite(kind, () => {
       }
     });
 
+    test('a named zone across its clock changes writes the command line\'s bytes', async () => {
+      // Berlin's clock on a steady minute log through both changes of 2008, and one row in the
+      // spring gap; then New York's, and Sydney's.
+      const berlin = (utc) => utc + (utc >= Date.parse('2008-03-30T01:00:00Z') &&
+                                     utc < Date.parse('2008-10-26T01:00:00Z') ? 2 : 1) * 3600e3;
+      const path = join(work, 'berlin_changes.csv');
+      const lines = [];
+      for (const start of ['2008-03-30T00:00:00Z', '2008-10-26T00:00:00Z']) {
+        for (let minute = 0; minute < 180; ++minute) {
+          const local = new Date(berlin(Date.parse(start) + minute * 60e3));
+          lines.push(`${local.toISOString().slice(0, 19).replace('T', ' ')},13.4${minute % 10},E,52.5,N,35,30`);
+        }
+      }
+      lines.push('2008-10-27 02:30:00,13.4,E,52.5,N,35,30', '2008-03-30 02:30:00,13.4,E,52.5,N,35,30');
+      writeFileSync(path, lines.join('\r\n') + '\r\n');
+      const {page, downloads} = await open();
+      const other = await page.$$eval('#zone-names option', (options) => options.map((o) => o.value));
+      for (const zone of ['Europe/Berlin', 'America/New_York', 'Australia/Sydney', 'UTC']) {
+        assert.ok(other.includes(zone), zone);
+      }
+      for (const offset of ['+05:45', '+08:45', '+12:45', '+13:45', '+14:00']) {
+        assert.ok(other.includes(offset), offset);
+      }
+      assert.ok(!other.includes('+08:00'), 'the labels stay in the list alone');
+      for (const zone of ['Europe/Berlin', 'America/New_York', 'Australia/Sydney']) {
+        await setSettings(page, {zone, step: '20'});
+        await dropFiles(page, [path]);
+        const [result] = await convert(page, 1);
+        await expectSameAsCommandLine(downloads, result, path, {zone, step: '20'});
+      }
+      const gpx = convertNatively(path, {zone: 'Europe/Berlin', step: '20'}).bytes.toString('latin1');
+      assert.equal(gpx.split('<trk>').length - 1, 4, 'one track for each steady stretch and for each row after');
+      assert.match(gpx, /<time>2008-03-30T01:00:00Z<\/time>/);
+      assert.match(await page.$eval('#version', (e) => e.textContent), /時區資料 \d{4}[a-z]/);
+      assert.deepEqual(page.problems, []);
+    });
+
     test('the table and the picture agree with the file', async () => {
       const log = generated(20000, 3);
       const settings = {zone: '-03:30'};

@@ -256,7 +256,13 @@ export async function setSettings(page, {step, zone, filter, min, max} = {}) {
       field.dispatchEvent(new Event('change', {bubbles: true}));
     };
     set('step', settings.step);
-    set('zone', settings.zone);
+    // A zone the list lacks (a name, an offset beyond the labels) is typed in the name field,
+    // which otherwise stays empty.
+    if (settings.zone !== undefined) {
+      const listed = [...document.getElementById('zone').options].some((o) => o.value === settings.zone);
+      if (listed) set('zone', settings.zone);
+      set('zone-name', listed ? '' : settings.zone);
+    }
     set('filter', settings.filter);
     set('min', settings.min);
     set('max', settings.max);

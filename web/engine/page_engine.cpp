@@ -2,6 +2,7 @@
 // Every function is called from worker.js; texts cross as UTF-8, sizes as numbers.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "core/base/string_append_buffer.h"
+#include "core/base/time_zone.h"
 #include "core/base/zone_label.h"
 #include "core/drive/conversion_driver_factory.h"
 #include "core/report/run_report.h"
@@ -145,6 +147,21 @@ EMSCRIPTEN_KEEPALIVE const char* qx_zone_labels() {
     return give(text);
 }
 
+// Returns the other zones the page offers beside the labels, one a line: the offsets some zone
+// keeps or kept that are no label, then the zones' names.
+EMSCRIPTEN_KEEPALIVE const char* qx_other_zones() {
+    std::string text;
+    const auto& labels = zoneLabels();
+    for (const std::int32_t offset : knownFixedOffsets()) {
+        const int minutes = (offset < 0 ? -offset : offset) / 60;
+        std::string label = makeZoneLabel(minutes / 60, minutes % 60);
+        if (offset < 0) label[0] = '-';
+        if (std::find(labels.begin(), labels.end(), label) == labels.end()) text += label + "\n";
+    }
+    for (const std::string_view name : timeZoneNames()) text += std::string(name) + "\n";
+    return give(text);
+}
+
 // Returns the window's defaults as JSON.
 EMSCRIPTEN_KEEPALIVE const char* qx_defaults() {
     JsonWriter json;
@@ -152,7 +169,8 @@ EMSCRIPTEN_KEEPALIVE const char* qx_defaults() {
     json.key("step").string(defaults::kStepMinutes).key("zone").string(defaults::kZone);
     json.key("filter").boolean(defaults::kFilterEnabled);
     json.key("min").string(defaults::kMinSpeed).key("max").string(defaults::kMaxSpeed);
-    json.key("version").string(kVersion).endObject();
+    json.key("version").string(kVersion);
+    json.key("zoneData").string(timeZoneDataVersion()).endObject();
     return give(json.text());
 }
 
@@ -188,7 +206,8 @@ EMSCRIPTEN_KEEPALIVE const char* qx_write_failure(const char* name, const char* 
 EMSCRIPTEN_KEEPALIVE const char* qx_begin(int filter, const char* minimum, const char* maximum,
                                           const char* step, const char* zone) {
     auto run = std::make_unique<PageRun>();
-    const auto read = readRunSettings({filter != 0, maximum, minimum, step, zone});
+    auto read = readRunSettings({filter != 0, maximum, minimum, step, zone});
+    if (!zoneOffered(zone)) read = RunFailure{FailureKind::ZoneUnreadable, zone};
     if (const auto* failure = std::get_if<RunFailure>(&read)) {
         current.reset();
         return give(failureText(*failure));

@@ -6,7 +6,8 @@
 (function () {
   const $ = (id) => document.getElementById(id);
   const form = $('settings');
-  const fields = {step: $('step'), zone: $('zone'), filter: $('filter'), min: $('min'), max: $('max')};
+  const fields = {step: $('step'), zone: $('zone'), zoneName: $('zone-name'), filter: $('filter'),
+    min: $('min'), max: $('max')};
   const convertButton = $('convert');
   const stopButton = $('stop');
   const status = $('status');
@@ -87,12 +88,14 @@
   }
 
   const handlers = {
-    ready({defaults, zones}) {
+    ready({defaults, zones, otherZones}) {
       const caption = `GPS資料轉檔 for QX-318K  Version ${defaults.version}`;
       document.title = caption;
       $('caption').textContent = caption;
-      $('version').textContent = `qxgpx ${defaults.version} · MIT 授權`;
+      $('version').textContent = `qxgpx ${defaults.version} · 時區資料 ${defaults.zoneData} · MIT 授權`;
       for (const label of zones) fields.zone.add(new Option(label, label, false, label === defaults.zone));
+      const names = $('zone-names');
+      for (const zone of otherZones) names.append(new Option(zone));
       fields.step.value = defaults.step;
       fields.filter.checked = defaults.filter;
       fields.min.value = defaults.min;
@@ -317,7 +320,8 @@
     await checkStep();
     return {
       filter: fields.filter.checked, min: fields.min.value, max: fields.max.value,
-      step: fields.step.value, zone: fields.zone.value,
+      // A zone typed in the name field stands in for the list's label.
+      step: fields.step.value, zone: fields.zoneName.value.trim() || fields.zone.value,
     };
   }
 

@@ -12,7 +12,7 @@
 //   {type: 'slice', id, start, bytes?, error?}     the bytes asked for, or when unreadable the
 //                                                   browser's error: {name, message}
 // Messages to the page:
-//   {type: 'ready', defaults, zones}
+//   {type: 'ready', defaults, zones, otherZones}
 //   {type: 'progress', id, track, points, read, total}
 //   {type: 'answer', id, value}                   in the order asked
 //   {type: 'read', id, start, end}                 asks for bytes [start, end) of run id's log
@@ -63,8 +63,9 @@ async function init(message) {
   }
   engine = await createQxgpxEngine(options);
   const zones = call('qx_zone_labels', 'string', [], []).split('\n').filter(Boolean);
+  const otherZones = call('qx_other_zones', 'string', [], []).split('\n').filter(Boolean);
   const defaults = JSON.parse(call('qx_defaults', 'string', [], []));
-  postMessage({type: 'ready', defaults, zones});
+  postMessage({type: 'ready', defaults, zones, otherZones});
 }
 
 // Passes the GPX written so far to `give` as a view of the module's memory, valid only until
