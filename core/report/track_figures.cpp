@@ -53,6 +53,7 @@ void TripFigures::pointWritten(const WrittenPoint& point) {
     const auto [latitude, longitude] = degreesOf(point);
     if (track.points == 0) {
         track.first = point.local;
+        track.firstUtc = point.utc;
     } else if (point.measured != nullptr && !std::isnan(point.measured->metresFromLast)) {
         // A step the workers measured, the usual one with threads, is added at once, after
         // any that wait.
@@ -64,6 +65,7 @@ void TripFigures::pointWritten(const WrittenPoint& point) {
     }
     ++track.points;
     track.last = point.local;
+    track.lastUtc = point.utc;
     latitude_ = latitude;
     longitude_ = longitude;
     if (point.speed && std::isfinite(*point.speed) &&

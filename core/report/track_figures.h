@@ -17,10 +17,12 @@ struct TrackFigures {
     std::int64_t points = 0;
     LocalDateTime first{};  // local times of its first and last point, when it has points
     LocalDateTime last{};
+    UtcDateTime firstUtc{};  // the same instants in UTC: a clock change in a named zone makes
+    UtcDateTime lastUtc{};   // the local times' difference an hour off
     double metres = 0;
     std::optional<float> highestSpeed;  // km/h, of the points whose speed is a number
 
-    std::int64_t seconds() const { return (last - first).count(); }
+    std::int64_t seconds() const { return (lastUtc - firstUtc).count(); }
 };
 
 // Measures every track of a run from its written points, told in the run's order. Steps no one

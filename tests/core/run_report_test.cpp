@@ -328,6 +328,36 @@ TEST(Figures, AreTheSameBitForBitAtEveryThreadCount) {
     EXPECT_EQ(figuresOf(4), one);
 }
 
+TEST(Figures, MeasureATracksTimeOnItsUtcTimesAcrossAClockChange) {
+    using namespace std::chrono;
+    // Berlin's spring change: 01:59 to 03:01 on the clock is two minutes; the autumn change:
+    // 02:59 (first time) to 02:01 (second time) on the clock is also two minutes.
+    struct Case {
+        const char* name;
+        LocalDateTime firstLocal, lastLocal;
+        UtcDateTime firstUtc, lastUtc;
+    };
+    const local_days spring = local_days{year(2024) / 3 / 31};
+    const local_days autumn = local_days{year(2024) / 10 / 27};
+    const Case cases[] = {
+        {"spring", spring + 1h + 59min, spring + 3h + 1min, sys_days{year(2024) / 3 / 31} + 59min,
+         sys_days{year(2024) / 3 / 31} + 1h + 1min},
+        {"autumn", autumn + 2h + 59min, autumn + 2h + 1min, sys_days{year(2024) / 10 / 27} + 59min,
+         sys_days{year(2024) / 10 / 27} + 1h + 1min},
+    };
+    for (const Case& c : cases) {
+        TripFigures figures;
+        figures.trackStarted("t");
+        figures.pointWritten({"52.5", "13.4", c.firstLocal, c.firstUtc, std::nullopt, nullptr});
+        figures.pointWritten({"52.5", "13.4", c.lastLocal, c.lastUtc, std::nullopt, nullptr});
+        EXPECT_EQ(figures.tracks().at(0).seconds(), 120) << c.name;
+        EXPECT_EQ(figures.seconds(), 120) << c.name;
+        // What the report shows as the track's start and end stays the clock's.
+        EXPECT_EQ(figures.tracks().at(0).first, c.firstLocal) << c.name;
+        EXPECT_EQ(figures.tracks().at(0).last, c.lastLocal) << c.name;
+    }
+}
+
 TEST(ShownText, KeepsValidUtf8AndShowsEveryOtherByteAsHex) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"plain, text\tand tab", "plain, text\tand tab"},
