@@ -26,18 +26,13 @@ bool interrupted(const Console& console) {
     return console.interrupted != nullptr && console.interrupted->load() != 0;
 }
 
-// Identifies a target however it is spelled, so that two sources cannot write one file.
-fs::path identity(const fs::path& target) {
-    std::error_code error;
-    fs::path path = fs::weakly_canonical(target, error);
-    return error ? fs::absolute(target, error).lexically_normal() : path;
-}
-
 // Returns why `run` must not start, or an empty text. A target that is the source itself or
 // a folder is left to the run, which refuses it with its own reason.
 std::string refusal(const PlannedRun& run, bool force, const std::set<fs::path>& written) {
     if (run.paths.targetIsStandardOutput || namesOwnDescriptor(run.paths.target)) return {};
-    if (written.count(identity(run.paths.target)) != 0) {
+    // Where the target leads identifies it however it is spelled, so that two sources cannot
+    // write one file.
+    if (written.count(run.targetLeadsTo) != 0) {
         return "目的檔" + cornerQuoted(run.targetName) + "已由這次的另一個來源檔寫出，不再覆寫";
     }
     // Only a regular file, reached through any links, is overwritten: a device or FIFO is
@@ -149,8 +144,7 @@ class SideBySideRuns {
     const std::vector<PlannedRun>& runs_;
     const bool live_;
     const int count_;
-    std::vector<fs::path> identities_;  // of each target but standard output
-    std::vector<int> waitsFor_;         // the earlier run with the same target, or -1
+    std::vector<int> waitsFor_;  // the earlier run with the same target, or -1
     std::vector<Result> results_;
     std::set<fs::path> written_;
     std::mutex lock_;  // guards results_, written_, next_ and working_
@@ -178,15 +172,14 @@ SideBySideRuns::SideBySideRuns(const CommandLine& line, const Console& console,
       runs_(runs),
       live_(console.errIsTerminal && !line.quiet),
       count_(static_cast<int>(runs.size())),
-      identities_(runs.size()),
       waitsFor_(runs.size(), -1),
       results_(runs.size()),
       sharedLine_(console.err, lineLock_) {
     for (int i = 0; i < count_; ++i) {
         if (runs[i].paths.targetIsStandardOutput) continue;
-        identities_[i] = identity(runs[i].paths.target);
         for (int j = i - 1; j >= 0; --j) {
-            if (!runs[j].paths.targetIsStandardOutput && identities_[j] == identities_[i]) {
+            if (!runs[j].paths.targetIsStandardOutput &&
+                runs[j].targetLeadsTo == runs[i].targetLeadsTo) {
                 waitsFor_[i] = j;
                 break;
             }
@@ -246,7 +239,7 @@ void SideBySideRuns::convertOne(int i, std::unique_lock<std::mutex>& held, std::
         result.stopped = end.stopped;
         if (end.finished && !planned.paths.targetIsStandardOutput) {
             held.lock();
-            written_.insert(identities_[i]);
+            written_.insert(planned.targetLeadsTo);
             held.unlock();
         }
     }
@@ -322,7 +315,7 @@ int convertAll(const CommandLine& line, const Console& console) {
         const FileEnd end =
             convertFile(run, planned, witness, progress, line, console, console.err);
         if (end.finished && !planned.paths.targetIsStandardOutput) {
-            written.insert(identity(planned.paths.target));
+            written.insert(planned.targetLeadsTo);
         }
         if (end.failed) ++failed;
         if (end.stopped) return kInterrupted;
