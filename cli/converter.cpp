@@ -42,11 +42,13 @@ bool interrupted(const Console& console) {
 
 // Returns why `run` must not start, or an empty text. A target that is the source itself or
 // a folder is left to the run, which refuses it with its own reason.
-std::string refusal(const PlannedRun& run, bool force, const std::set<fs::path>& written) {
+// Where the target leads identifies it however it is spelled, so that two sources cannot
+// write one file. Looked up as the run starts and again once it wrote the target, which a
+// link to no file leads to only then.
+std::string refusal(const PlannedRun& run, bool force, const std::set<fs::path>& written,
+                    PathLeads& leads) {
     if (run.paths.targetIsStandardOutput || namesOwnDescriptor(run.paths.target)) return {};
-    // Where the target leads identifies it however it is spelled, so that two sources cannot
-    // write one file.
-    if (written.count(run.targetLeadsTo) != 0) {
+    if (written.count(leads.of(run.paths.target)) != 0) {
         return "目的檔" + cornerQuoted(run.targetName) + "已由這次的另一個來源檔寫出，不再覆寫";
     }
     // Only a regular file, reached through any links, is overwritten: a device or FIFO is
@@ -161,7 +163,8 @@ class SideBySideRuns {
     std::vector<int> waitsFor_;  // the earlier run with the same target, or -1
     std::vector<Result> results_;
     std::set<fs::path> written_;
-    std::mutex lock_;  // guards results_, written_, next_ and working_
+    PathLeads leads_;
+    std::mutex lock_;  // guards results_, written_, leads_, next_ and working_
     std::condition_variable changed_;
     std::mutex lineLock_;  // guards the terminal's line
     SharedLineBuffer sharedLine_;
@@ -227,7 +230,7 @@ void SideBySideRuns::convertOne(int i, std::unique_lock<std::mutex>& held, std::
     Result& result = results_[i];
     RunWitness witness(planned, line_.force, console_.out, console_.outFile);
     const std::string reason =
-        interrupted(console_) ? std::string() : refusal(planned, line_.force, written_);
+        interrupted(console_) ? std::string() : refusal(planned, line_.force, written_, leads_);
     held.unlock();
 
     if (interrupted(console_)) {
@@ -253,7 +256,7 @@ void SideBySideRuns::convertOne(int i, std::unique_lock<std::mutex>& held, std::
         result.stopped = end.stopped;
         if (end.finished && !planned.paths.targetIsStandardOutput) {
             held.lock();
-            written_.insert(planned.targetLeadsTo);
+            written_.insert(leads_.of(planned.paths.target));
             held.unlock();
         }
     }
@@ -301,6 +304,7 @@ int convertAll(const CommandLine& line, const Console& console) {
     const std::vector<PlannedRun> runs = planRuns(line);
     const int count = static_cast<int>(runs.size());
     std::set<fs::path> written;
+    PathLeads leads;
     int failed = 0;
     if (const std::string clash = sourceClash(runs); !clash.empty()) {
         reportError(console.err, clash);
@@ -312,7 +316,8 @@ int convertAll(const CommandLine& line, const Console& console) {
     for (int i = 0; i < count; ++i) {
         if (interrupted(console)) return kInterrupted;
         const PlannedRun& planned = runs[i];
-        if (const std::string reason = refusal(planned, line.force, written); !reason.empty()) {
+        if (const std::string reason = refusal(planned, line.force, written, leads);
+            !reason.empty()) {
             reportError(console.err, reason);
             ++failed;
             continue;
@@ -330,7 +335,7 @@ int convertAll(const CommandLine& line, const Console& console) {
         const FileEnd end =
             convertFile(run, planned, witness, progress, line, console, console.err);
         if (end.finished && !planned.paths.targetIsStandardOutput) {
-            written.insert(planned.targetLeadsTo);
+            written.insert(leads.of(planned.paths.target));
         }
         if (end.failed) ++failed;
         if (end.stopped) return kInterrupted;

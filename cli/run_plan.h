@@ -15,8 +15,8 @@ struct PlannedRun {
     RunPaths paths;
     std::string sourceName;  // the path as given, or 標準輸入
     std::string targetName;  // the path written to, or 標準輸出
-    // Where the target leads (see PathLeads), which tells two spellings of one target apart;
-    // empty for standard output.
+    // Where the target leads as the runs are planned (see PathLeads), which tells two
+    // spellings of one target apart; empty for standard output.
     std::filesystem::path targetLeadsTo;
     // Where the run's report goes, with --report or --reports.
     bool reported = false;
