@@ -1,5 +1,9 @@
 #include "cli/converter.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -22,22 +26,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Many runs one after another each take and free the same buffers: kept by the allocator
+// instead of given back to the system and faulted in anew, they cost a small file a fifth
+// less. The peak stays that of the largest run.
+void keepFreedMemoryForTheNextRun() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
 bool interrupted(const Console& console) {
     return console.interrupted != nullptr && console.interrupted->load() != 0;
 }
 
-// Identifies a target however it is spelled, so that two sources cannot write one file.
-fs::path identity(const fs::path& target) {
-    std::error_code error;
-    fs::path path = fs::weakly_canonical(target, error);
-    return error ? fs::absolute(target, error).lexically_normal() : path;
-}
-
 // Returns why `run` must not start, or an empty text. A target that is the source itself or
 // a folder is left to the run, which refuses it with its own reason.
-std::string refusal(const PlannedRun& run, bool force, const std::set<fs::path>& written) {
+// Where the target leads identifies it however it is spelled, so that two sources cannot
+// write one file. Looked up as the run starts and again once it wrote the target, which a
+// link to no file leads to only then.
+std::string refusal(const PlannedRun& run, bool force, const std::set<fs::path>& written,
+                    PathLeads& leads) {
     if (run.paths.targetIsStandardOutput || namesOwnDescriptor(run.paths.target)) return {};
-    if (written.count(identity(run.paths.target)) != 0) {
+    if (written.count(leads.of(run.paths.target)) != 0) {
         return "目的檔" + cornerQuoted(run.targetName) + "已由這次的另一個來源檔寫出，不再覆寫";
     }
     // Only a regular file, reached through any links, is overwritten: a device or FIFO is
@@ -149,11 +160,11 @@ class SideBySideRuns {
     const std::vector<PlannedRun>& runs_;
     const LiveLine liveLine_;
     const int count_;
-    std::vector<fs::path> identities_;  // of each target but standard output
-    std::vector<int> waitsFor_;         // the earlier run with the same target, or -1
+    std::vector<int> waitsFor_;  // the earlier run with the same target, or -1
     std::vector<Result> results_;
     std::set<fs::path> written_;
-    std::mutex lock_;  // guards results_, written_, next_ and working_
+    PathLeads leads_;
+    std::mutex lock_;  // guards results_, written_, leads_, next_ and working_
     std::condition_variable changed_;
     std::mutex lineLock_;  // guards the terminal's line
     SharedLineBuffer sharedLine_;
@@ -178,15 +189,14 @@ SideBySideRuns::SideBySideRuns(const CommandLine& line, const Console& console,
       runs_(runs),
       liveLine_(liveLineFor(console.errIsTerminal, console.errTakesEscapes, line.quiet)),
       count_(static_cast<int>(runs.size())),
-      identities_(runs.size()),
       waitsFor_(runs.size(), -1),
       results_(runs.size()),
       sharedLine_(console.err, lineLock_) {
     for (int i = 0; i < count_; ++i) {
         if (runs[i].paths.targetIsStandardOutput) continue;
-        identities_[i] = identity(runs[i].paths.target);
         for (int j = i - 1; j >= 0; --j) {
-            if (!runs[j].paths.targetIsStandardOutput && identities_[j] == identities_[i]) {
+            if (!runs[j].paths.targetIsStandardOutput &&
+                runs[j].targetLeadsTo == runs[i].targetLeadsTo) {
                 waitsFor_[i] = j;
                 break;
             }
@@ -220,7 +230,7 @@ void SideBySideRuns::convertOne(int i, std::unique_lock<std::mutex>& held, std::
     Result& result = results_[i];
     RunWitness witness(planned, line_.force, console_.out, console_.outFile);
     const std::string reason =
-        interrupted(console_) ? std::string() : refusal(planned, line_.force, written_);
+        interrupted(console_) ? std::string() : refusal(planned, line_.force, written_, leads_);
     held.unlock();
 
     if (interrupted(console_)) {
@@ -246,7 +256,7 @@ void SideBySideRuns::convertOne(int i, std::unique_lock<std::mutex>& held, std::
         result.stopped = end.stopped;
         if (end.finished && !planned.paths.targetIsStandardOutput) {
             held.lock();
-            written_.insert(identities_[i]);
+            written_.insert(leads_.of(planned.paths.target));
             held.unlock();
         }
     }
@@ -317,17 +327,20 @@ int convertAll(const CommandLine& line, const Console& console) {
     const std::vector<PlannedRun> runs = planRuns(line);
     const int count = static_cast<int>(runs.size());
     std::set<fs::path> written;
+    PathLeads leads;
     int failed = 0;
     if (const std::string clash = sourceClash(runs); !clash.empty()) {
         reportError(console.err, clash);
         return kUsageError;
     }
 
+    if (count > 1) keepFreedMemoryForTheNextRun();
     if (line.jobs > 1 && count > 1) return SideBySideRuns(line, console, runs).convertAll();
     for (int i = 0; i < count; ++i) {
         if (interrupted(console)) return kInterrupted;
         const PlannedRun& planned = runs[i];
-        if (const std::string reason = refusal(planned, line.force, written); !reason.empty()) {
+        if (const std::string reason = refusal(planned, line.force, written, leads);
+            !reason.empty()) {
             reportError(console.err, reason);
             ++failed;
             continue;
@@ -345,7 +358,7 @@ int convertAll(const CommandLine& line, const Console& console) {
         const FileEnd end =
             convertFile(run, planned, witness, progress, line, console, console.err);
         if (end.finished && !planned.paths.targetIsStandardOutput) {
-            written.insert(identity(planned.paths.target));
+            written.insert(leads.of(planned.paths.target));
         }
         if (end.failed) ++failed;
         if (end.stopped) return kInterrupted;

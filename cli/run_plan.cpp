@@ -23,8 +23,37 @@ std::filesystem::path reportBeside(const std::filesystem::path& target) {
     return report;
 }
 
+std::filesystem::path whereItLeads(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path led = std::filesystem::weakly_canonical(path, error);
+    return error ? std::filesystem::absolute(path, error).lexically_normal() : led;
+}
+
+std::filesystem::path PathLeads::of(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    const fs::path name = path.filename();
+    if (name.empty() || name == "." || name == "..") return whereItLeads(path);
+    // Only the last name can be a link the folder's lookup does not follow.
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (fs::is_symlink(status) || (error && status.type() != fs::file_type::not_found)) {
+        return whereItLeads(path);
+    }
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    auto found = folders_.find(folder);
+    if (found == folders_.end()) {
+        fs::path led = fs::weakly_canonical(folder, error);
+        // Empty: the folder is followed whole with each name, as it would be alone.
+        if (error) led.clear();
+        found = folders_.emplace(folder, std::move(led)).first;
+    }
+    if (found->second.empty()) return whereItLeads(path);
+    return found->second / name;
+}
+
 std::vector<PlannedRun> planRuns(const CommandLine& line) {
     std::vector<PlannedRun> runs;
+    PathLeads leads;
     for (const std::string& source : line.sources) {
         PlannedRun run;
         run.paths.source = pathFromUtf8(source);
@@ -38,6 +67,7 @@ std::vector<PlannedRun> planRuns(const CommandLine& line) {
         } else {
             run.paths.target = defaultTarget(run.paths.source, line.directory);
         }
+        if (!run.paths.targetIsStandardOutput) run.targetLeadsTo = leads.of(run.paths.target);
         run.sourceName = run.paths.sourceIsStandardInput ? kStandardInputName : source;
         run.targetName =
             run.paths.targetIsStandardOutput ? kStandardOutputName : utf8Text(run.paths.target);
@@ -61,18 +91,12 @@ std::vector<PlannedRun> planRuns(const CommandLine& line) {
 namespace {
 namespace fs = std::filesystem;
 
-// Where a path leads, links followed as far as they lead, for one that may not exist yet.
-fs::path whereItLeads(const fs::path& path) {
-    std::error_code error;
-    fs::path led = fs::weakly_canonical(path, error);
-    return error ? fs::absolute(path, error).lexically_normal() : led;
-}
-
 // The sources of a run, by the file each names and by where its path leads, each with the
 // runs that read it: every output is looked at once, however many sources there are.
 class SourceIndex {
   public:
     explicit SourceIndex(const std::vector<PlannedRun>& runs) {
+        PathLeads leads;
         for (std::size_t i = 0; i < runs.size(); ++i) {
             if (runs[i].paths.sourceIsStandardInput) continue;
             // Only a regular file is harmed by a write: a terminal or a pipe may well be read
@@ -81,20 +105,20 @@ class SourceIndex {
             const bool regular = fs::is_regular_file(fs::status(runs[i].paths.source, error));
             const auto identity = regular ? identityOf(runs[i].paths.source) : std::nullopt;
             if (identity) byIdentity_[*identity].push_back(i);
-            byPath_[whereItLeads(runs[i].paths.source)].push_back(i);
+            byPath_[leads.of(runs[i].paths.source)].push_back(i);
         }
     }
 
     // Returns a run other than `writer` whose source writing `output` would write, if any.
     // Standard output is the file it is, where the system names it so (/dev/stdout).
     std::optional<std::size_t> readerOf(bool isStandardOutput, const fs::path& output,
-                                        std::size_t writer) const {
+                                        const fs::path& ledTo, std::size_t writer) const {
         const fs::path written = isStandardOutput ? fs::path("/dev/stdout") : output;
         if (const auto identity = identityOf(written)) {
             if (auto reader = other(byIdentity_, *identity, writer)) return reader;
         }
         if (isStandardOutput) return std::nullopt;
-        return other(byPath_, whereItLeads(written), writer);
+        return other(byPath_, ledTo, writer);
     }
 
   private:
@@ -118,18 +142,22 @@ class SourceIndex {
 
 std::string sourceClash(const std::vector<PlannedRun>& runs) {
     const SourceIndex sources(runs);
+    PathLeads reports;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const PlannedRun& writer = runs[i];
         const auto tail = [&](std::size_t reader) {
             return "就是來源檔" + cornerQuoted(runs[reader].sourceName) +
                    "，來源檔不會被覆寫；沒有轉換任何檔案";
         };
-        if (const auto reader =
-                sources.readerOf(writer.paths.targetIsStandardOutput, writer.paths.target, i)) {
+        if (const auto reader = sources.readerOf(writer.paths.targetIsStandardOutput,
+                                                 writer.paths.target, writer.targetLeadsTo, i)) {
             return "目的檔" + cornerQuoted(writer.targetName) + tail(*reader);
         }
         if (!writer.reported) continue;
-        if (const auto reader = sources.readerOf(writer.reportIsStandardOutput, writer.report, i)) {
+        const fs::path reportLeadsTo =
+            writer.reportIsStandardOutput ? fs::path() : reports.of(writer.report);
+        if (const auto reader =
+                sources.readerOf(writer.reportIsStandardOutput, writer.report, reportLeadsTo, i)) {
             return "報告檔" + cornerQuoted(writer.reportName) + tail(*reader);
         }
     }

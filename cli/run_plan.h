@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,30 @@ struct PlannedRun {
     RunPaths paths;
     std::string sourceName;  // the path as given, or 標準輸入
     std::string targetName;  // the path written to, or 標準輸出
+    // Where the target leads as the runs are planned (see PathLeads), which tells two
+    // spellings of one target apart; empty for standard output.
+    std::filesystem::path targetLeadsTo;
     // Where the run's report goes, with --report or --reports.
     bool reported = false;
     bool reportIsStandardOutput = false;
     std::filesystem::path report;
     std::string reportName;  // the path written to, or 標準輸出
 };
+
+// Where paths lead, their links followed as far as they lead, for paths that may not exist
+// yet: made absolute and free of links, "." and "..". Each folder is looked up once however
+// many of its names are asked for, each name by one look at it; a name that is a link, or a
+// folder that cannot be looked up, is followed whole.
+class PathLeads {
+  public:
+    std::filesystem::path of(const std::filesystem::path& path);
+
+  private:
+    std::map<std::filesystem::path, std::filesystem::path> folders_;  // as spelled, where led
+};
+
+// Where `path` leads, followed whole: what PathLeads::of() gives.
+std::filesystem::path whereItLeads(const std::filesystem::path& path);
 
 // Returns the report beside a target: "log.gpx" -> "log.report.csv".
 std::filesystem::path reportBeside(const std::filesystem::path& target);

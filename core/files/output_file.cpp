@@ -18,7 +18,8 @@ namespace {
 constexpr std::size_t kBufferSize = 1 << 18;
 
 // Reservations start at the first size and double up to the largest, which is the most a
-// file holds past its bytes while it is written.
+// file holds past its bytes while it is written. They begin once a file holds the first
+// size: one that stays smaller gains less than the reservation and its giving back cost.
 constexpr std::uint64_t kFirstReservation = 1 << 20;
 constexpr std::uint64_t kLargestReservation = 1 << 26;
 }  // namespace
@@ -42,7 +43,12 @@ void FileStreamBuffer::closeWakeable() {
 }
 
 bool FileStreamBuffer::writeOut(const char* bytes, std::size_t size) {
-    if (reserveStep_ != 0 && written_ + size > reserved_) {
+    if (reserveStep_ != 0 && written_ >= kFirstReservation && !fileSystemAsked_) {
+        fileSystemAsked_ = true;
+        if (!growsFasterReserved(file_)) reserveStep_ = 0;
+    }
+    if (reserveStep_ != 0 && written_ >= kFirstReservation && written_ + size > reserved_) {
+        reserved_ = std::max(reserved_, written_);
         const std::uint64_t length =
             std::max<std::uint64_t>(reserveStep_, written_ + size - reserved_);
         const bool reservedAll = reserveSpace(file_, reserved_, length);
@@ -63,6 +69,16 @@ bool FileStreamBuffer::writeOut(const char* bytes, std::size_t size) {
 }
 
 void FileStreamBuffer::reserveAhead() { reserveStep_ = kFirstReservation; }
+
+void FileStreamBuffer::reserveAheadWhereFaster() {
+    reserveAhead();
+    fileSystemAsked_ = false;
+}
+
+bool FileStreamBuffer::flushLast() {
+    reserveStep_ = 0;
+    return flush();
+}
 
 void FileStreamBuffer::releaseReserved() {
     // After a failed write the file may hold more than was counted: it is not cut.
@@ -118,7 +134,7 @@ int FileStreamBuffer::sync() {
 }
 
 bool FileStreamBuffer::close(bool ownsFile) {
-    bool ok = sync() == 0;
+    bool ok = flushLast();
     releaseReserved();
     closeWakeable();
     if (ownsFile && file_ != nullptr) {
@@ -197,7 +213,7 @@ bool OutputFile::open() {
         if (!(special ? openInPlace(destination_) : openTemporary())) return false;
     }
     buffer_ = std::make_unique<FileStreamBuffer>(file_);
-    if (temporary_ && growsFasterReserved(file_)) buffer_->reserveAhead();
+    if (temporary_) buffer_->reserveAheadWhereFaster();
     stream_ = std::make_unique<std::ostream>(buffer_.get());
     return true;
 }
@@ -240,7 +256,7 @@ bool OutputFile::openTemporary() {
 }
 
 bool OutputFile::closeFile(bool toDisk) {
-    bool ok = buffer_ ? buffer_->flush() : true;
+    bool ok = buffer_ ? buffer_->flushLast() : true;
     if (buffer_) buffer_->releaseReserved();
     if (ok && toDisk) {
         if (const std::error_code error = flushToDisk(file_)) {
@@ -265,7 +281,7 @@ CommitResult OutputFile::finishWriting() {
     }
     // Only a replaced file is worth the flush: a new target can be converted again.
     replacing_ = mayReplace_ && isRegularFile(destination_);
-    bool ok = good && buffer_->flush();
+    bool ok = good && buffer_->flushLast();
     buffer_->releaseReserved();
     if (ok && replacing_) {
         folder_.keepAttributesOf(file_, destination_.filename());

@@ -23,17 +23,28 @@ class FileStreamBuffer : public std::streambuf {
 
     // Hands everything buffered to the file; false when any write so far failed.
     bool flush() { return sync() == 0; }
+    // Hands everything buffered to the file as its last write, which reserves nothing: the
+    // file system places a file written in one go at once, and a reservation would only be
+    // given back. False when any write so far failed.
+    bool flushLast();
     // Flushes and, when owned, closes the file; false when any write or the close failed.
     // The file is closed whatever happened before.
     bool close(bool ownsFile);
-    // Reserves the file's blocks ahead of the writes, in growing steps: on file systems that
-    // place each new block as it is written, filling blocks placed at once costs less. For a
-    // regular file this buffer writes from its start; releaseReserved() gives back the rest.
+    // Reserves the file's blocks ahead of the writes, in growing steps once the file holds
+    // 1 MiB: on file systems that place each new block as it is written, filling blocks
+    // placed at once costs less. For a regular file this buffer writes from its start;
+    // releaseReserved() gives back the rest.
     void reserveAhead();
+    // Like reserveAhead(), on a file system where that is faster, which is asked only when a
+    // file grows to its first reservation.
+    void reserveAheadWhereFaster();
     // Gives back the blocks reserved past the bytes written, before the file is closed.
     void releaseReserved();
     // Returns the system's error of the first write, flush or close that failed.
     std::error_code error() const { return error_; }
+    // How many bytes from the file's start were asked to be reserved so far, given back or
+    // not.
+    std::uint64_t reservedSoFar() const { return reserved_; }
 
   protected:
     int_type overflow(int_type ch) override;
@@ -48,6 +59,7 @@ class FileStreamBuffer : public std::streambuf {
     std::uint64_t written_ = 0;
     std::uint64_t reserved_ = 0;     // bytes from the file's start that may be reserved
     std::uint64_t reserveStep_ = 0;  // 0: not reserving
+    bool fileSystemAsked_ = true;    // false: whether reserving pays is still to be asked
     int wakeable_ = -1;              // the descriptor written through instead, when not -1
 
     void closeWakeable();

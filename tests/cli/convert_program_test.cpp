@@ -257,6 +257,24 @@ TEST_F(ConvertProgramTest, NeverWritesOneTargetFromTwoSourcesEvenWhenForced) {
     EXPECT_EQ(readFile(folder / "in/log.gpx"), referenceGpx());
 }
 
+#ifndef _WIN32
+// A link to no file leads to the file it makes only once that is written: the next source's
+// target, that file by its own name, is still the one written already.
+TEST_F(ConvertProgramTest, NeverWritesOneTargetFromTwoSourcesThroughALinkToNoFile) {
+    placeLog("in/log.csv");
+    placeLog("out/log.csv");
+    fs::create_symlink("../out/log.gpx", folder / "in/log.gpx");
+
+    const ProgramResult result = convert({"-f", "-j", "1", "in/log.csv", "out/log.csv"});
+
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_NE(result.err.find("「out/log.gpx」已由這次的另一個來源檔寫出"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(readFile(folder / "out/log.gpx"), referenceGpx());
+    EXPECT_TRUE(fs::is_symlink(folder / "in/log.gpx"));
+}
+#endif
+
 TEST_F(ConvertProgramTest, SideBySideGivesTheFilesAndMessagesOfOneAtATime) {
     // Sources that fail in every way, two that share a target, standard input, and enough
     // good ones to keep every thread busy, converted once a file at a time and once side by

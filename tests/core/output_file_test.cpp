@@ -87,11 +87,55 @@ TEST(FileStreamBuffer, ReservingAheadWritesTheSameBytesAndGivesBackTheRest) {
         }
     }
     ASSERT_TRUE(out.good());
+    // Asked for at least once; where the system refuses it, the writes go on unreserved.
+    EXPECT_GT(buffer.reservedSoFar(), 0u);
     const bool reserved = bytesHeld(path) > static_cast<std::int64_t>(text.size()) + (1 << 20);
     EXPECT_TRUE(buffer.close(true));
     EXPECT_EQ(readFile(path), text);
     if (reserved) {
         EXPECT_TRUE(holdsNoReservedRest(path, text.size())) << bytesHeld(path) << " bytes held";
+    }
+}
+
+// A file that stays under the first reservation, and the last write of a larger one, would
+// only give back what they reserved.
+TEST(FileStreamBuffer, ReservesNothingForASmallFileOrTheLastWrite) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::size_t piece;        // bytes a write
+        std::size_t flushedUpTo;  // a flush after each piece that ends here or before
+        bool reserves;
+    };
+    const Case cases[] = {
+        {"小檔一次寫出", 200000, 200000, 0, false},
+        {"小檔分次寫出", (1 << 20) - 1, 100000, 1 << 20, false},
+        {"大檔一次寫出", 3 << 20, 3 << 20, 0, false},
+        {"大檔最後一次寫出的部分", 1300000, 100000, 1100000, false},
+        {"大檔分次寫出", 3 << 20, 300000, 3 << 20, true},
+    };
+    const std::string text = reservedText();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        const fs::path path = folder / "小.gpx";
+        std::FILE* file = createNewFile(path);
+        ASSERT_NE(file, nullptr);
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        FileStreamBuffer buffer(file);
+        buffer.reserveAhead();
+        std::ostream out(&buffer);
+        for (std::size_t at = 0; at < c.size; at += c.piece) {
+            const std::size_t size = std::min(c.piece, c.size - at);
+            out.write(text.data() + at, static_cast<std::streamsize>(size));
+            if (at + size <= c.flushedUpTo) {
+                ASSERT_TRUE(buffer.flush());
+            }
+        }
+        ASSERT_TRUE(buffer.flushLast());
+        EXPECT_EQ(buffer.reservedSoFar() > 0, c.reserves) << buffer.reservedSoFar();
+        EXPECT_TRUE(buffer.close(true));
+        EXPECT_EQ(readFile(path), text.substr(0, c.size));
     }
 }
 
