@@ -28,7 +28,7 @@
   const queuedNote = $('drop-queue');
 
   let chosen = [];
-  let runs = [];  // waiting: {id, file, settings, view, handle, note}
+  let runs = [];  // waiting: {id, file, settings, view, handle, note, gpx}
   let running = null;
   let group = null;  // the results of the conversion under way, from 開始轉換 to its end
   let groupSettings = null;
@@ -86,6 +86,35 @@
     });
   }
 
+  // The GPX of one run as the worker sends it, made into a Blob once 16 MB of it is in and at
+  // the end, each buffer handed back for the worker's next bytes. A Blob costs the browser less
+  // the more it holds: 96 MB took 400 ms as Blobs of 1 MB, 110-150 ms of 32 MB, whatever
+  // their parts.
+  const gpxBlobBytes = 16 << 20;
+  function gpxParts() {
+    const blobs = [];
+    let held = [];
+    let heldBytes = 0;
+    const makeBlob = () => {
+      if (held.length === 0) return;
+      blobs.push(new Blob(held.map(({bytes, size}) => new Uint8Array(bytes, 0, size))));
+      for (const {bytes} of held) worker.postMessage({type: 'buffer', bytes}, [bytes]);
+      held = [];
+      heldBytes = 0;
+    };
+    return {
+      add(bytes, size) {
+        held.push({bytes, size});
+        heldBytes += size;
+        if (heldBytes >= gpxBlobBytes) makeBlob();
+      },
+      blob() {
+        makeBlob();
+        return new Blob(blobs, {type: 'application/gpx+xml'});
+      },
+    };
+  }
+
   const handlers = {
     ready({defaults, zones}) {
       const caption = `GPS資料轉檔 for QX-318K  Version ${defaults.version}`;
@@ -114,14 +143,17 @@
           (error) => worker.postMessage(
               {type: 'slice', id, start, error: {name: error?.name, message: error?.message}}));
     },
+    gpx({id, bytes, size}) {
+      if (running && running.id === id) running.gpx.add(bytes, size);
+    },
     answer({id, value}) {
       questions.get(id)(value);
       questions.delete(id);
     },
-    done({id, blob, report, result, names, wasmMemory}) {
+    done({id, report, result, names, wasmMemory}) {
       const run = finishRun(id);
       run.view.root.dataset.wasmMemory = String(wasmMemory);
-      showDone(run, blob, result, names.gpx);
+      showDone(run, run.handle ? undefined : run.gpx.blob(), result, names.gpx);
       showPassedOver(run, report, result, names.report);
       status.textContent = '轉換完成!!!';
       next();
@@ -149,7 +181,7 @@
     const run = running;
     running = null;
     points.textContent = '';
-    return run && run.id === id ? run : {view: newView('')};
+    return run && run.id === id ? run : {view: newView(''), gpx: gpxParts()};
   }
 
   function setStatus(view, kind, text) {
@@ -352,6 +384,7 @@
       return;
     }
     running = run;
+    running.gpx = gpxParts();
     progress.value = 0;
     status.textContent = `正在讀取 ${run.file.name}`;
     worker.postMessage({type: 'convert', id: run.id, file: run.file, settings: run.settings,
