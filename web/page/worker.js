@@ -116,7 +116,9 @@ function sliceRead({id, start, bytes, error}) {
 }
 
 // Returns {next()}, which gives the read of the next slice of run id's log of `total` bytes, or
-// null after the last. Two slices are read ahead, so that the core seldom waits for the disk.
+// null after the last. Three slices are read ahead, so that the core seldom waits for the disk
+// or for the page's thread, which also makes the GPX's Blobs (with two it waited a third of
+// the run).
 // The first slice is 256 KB and each next one twice the one before, up to `sliceBytes`: the
 // core starts on the first while the page reads on (a first slice of 4 MB kept it waiting
 // 23-31 ms, one of 256 KB 4-8 ms).
@@ -125,7 +127,7 @@ function sliceReader(id, total, sliceBytes) {
   let requested = 0;
   let size = Math.min(sliceBytes, 1 << 18);
   const readAhead = () => {
-    while (pending.length < 2 && requested < total) {
+    while (pending.length < 3 && requested < total) {
       const end = Math.min(requested + size, total);
       size = Math.min(size * 2, sliceBytes);
       const reading = readSlice(id, requested, end);
