@@ -3,18 +3,21 @@
 // press of 開始轉換 until the first slice's progress, the slices, the last slice until the
 // worker's result reaches the page (the finish, the report, the Blobs), and the result shown
 // (the table and the picture), each the median of the runs; then where one profiled run's
-// worker spent its time (WebAssembly, its JS, garbage collection, waiting).
-// Usage: node bench/web/phases.mjs [NATIVE_BUILD [ROWS [RUNS]]]   (defaults: build/release 1000000 5)
-// QXGPX_WEB_BUILD names another web build, such as one from before a change.
+// worker and the page's thread spent their time (WebAssembly, JS, garbage collection, idle).
+// Usage: node bench/web/phases.mjs [NATIVE_BUILD [ROWS [RUNS [WEB_BUILD...]]]]
+//   (defaults: build/release 1000000 5 build/web/web); several web builds (one from before a
+//   change, say, copied elsewhere) are run in turn, run by run, in one session.
 import {spawnSync} from 'node:child_process';
-import {rmSync} from 'node:fs';
+import {createReadStream, existsSync, rmSync} from 'node:fs';
+import {createServer} from 'node:http';
 import {loadavg} from 'node:os';
-import {join, resolve} from 'node:path';
+import {extname, join, resolve} from 'node:path';
 
-const [nativeArg = 'build/release', rowsArg = '1000000', runsArg = '5'] = process.argv.slice(2);
+const [nativeArg = 'build/release', rowsArg = '1000000', runsArg = '5', ...buildArgs] = process.argv.slice(2);
 process.env.QXGPX_NATIVE_BUILD = resolve(nativeArg);
 const support = await import('../../tests/web/support.mjs');
-const {dropFiles, launchBrowser, serveDist, temporaryFolder} = support;
+const {dropFiles, launchBrowser, temporaryFolder} = support;
+const builds = buildArgs.length > 0 ? buildArgs.map((build) => resolve(build)) : [support.webBuild];
 const rows = Number(rowsArg);
 const runs = Number(runsArg);
 const work = temporaryFolder('qxgpx-phases-');
@@ -109,47 +112,81 @@ function selfTime(profile) {
   return [...kinds].sort((a, b) => b[1] - a[1]).slice(0, 12);
 }
 
+// Serves one build's dist/ on a free port of 127.0.0.1.
+async function serve(build) {
+  const dist = join(build, 'dist');
+  const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+  const server = createServer((request, response) => {
+    const name = new URL(request.url, 'http://x').pathname.replace(/^\/+/, '') || 'index.html';
+    const file = join(dist, name);
+    if (!file.startsWith(dist) || !existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {'Content-Type': types[extname(file)] || 'text/css'});
+    createReadStream(file).pipe(response);
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()};
+}
+
 const browser = await launchBrowser();
-const server = await serveDist();
+const pages = [];
 const fmt = (seconds) => `${(seconds * 1000).toFixed(0)} ms`;
 try {
-  const context = await browser.createBrowserContext();
-  // A run first, untimed, so that the browser has the module compiled, as for a page opened again.
-  let {page} = await openReady(context, server.url);
-  await runPage(page);
-  const pageRuns = [];
+  for (const build of builds) {
+    const server = await serve(build);
+    const context = await browser.createBrowserContext();
+    // A run first, untimed, so that the browser has the module compiled, as for a page opened again.
+    const {page} = await openReady(context, server.url);
+    await runPage(page);
+    pages.push({build, server, context, page, runs: []});
+  }
   const native = [];
+  const loads = [loadavg()[0]];
   for (let i = 0; i < runs; ++i) {
     native.push(timeNative());
-    await page.close();
-    const opened = await openReady(context, server.url);
-    page = opened.page;
-    pageRuns.push({...(await runPage(page)), start: opened.start});
+    for (const tab of pages) {
+      await tab.page.close();
+      const opened = await openReady(tab.context, tab.server.url);
+      tab.page = opened.page;
+      tab.runs.push({...(await runPage(tab.page)), start: opened.start});
+    }
+    loads.push(loadavg()[0]);
   }
   const nativeSeconds = median(native);
-  console.log(`${rows.toLocaleString('en')} rows, median of ${runs}; load ${loadavg().map((x) => x.toFixed(1)).join(' ')}`);
+  console.log(`${rows.toLocaleString('en')} rows, median of ${runs}, the builds in turn; ` +
+              `load (1 min) ${Math.min(...loads).toFixed(1)}-${Math.max(...loads).toFixed(1)}`);
   console.log(`qxgpx-convert -f -j 1: ${fmt(nativeSeconds)}`);
   const keys = ['start', 'whole', 'firstSlice', 'slices', 'finish', 'shown', 'picture'];
-  console.log(keys.map((key) => `${key} ${fmt(median(pageRuns.map((r) => r[key])))}`).join(', '));
-  console.log(`the page, press to save link: ${(median(pageRuns.map((r) => r.whole)) / nativeSeconds).toFixed(2)}× qxgpx-convert -j 1`);
-  await page.close();
-  const opened = await openReady(context, server.url);
-  await dropFiles(opened.page, [log]);
-  const [worker] = opened.page.workers();
-  const threads = {'the worker': worker.client, "the page's thread": await opened.page.createCDPSession()};
-  for (const client of Object.values(threads)) {
-    await client.send('Profiler.enable');
-    await client.send('Profiler.setSamplingInterval', {interval: 200});
-    await client.send('Profiler.start');
+  console.log(`| web build | against -j 1 | ${keys.join(' | ')} |`);
+  console.log(`|---|---|${keys.map(() => '---|').join('')}`);
+  for (const tab of pages) {
+    const whole = median(tab.runs.map((r) => r.whole));
+    console.log(`| ${tab.build} | ${(whole / nativeSeconds).toFixed(2)}× | ` +
+                `${keys.map((key) => fmt(median(tab.runs.map((r) => r[key])))).join(' | ')} |`);
   }
-  await runPage(opened.page);
-  for (const [thread, client] of Object.entries(threads)) {
-    const {profile} = await client.send('Profiler.stop');
-    console.log(`${thread}, one profiled run: ` +
-                selfTime(profile).map(([kind, ms]) => `${kind} ${ms.toFixed(0)} ms`).join(', '));
+  for (const tab of pages) {
+    await tab.page.close();
+    const {page} = await openReady(tab.context, tab.server.url);
+    tab.page = page;
+    await dropFiles(page, [log]);
+    const [worker] = page.workers();
+    const threads = {'the worker': worker.client, "the page's thread": await page.createCDPSession()};
+    for (const client of Object.values(threads)) {
+      await client.send('Profiler.enable');
+      await client.send('Profiler.setSamplingInterval', {interval: 200});
+      await client.send('Profiler.start');
+    }
+    await runPage(page);
+    for (const [thread, client] of Object.entries(threads)) {
+      const {profile} = await client.send('Profiler.stop');
+      console.log(`${tab.build}, ${thread}, one profiled run: ` +
+                  selfTime(profile).map(([kind, ms]) => `${kind} ${ms.toFixed(0)} ms`).join(', '));
+    }
   }
 } finally {
-  server.close();
+  for (const tab of pages) tab.server.close();
   await browser.close();
   rmSync(work, {recursive: true, force: true});
 }
