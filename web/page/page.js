@@ -86,32 +86,17 @@
     });
   }
 
-  // The GPX of one run as the worker sends it, made into a Blob once 16 MB of it is in and at
-  // the end, each buffer handed back for the worker's next bytes. A Blob costs the browser less
-  // the more it holds: 96 MB took 400 ms as Blobs of 1 MB, 110-150 ms of 32 MB, whatever
-  // their parts.
-  const gpxBlobBytes = 16 << 20;
+  // The GPX of one run as the worker sends it, a Blob of each buffer (8 MB), the buffer handed
+  // back for the worker's next bytes. A Blob costs the browser less the more it holds: 96 MB
+  // took 400 ms as Blobs of 1 MB, 220 ms of 8 MB.
   function gpxParts() {
     const blobs = [];
-    let held = [];
-    let heldBytes = 0;
-    const makeBlob = () => {
-      if (held.length === 0) return;
-      blobs.push(new Blob(held.map(({bytes, size}) => new Uint8Array(bytes, 0, size))));
-      for (const {bytes} of held) worker.postMessage({type: 'buffer', bytes}, [bytes]);
-      held = [];
-      heldBytes = 0;
-    };
     return {
       add(bytes, size) {
-        held.push({bytes, size});
-        heldBytes += size;
-        if (heldBytes >= gpxBlobBytes) makeBlob();
+        blobs.push(new Blob([new Uint8Array(bytes, 0, size)]));
+        worker.postMessage({type: 'buffer', bytes}, [bytes]);
       },
-      blob() {
-        makeBlob();
-        return new Blob(blobs, {type: 'application/gpx+xml'});
-      },
+      blob: () => new Blob(blobs, {type: 'application/gpx+xml'}),
     };
   }
 
