@@ -28,7 +28,7 @@
   const queuedNote = $('drop-queue');
 
   let chosen = [];
-  let runs = [];  // waiting: {id, file, settings, view, handle, note, gpx}
+  let runs = [];  // waiting: {id, file, settings, view, handle, note}; running.gpx: gpxParts()
   let running = null;
   let group = null;  // the results of the conversion under way, from 開始轉換 to its end
   let groupSettings = null;

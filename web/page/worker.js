@@ -117,8 +117,8 @@ function sliceRead({id, start, bytes, error}) {
 
 // Returns {next()}, which gives the read of the next slice of run id's log of `total` bytes, or
 // null after the last. Three slices are read ahead, so that the core seldom waits for the disk
-// or for the page's thread, which also makes the GPX's Blobs (with two it waited a third of
-// the run).
+// or for the page's thread, which also makes the GPX's Blobs (three took 15-30 ms off 0.4 s at
+// 1M rows).
 // The first slice is 256 KB and each next one twice the one before, up to `sliceBytes`: the
 // core starts on the first while the page reads on (a first slice of 4 MB kept it waiting
 // 23-31 ms, one of 256 KB 4-8 ms).
@@ -160,7 +160,7 @@ function feed(bytes) {
 
 // The buffers the GPX crosses to the page in, handed back once the page has made a Blob of
 // them: a buffer used before costs a copy, a new one also the memory's first touch, and a Blob
-// made here would keep the core waiting (73 MB of GPX took Chrome 60-110 ms as Blobs).
+// made here would keep the core waiting (73 MB of GPX took Chrome 60-130 ms as Blobs).
 const gpxBufferBytes = 8 << 20;
 const spareBuffers = [];
 function sendGpx(id, bytes) {
