@@ -301,13 +301,19 @@
     link.className = 'save-report';
     link.textContent = `儲存報告 ${name} (${formatSize(report.size)})`;
     note.append(link);
-    const tbody = view.passedOver.querySelector('tbody');
-    for (const line of listed) {
-      const row = tbody.insertRow();
-      cell(row, String(line.line), 'count');
-      cell(row, line.reason);
-      cell(row, line.text, 'text');
-    }
+    // Each row a copy of one made empty, its cells' texts set, all added at once: made cell by
+    // cell, the thousand rows took 15-25 ms.
+    const empty = document.createElement('tr');
+    cell(empty, '', 'count');
+    cell(empty, '');
+    cell(empty, '', 'text');
+    view.passedOver.querySelector('tbody').append(...listed.map((line) => {
+      const row = empty.cloneNode(true);
+      row.cells[0].textContent = String(line.line);
+      row.cells[1].textContent = line.reason;
+      row.cells[2].textContent = line.text;
+      return row;
+    }));
     view.passedOver.querySelector('table').hidden = listed.length === 0;
   }
 
