@@ -29,7 +29,7 @@
   const queuedNote = $('drop-queue');
 
   let chosen = [];
-  let runs = [];  // waiting: {id, file, settings, view, handle, note}
+  let runs = [];  // waiting: {id, file, settings, view, handle, note}; running.gpx: gpxParts()
   let running = null;
   let group = null;  // the results of the conversion under way, from 開始轉換 to its end
   let groupSettings = null;
@@ -87,6 +87,20 @@
     });
   }
 
+  // The GPX of one run as the worker sends it, a Blob of each buffer (8 MB), the buffer handed
+  // back for the worker's next bytes. A Blob costs the browser less the more it holds: 96 MB
+  // took 400 ms as Blobs of 1 MB, 220 ms of 8 MB.
+  function gpxParts() {
+    const blobs = [];
+    return {
+      add(bytes, size) {
+        blobs.push(new Blob([new Uint8Array(bytes, 0, size)]));
+        worker.postMessage({type: 'buffer', bytes}, [bytes]);
+      },
+      blob: () => new Blob(blobs, {type: 'application/gpx+xml'}),
+    };
+  }
+
   const handlers = {
     ready({defaults, zones, otherZones}) {
       const caption = `GPS資料轉檔 for QX-318K  Version ${defaults.version}`;
@@ -117,14 +131,17 @@
           (error) => worker.postMessage(
               {type: 'slice', id, start, error: {name: error?.name, message: error?.message}}));
     },
+    gpx({id, bytes, size}) {
+      if (running && running.id === id) running.gpx.add(bytes, size);
+    },
     answer({id, value}) {
       questions.get(id)(value);
       questions.delete(id);
     },
-    done({id, blob, report, result, names, wasmMemory}) {
+    done({id, report, result, names, wasmMemory}) {
       const run = finishRun(id);
       run.view.root.dataset.wasmMemory = String(wasmMemory);
-      showDone(run, blob, result, names.gpx);
+      showDone(run, run.handle ? undefined : run.gpx.blob(), result, names.gpx);
       showPassedOver(run, report, result, names.report);
       status.textContent = '轉換完成!!!';
       next();
@@ -152,7 +169,7 @@
     const run = running;
     running = null;
     points.textContent = '';
-    return run && run.id === id ? run : {view: newView('')};
+    return run && run.id === id ? run : {view: newView(''), gpx: gpxParts()};
   }
 
   function setStatus(view, kind, text) {
@@ -287,13 +304,19 @@
     link.className = 'save-report';
     link.textContent = `儲存報告 ${name} (${formatSize(report.size)})`;
     note.append(link);
-    const tbody = view.passedOver.querySelector('tbody');
-    for (const line of listed) {
-      const row = tbody.insertRow();
-      cell(row, String(line.line), 'count');
-      cell(row, line.reason);
-      cell(row, line.text, 'text');
-    }
+    // Each row a copy of one made empty, its cells' texts set, all added at once: made cell by
+    // cell, the thousand rows took 15-25 ms.
+    const empty = document.createElement('tr');
+    cell(empty, '', 'count');
+    cell(empty, '');
+    cell(empty, '', 'text');
+    view.passedOver.querySelector('tbody').append(...listed.map((line) => {
+      const row = empty.cloneNode(true);
+      row.cells[0].textContent = String(line.line);
+      row.cells[1].textContent = line.reason;
+      row.cells[2].textContent = line.text;
+      return row;
+    }));
     view.passedOver.querySelector('table').hidden = listed.length === 0;
   }
 
@@ -356,6 +379,7 @@
       return;
     }
     running = run;
+    running.gpx = gpxParts();
     progress.value = 0;
     status.textContent = `正在讀取 ${run.file.name}`;
     worker.postMessage({type: 'convert', id: run.id, file: run.file, settings: run.settings,

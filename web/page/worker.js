@@ -1,6 +1,6 @@
 // Runs conversions off the page's thread: takes the log in slices, which the page reads for
 // it, feeds them to the core in WebAssembly and sends the GPX on, either to a file the user
-// chose or into a Blob.
+// chose or to the page, which keeps it as Blobs.
 //
 // Messages from the page:
 //   {type: 'init', wasm?: ArrayBuffer, simd}      the module's bytes, when the page holds them;
@@ -11,13 +11,16 @@
 //                                                   field is left; 'names', a file's save names
 //   {type: 'slice', id, start, bytes?, error?}     the bytes asked for, or when unreadable the
 //                                                   browser's error: {name, message}
+//   {type: 'buffer', bytes}                        a buffer of 'gpx' handed back, for the next
 // Messages to the page:
 //   {type: 'ready', defaults, zones, otherZones}
 //   {type: 'progress', id, track, points, read, total}
 //   {type: 'answer', id, value}                   in the order asked
 //   {type: 'read', id, start, end}                 asks for bytes [start, end) of run id's log
-//   {type: 'done', id, blob?, report, result, names, wasmMemory}
-//                                                   blob is absent when written to `handle`;
+//   {type: 'gpx', id, bytes, size}                 the next `size` bytes of run id's GPX, from
+//                                                   the front of the ArrayBuffer `bytes`, unless
+//                                                   it is written to `handle`
+//   {type: 'done', id, report, result, names, wasmMemory}
 //                                                   report: the CSV of qxgpx-convert --report;
 //                                                   names: {gpx, report}, to save them under
 //   {type: 'failed', id, reason}                    reason: Traditional Chinese, names the file
@@ -114,7 +117,9 @@ function sliceRead({id, start, bytes, error}) {
 }
 
 // Returns {next()}, which gives the read of the next slice of run id's log of `total` bytes, or
-// null after the last. Two slices are read ahead, so that the core seldom waits for the disk.
+// null after the last. Three slices are read ahead, so that the core seldom waits for the disk
+// or for the page's thread, which also makes the GPX's Blobs (three took 15-30 ms off 0.4 s at
+// 1M rows).
 // The first slice is 256 KB and each next one twice the one before, up to `sliceBytes`: the
 // core starts on the first while the page reads on (a first slice of 4 MB kept it waiting
 // 23-31 ms, one of 256 KB 4-8 ms).
@@ -123,7 +128,7 @@ function sliceReader(id, total, sliceBytes) {
   let requested = 0;
   let size = Math.min(sliceBytes, 1 << 18);
   const readAhead = () => {
-    while (pending.length < 2 && requested < total) {
+    while (pending.length < 3 && requested < total) {
       const end = Math.min(requested + size, total);
       size = Math.min(size * 2, sliceBytes);
       const reading = readSlice(id, requested, end);
@@ -154,11 +159,25 @@ function feed(bytes) {
   }
 }
 
-// Where the GPX goes: the file chosen (`handle`), else Blobs made at once, so that the browser,
-// not this worker, holds the output. give(bytes) takes a view of the module's memory; close()
-// gives the whole GPX as one Blob, or nothing when it went to the file.
-function gpxTarget(handle) {
-  const parts = [];
+// The buffers the GPX crosses to the page in, handed back once the page has made a Blob of
+// them: a buffer used before costs a copy, a new one also the memory's first touch, and a Blob
+// made here would keep the core waiting (73 MB of GPX took Chrome 60-130 ms as Blobs).
+const gpxBufferBytes = 8 << 20;
+const spareBuffers = [];
+function sendGpx(id, bytes) {
+  for (let at = 0; at < bytes.length;) {
+    const buffer = spareBuffers.pop() || new ArrayBuffer(gpxBufferBytes);
+    const size = Math.min(buffer.byteLength, bytes.length - at);
+    new Uint8Array(buffer, 0, size).set(bytes.subarray(at, at + size));
+    postMessage({type: 'gpx', id, bytes: buffer, size}, [buffer]);
+    at += size;
+  }
+}
+
+// Where the GPX goes: the file chosen (`handle`), else to the page, which keeps it as Blobs, so
+// that the browser, not this worker, holds the output. give(bytes) takes a view of the
+// module's memory.
+function gpxTarget(id, handle) {
   let writable = null;
   return {
     async open() {
@@ -167,16 +186,14 @@ function gpxTarget(handle) {
     // A Blob copies the bytes at once; a file writes later, so it gets a copy of its own.
     give(bytes) {
       if (writable) return writable.write(bytes.slice());
-      parts.push(new Blob([bytes]));
+      sendGpx(id, bytes);
       return Promise.resolve();
     },
     async abandon() {
       if (writable) await writable.abort().catch(() => {});
     },
     async close() {
-      if (!writable) return new Blob(parts, {type: 'application/gpx+xml'});
-      await writable.close();
-      return undefined;
+      if (writable) await writable.close();
     },
   };
 }
@@ -232,15 +249,14 @@ async function finishRun(id, file, target, targetName, reportParts) {
     postMessage({type: 'failed', id, reason: notLog});
     return;
   }
-  let blob;
   try {
-    blob = await target.close();
+    await target.close();
   } catch (error) {
     postMessage({type: 'failed', id, reason: texts.write(targetName, error)});
     return;
   }
   const report = new Blob(reportParts, {type: 'text/csv'});
-  postMessage({type: 'done', id, blob, report, result, names: answers.names(file.name),
+  postMessage({type: 'done', id, report, result, names: answers.names(file.name),
                wasmMemory: engine.HEAPU8.length});
 }
 
@@ -253,7 +269,7 @@ async function convert(message) {
     postMessage({type: 'failed', id, reason: problem});
     return;
   }
-  const target = gpxTarget(handle);
+  const target = gpxTarget(id, handle);
   const targetName = handle ? handle.name : '';
   try {
     await target.open();
@@ -294,6 +310,8 @@ onmessage = (event) => {
     drain();
   } else if (message.type === 'slice') {
     sliceRead(message);
+  } else if (message.type === 'buffer') {
+    spareBuffers.push(message.bytes);
   } else if (message.type === 'stop') {
     stopRequested = message.id;
   }
