@@ -2,7 +2,7 @@
 """Writes the time zones the core carries, as C++ tables, from the compiled zone files of the
 IANA time zone database (Debian's tzdata): every zone and link that tzdata.zi names.
 
-    make_time_zone_data.py ZONEINFO_FOLDER OUTPUT.cpp
+    make_time_zone_data.py ZONEINFO_FOLDER OUTPUT.cpp [ZONES.txt]
 
 From each file: the 64-bit section's offsets from 1970 on (the offset in force at 1970 stands
 for every time before), and the rule of its footer, which the core applies after the last
@@ -10,6 +10,9 @@ change kept. The changes at the end that the rule itself makes are left out, onc
 checked that the rule makes exactly those. Zones with the same offsets and rule share one
 table. What is written depends on the data alone, so every build of the same data holds the
 same tables.
+
+ZONES.txt, if named, gets what a user may give as a zone from the same data, for the shell
+completion: the fixed offsets as "+08:45", then the names, one a line.
 """
 import pathlib
 import re
@@ -190,13 +193,30 @@ def without_ruled_tail(path, kept, before, rule):
 
 # --- The tables -----------------------------------------------------------------------------
 
+def fixed_offsets(zones):
+    """The offsets a fixed zone may be given, ascending."""
+    return sorted({o for z in zones for o in z[3] | {z[2].standard} |
+                   ({z[2].daylight} if z[2].daylight is not None else set())
+                   if o % 60 == 0 and FIXED_RANGE[0] <= o <= FIXED_RANGE[1]})
+
+
+def offset_label(offset):
+    """The offset as a zone is written: 20700 as "+05:45", -34200 as "-09:30"."""
+    minutes = abs(offset) // 60
+    return f"{'-' if offset < 0 else '+'}{minutes // 60:02}:{minutes % 60:02}"
+
+
+def write_zone_words(out, names, zones):
+    words = [offset_label(o) for o in fixed_offsets(zones)] + [name for name, _ in names]
+    out.parent.mkdir(parents=True, exist_ok=True)
+    out.write_text("".join(word + "\n" for word in words), encoding="utf-8")
+
+
 def write(out, version, names, zones):
     offsets = sorted({o for z in zones for o in [z[0]] + [c[1] for c in z[1]]})
     if len(offsets) > 256:
         raise DataError("more distinct offsets than an index of one byte holds")
-    fixed = sorted({o for z in zones for o in z[3] | {z[2].standard} |
-                    ({z[2].daylight} if z[2].daylight is not None else set())
-                    if o % 60 == 0 and FIXED_RANGE[0] <= o <= FIXED_RANGE[1]})
+    fixed = fixed_offsets(zones)
     lines = [
         "// Made by core/base/make_time_zone_data.py from the IANA time zone database;",
         "// not to be edited.",
@@ -246,7 +266,7 @@ def wrapped(items, width=96):
     return lines
 
 
-def main(zoneinfo, out):
+def main(zoneinfo, out, zone_words=None):
     zoneinfo = pathlib.Path(zoneinfo)
     version, names = read_names(zoneinfo)
     zones, index_of, named = [], {}, []
@@ -260,6 +280,8 @@ def main(zoneinfo, out):
             zones[index_of[key]][3].update(used)
         named.append((name, index_of[key]))
     write(pathlib.Path(out), version, named, zones)
+    if zone_words is not None:
+        write_zone_words(pathlib.Path(zone_words), named, zones)
 
 
 if __name__ == "__main__":
