@@ -107,14 +107,19 @@ TEST(DisplayWidth, CountsCjkCharactersAsTwoColumns) {
 
 TEST(Summary, GivesTracksPointsDistanceTimeAndLinesPassedOver) {
     // Two tracks: 0.1 degree of the meridian from the equator (11.057 km) in 65 minutes, and
-    // one lone point, which adds neither.
+    // one lone point, which adds neither. Logged at +08:00: the time is that of the UTC times.
     TripFigures figures;
     const LocalDateTime start = std::chrono::local_days{} + std::chrono::hours(7);
+    const auto at = [&](std::chrono::minutes after) {
+        return UtcDateTime{(start + after).time_since_epoch() - std::chrono::hours(8)};
+    };
     figures.trackStarted("ZUVLOG_1970010101");
-    figures.pointWritten({"0.0", "121.5", start, {}, 10.0f});
-    figures.pointWritten({"0.1", "121.5", start + std::chrono::minutes(65), {}, 12.0f});
+    figures.pointWritten({"0.0", "121.5", start, at({}), 10.0f});
+    const auto later = std::chrono::minutes(65);
+    figures.pointWritten({"0.1", "121.5", start + later, at(later), 12.0f});
     figures.trackStarted("ZUVLOG_1970010102");
-    figures.pointWritten({"25", "121", start + std::chrono::hours(3), {}, std::nullopt});
+    const auto last = std::chrono::hours(3);
+    figures.pointWritten({"25", "121", start + last, at(last), std::nullopt});
     EXPECT_EQ(formatSummary("in/log.csv", "in/log.gpx", RunTotals{2, 1234, 5}, figures),
               "in/log.csv → in/log.gpx：2 條軌跡，寫入 1234 點，共 11.1 公里，1 小時 05 分，"
               "略過 5 行\n");
