@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/drive/conversion_driver_factory.h"
@@ -42,9 +43,14 @@ struct RecordingListener : RunListener {
         events.push_back("track " + std::string(name));
     }
     void pointWritten(const WrittenPoint& point) override {
-        events.push_back("point " + std::string(point.latitude) + " " +
-                         std::string(point.longitude) +
-                         (point.speed ? " " + std::to_string(*point.speed) : std::string()));
+        // Appended piece by piece: mingw's GCC 12 warns (-Wrestrict) of " " + a temporary.
+        std::string event = "point " + std::string(point.latitude) + " ";
+        event += point.longitude;
+        if (point.speed) {
+            event += ' ';
+            event += std::to_string(*point.speed);
+        }
+        events.push_back(std::move(event));
     }
 };
 
