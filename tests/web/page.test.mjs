@@ -706,7 +706,8 @@ for (const kind of browserKinds()) suite(kind, () => {
         assert.deepEqual(layout.outside, [], `${at}: labels outside the screen`);
         assert.deepEqual(layout.clipped, [], `${at}: labels cut`);
         assert.deepEqual(layout.small, [], `${at}: controls smaller than 44 × 44`);
-        assert.deepEqual(layout.columns, [1, 2, 2], `${at}: the settings' left edges`);
+        // The step and zone, the other zone's name, the filter, the choice to write while converting.
+        assert.deepEqual(layout.columns, [1, 1, 2, 2], `${at}: the settings' left edges`);
         if (kind === 'chromium') assert.ok(layout.coarse, `${at}: no touch screen emulated`);
       }
       assert.deepEqual(await accessibilityViolations(page), []);
