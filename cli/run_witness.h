@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "cli/run_plan.h"
 #include "core/files/output_file.h"
@@ -28,6 +29,8 @@ class RunWitness : public RunCompanion {
     std::string open();
     RunListener& listener() { return *report_; }
     const TripFigures& figures() const { return report_->figures(); }
+    // Shows the named zone the run reads its times in beside each track (RunReport::showZone).
+    void showZone(std::string_view name) { report_->showZone(name); }
 
     // Writes the totals and the rest of the report out, to standard output or into its
     // temporary file (see RunCompanion).

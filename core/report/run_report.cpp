@@ -145,7 +145,8 @@ void RunReport::finish(const RunTotals& totals) {
     out << "距離（公里）," << kilometresText(figures_.metres(), 3) << kLineEnd;
     out << "時間," << clockDurationText(figures_.seconds()) << kLineEnd;
     out << kLineEnd;
-    out << "軌跡名稱,第一點,最後一點,點數,距離（公里）,時間,最高速度（公里每小時）" << kLineEnd;
+    out << "軌跡名稱,第一點,最後一點,點數,距離（公里）,時間,最高速度（公里每小時）"
+        << (zoneName_.empty() ? "" : ",時區") << kLineEnd;
     for (const TrackFigures& track : figures_.tracks()) {
         out << track.name << ',';
         if (track.points > 0) {
@@ -155,7 +156,12 @@ void RunReport::finish(const RunTotals& totals) {
         }
         out << ',' << track.points << ',' << kilometresText(track.metres, 3) << ','
             << clockDurationText(track.seconds()) << ','
-            << (track.highestSpeed ? speedText(*track.highestSpeed) : std::string()) << kLineEnd;
+            << (track.highestSpeed ? speedText(*track.highestSpeed) : std::string());
+        if (!zoneName_.empty()) {
+            out << ',';
+            if (track.points > 0) out << zoneName_ << "（" << utcOffsetText(track.offset) << "）";
+        }
+        out << kLineEnd;
     }
     out.flush();
 }

@@ -34,6 +34,12 @@ class RunReport : public RunListener {
     void trackStarted(std::string_view name) override;
     void pointWritten(const WrittenPoint& point) override;
 
+    // Names the zone whose rules the run reads its times in, for a run in a named zone: the
+    // table of tracks then ends in a column 時區, the name and each track's offset at its
+    // first point ("Europe/Berlin（UTC+02:00）"), as a daylight-saving change moves it. A run
+    // in a fixed offset leaves the table as it was: its one offset is the one asked for.
+    void showZone(std::string_view name) { zoneName_ = name; }
+
     // Writes the totals and the tracks, once the run has finished.
     void finish(const RunTotals& totals);
 
@@ -47,6 +53,7 @@ class RunReport : public RunListener {
     std::string shown_;  // the line being told, as shown, and its CSV row
     std::string row_;
     TripFigures figures_;
+    std::string zoneName_;
 };
 
 // Returns the bytes of a line as text to show: valid UTF-8 as it is, every other byte and

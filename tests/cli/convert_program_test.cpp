@@ -629,6 +629,29 @@ TEST_F(ConvertProgramTest, ReportGoesToItsFileOrStandardOutputBesideAnUnchangedG
     EXPECT_EQ(readFile(folder / "piped.gpx"), referenceGpx());
 }
 
+TEST_F(ConvertProgramTest, ReportInANamedZoneEndsEachTrackWithItsZoneAndOffset) {
+    placeLog("log.csv");
+    // The fixture's January in Tokyo, which keeps no summer time, and in Berlin, which does.
+    struct Case {
+        const char* zone;
+        const char* offset;
+    };
+    for (const Case& c : {Case{"Asia/Tokyo", "UTC+09:00"}, Case{"Europe/Berlin", "UTC+01:00"}}) {
+        const ProgramResult result = convert({"-q", "-z", c.zone, "--report", "-", "log.csv"});
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        const std::string zone = std::string(",") + c.zone + "（" + c.offset + "）\r\n";
+        const std::string expected =
+            "軌跡名稱,第一點,最後一點,點數,距離（公里）,時間,最高速度（公里每小時）,時區\r\n"
+            "ZUVLOG_2008012801,2008-01-28 07:00:00,2008-01-28 07:03:00,3,0.450,0:03:00,35.0" +
+            zone +
+            "ZUVLOG_2008012802,2008-01-28 09:30:00,2008-01-28 09:30:00,1,0.000,0:00:00,40.0" + zone;
+        const std::size_t table = result.out.find("軌跡名稱,");
+        ASSERT_NE(table, std::string::npos) << result.out;
+        EXPECT_EQ(result.out.substr(table), expected) << c.zone;
+        fs::remove(folder / "log.gpx");
+    }
+}
+
 TEST_F(ConvertProgramTest, ReportsGoBesideEachTargetOrIntoTheFolder) {
     placeLog("a.csv");
     placeLog("in/b.csv");

@@ -240,6 +240,14 @@
     } else {
       view.save.textContent = `已寫入 ${run.handle.name}`;
     }
+    // A run in a named zone tells each track's zone and its offset there; a run in an offset
+    // keeps the table as it was, its one offset being the one chosen.
+    const zoned = result.measured.some((track) => track.zone !== undefined);
+    if (zoned) {
+      const head = document.createElement('th');
+      head.textContent = '時區';
+      view.root.querySelector('.tracks thead tr').append(head);
+    }
     const colours = pictureColours(result.table.length);
     const addRows = (from, to) => {
       for (let i = from; i < to; ++i) {
@@ -255,6 +263,7 @@
         cell(row, countText(track.points), 'count');
         cell(row, result.measured[i].distance, 'count');
         cell(row, result.measured[i].duration, 'count');
+        if (zoned) cell(row, result.measured[i].zone || '');
       }
     };
     // A log of many tracks lists its first ones and the totals; the rest wait for 顯示全部.
@@ -282,6 +291,7 @@
     cell(total, countText(result.pointsWritten), 'count');
     cell(total, result.distance, 'count');
     cell(total, result.duration, 'count');
+    if (zoned) cell(total, '');
     drawTracks(view.picture, result.table, colours, tracksListed);
     view.body.hidden = false;
   }
