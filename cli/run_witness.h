@@ -29,8 +29,8 @@ class RunWitness : public RunCompanion {
     std::string open();
     RunListener& listener() { return *report_; }
     const TripFigures& figures() const { return report_->figures(); }
-    // Shows the named zone the run reads its times in beside each track (RunReport::showZone).
-    void showZone(std::string_view name) { report_->showZone(name); }
+    // Tells the report the zone the run reads its times in (RunReport::tellZone).
+    void tellZone(std::string_view text, bool named) { report_->tellZone(text, named); }
 
     // Writes the totals and the rest of the report out, to standard output or into its
     // temporary file (see RunCompanion).

@@ -55,6 +55,8 @@ void TripFigures::pointWritten(const WrittenPoint& point) {
         track.first = point.local;
         track.firstUtc = point.utc;
         track.offset = point.local.time_since_epoch() - point.utc.time_since_epoch();
+        track.firstLatitude = latitude;
+        track.firstLongitude = longitude;
     } else if (point.measured != nullptr && !std::isnan(point.measured->metresFromLast)) {
         // A step the workers measured, the usual one with threads, is added at once, after
         // any that wait.

@@ -21,6 +21,8 @@ struct TrackFigures {
     UtcDateTime lastUtc{};   // the local times' difference an hour off
     // Local minus UTC time at its first point: the offset its zone had there.
     std::chrono::seconds offset{0};
+    double firstLatitude = 0;  // the degrees of its first point, where its zone is looked up
+    double firstLongitude = 0;
     double metres = 0;
     std::optional<float> highestSpeed;  // km/h, of the points whose speed is a number
 

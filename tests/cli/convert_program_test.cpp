@@ -652,6 +652,29 @@ TEST_F(ConvertProgramTest, ReportInANamedZoneEndsEachTrackWithItsZoneAndOffset) 
     }
 }
 
+TEST_F(ConvertProgramTest, AZoneOtherThanThePlacesIsToldOnceInTheSummaryAndTheReport) {
+    // The fixture lies in Taipei: +08:00 and Asia/Taipei agree with it, Berlin's zone does not.
+    placeLog("log.csv");
+    const std::string warning =
+        "；軌跡位於 Asia/Taipei（當時 UTC+08:00），與所選時區 Europe/Berlin 不同，時間可能差 7 "
+        "小時\n";
+    for (const std::string jobs : {"1", "4"}) {
+        const ProgramResult wrong =
+            convert({"-f", "-j", jobs, "-z", "Europe/Berlin", "--report", "r.csv", "log.csv"});
+        ASSERT_EQ(wrong.exitStatus, 0) << wrong.err;
+        EXPECT_EQ(occurrences(wrong.err, "略過 1 行" + warning), 1u) << wrong.err;
+        EXPECT_EQ(occurrences(readFile(folder / "r.csv"), "\r\n時區提醒,\"軌跡位於 Asia/Taipei"),
+                  1);
+        for (const char* right : {"+08:00", "Asia/Taipei"}) {
+            const ProgramResult agreed =
+                convert({"-f", "-j", jobs, "-z", right, "--report", "r.csv", "log.csv"});
+            ASSERT_EQ(agreed.exitStatus, 0) << agreed.err;
+            EXPECT_EQ(occurrences(agreed.err, "軌跡位於"), 0u) << right << agreed.err;
+            EXPECT_EQ(occurrences(readFile(folder / "r.csv"), "時區提醒"), 0u) << right;
+        }
+    }
+}
+
 TEST_F(ConvertProgramTest, ReportsGoBesideEachTargetOrIntoTheFolder) {
     placeLog("a.csv");
     placeLog("in/b.csv");

@@ -200,16 +200,16 @@ TEST(FilterTotals, CountThePointsLeftOutByKind) {
 }
 
 // Converts `log` with a report, as qxgpx-convert --report does, in the zone `zone`, which the
-// report names when `shown`.
+// report is told of as a named zone when `told`.
 std::string reportOf(const std::string& log, int threads, const std::string& zone = "+08:00",
-                     bool shown = false) {
+                     bool told = false) {
     FakeSettings settings;
     settings.fixed = true;
     settings.zoneLabel = zone;
     std::ostringstream out, csv;
     RecordingSink sink;
     RunReport report(&csv);
-    if (shown) report.showZone(zone);
+    if (told) report.tellZone(zone, true);
     const auto driver = makeConversionDriver(threads, settings.start(), settings.live(), sink, out);
     driver->setListener(&report);
     driver->start();

@@ -15,6 +15,7 @@
 #include "core/base/zone_label.h"
 #include "core/drive/conversion_driver_factory.h"
 #include "core/report/run_report.h"
+#include "core/report/zone_check.h"
 #include "core/terms/defaults.h"
 #include "core/terms/progress_sink.h"
 #include "core/terms/run_failure.h"
@@ -75,7 +76,8 @@ constexpr std::size_t kLinesListed = 1000;
 struct PageRun {
     // The form is locked during a run, so the settings never change.
     RunSettings settings;
-    std::string zoneName;  // the named zone the run reads its times in, or "" for an offset
+    std::string zone;    // the zone the run reads its times in, as chosen
+    bool named = false;  // whether that is a zone's name, whose rules move its offset
     // The GPX text written since the worker last took it.
     std::string gpx;
     StringAppendBuffer buffer{gpx};
@@ -219,10 +221,9 @@ EMSCRIPTEN_KEEPALIVE const char* qx_begin(int filter, const char* minimum, const
         return give(failureText(*failure));
     }
     run->settings = std::get<RunSettings>(read);
-    if (run->settings.namedZone != nullptr) {
-        run->zoneName = zone;
-        run->report.showZone(zone);
-    }
+    run->zone = zone;
+    run->named = run->settings.namedZone != nullptr;
+    run->report.tellZone(zone, run->named);
     run->driver = makeConversionDriver(1, run->settings, nullptr, run->progress, run->out);
     run->driver->setListener(&run->listeners);
     current = std::move(run);
@@ -281,7 +282,11 @@ EMSCRIPTEN_KEEPALIVE const char* qx_result() {
     json.key("tracks").integer(totals.tracks).key("pointsWritten").integer(totals.pointsWritten);
     json.key("linesPassedOver").integer(totals.linesPassedOver);
     current->summary.write(json.key("table"));
-    writeTrip(json, current->report, current->zoneName);
+    writeTrip(json, current->report, current->named ? current->zone : std::string());
+    if (const std::string warning = zoneMismatchText(current->report.figures(), current->zone);
+        !warning.empty()) {
+        json.key("zoneWarning").string(warning);
+    }
     json.endObject();
     current.reset();
     return give(json.text());

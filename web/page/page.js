@@ -292,6 +292,12 @@
     cell(total, result.distance, 'count');
     cell(total, result.duration, 'count');
     if (zoned) cell(total, '');
+    // Times read in a zone other than the one in force where the trip was: said once, under
+    // the totals, across the table.
+    if (result.zoneWarning) {
+      const warning = cell(view.tfoot.insertRow(), result.zoneWarning, 'zone-warning');
+      warning.colSpan = total.cells.length + 1;
+    }
     drawTracks(view.picture, result.table, colours, tracksListed);
     view.body.hidden = false;
   }
