@@ -83,7 +83,7 @@ FileEnd convertFile(ConversionRun& run, const PlannedRun& planned, RunWitness& w
                     TerminalProgress& progress, const CommandLine& line, const Console& console,
                     std::ostream& messages) {
     if (!line.quiet || planned.reported) run.listenWith(&witness.listener());
-    witness.tellZone(line.zone, line.settings.namedZone != nullptr);
+    witness.tellZone(line.zone, line.settings.namedZone != nullptr || line.settings.autoZone);
     // The GPX and its report are put in place together, or neither is.
     run.commitWith(&witness);
     progress.stopOnInterruption(run, console.interrupted);

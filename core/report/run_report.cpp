@@ -164,7 +164,7 @@ void RunReport::finish(const RunTotals& totals) {
             << (track.highestSpeed ? speedText(*track.highestSpeed) : std::string());
         if (named_) {
             out << ',';
-            if (track.points > 0) out << zone_ << "（" << utcOffsetText(track.offset) << "）";
+            out << trackZoneText(track, zone_);
         }
         out << kLineEnd;
     }

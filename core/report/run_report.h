@@ -38,7 +38,8 @@ class RunReport : public RunListener {
     // track's first point differs from the one in force there, the totals end in a line
     // 時區提醒 that says so (zoneMismatchText). A `named` zone's rules move its offset: the
     // table of tracks then ends in a column 時區, the name and each track's offset at its first
-    // point ("Europe/Berlin（UTC+02:00）"). A run in a fixed offset leaves the table as it was:
+    // point ("Europe/Berlin（UTC+02:00）", see trackZoneText), as do zones told from the place
+    // (kAutoZone). A run in a fixed offset leaves the table as it was:
     // its one offset is the one asked for.
     void tellZone(std::string_view text, bool named) {
         zone_ = text;

@@ -2,6 +2,7 @@
 
 #include "core/base/place_zone.h"
 #include "core/base/time_zone.h"
+#include "core/terms/run_settings.h"
 
 namespace qxgpx {
 
@@ -15,6 +16,16 @@ std::string offsetDifferenceText(std::chrono::seconds difference) {
         text += std::to_string(minutes % 60) + " 分";
     }
     return text;
+}
+
+std::string trackZoneText(const TrackFigures& track, std::string_view zone) {
+    if (track.points == 0) return {};
+    std::string text(zone);
+    if (zone == kAutoZone) {
+        const auto name = placeZoneName(track.firstLatitude, track.firstLongitude);
+        text = name ? std::string(*name) : std::string();
+    }
+    return text + "（" + utcOffsetText(track.offset) + "）";
 }
 
 std::string zoneMismatchText(const TripFigures& figures, std::string_view chosenZone) {

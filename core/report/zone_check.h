@@ -15,6 +15,11 @@ namespace qxgpx {
 // zone is wrong for every track; "" when every track agrees with its place, or has no points.
 std::string zoneMismatchText(const TripFigures& figures, std::string_view chosenZone);
 
+// Returns the zone a track's times were read in and its offset at the track's first point, as
+// the report and the page show it: "Europe/Berlin（UTC+02:00）". `zone` is the zone as chosen;
+// for kAutoZone it is the one in force at the first point. "" for a track without points.
+std::string trackZoneText(const TrackFigures& track, std::string_view zone);
+
 // Returns how far apart two offsets are, unsigned: "6 小時", "2 小時 15 分", "30 分".
 std::string offsetDifferenceText(std::chrono::seconds difference);
 

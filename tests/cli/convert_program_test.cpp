@@ -675,6 +675,52 @@ TEST_F(ConvertProgramTest, AZoneOtherThanThePlacesIsToldOnceInTheSummaryAndTheRe
     }
 }
 
+TEST_F(ConvertProgramTest, AutoZoneGivesTheSameBytesAtEveryJobCount) {
+    // A day each in Taipei, Kathmandu and Berlin, logged at 1 Hz from 10:00 on the local clock:
+    // rows enough for the parallel reader to cut the log into pieces.
+    struct Day {
+        const char* date;
+        const char* latitude;
+        const char* longitude;
+        const char* firstUtc;
+    };
+    const Day days[] = {{"2024-07-10", "25.0330", "121.5654", "2024-07-10T02:00:00Z"},
+                        {"2024-07-11", "27.7172", "85.3240", "2024-07-11T04:15:00Z"},
+                        {"2024-07-12", "52.5200", "13.4050", "2024-07-12T08:00:00Z"}};
+    std::string log;
+    for (const Day& day : days) {
+        for (int second = 0; second < 3000; ++second) {
+            // 3000 seconds from 10:00:00 stay within the hour.
+            const auto two = [](int value) {
+                return (value < 10 ? "0" : "") + std::to_string(value);
+            };
+            const std::string clock = "10:" + two(second / 60) + ":" + two(second % 60);
+            log += std::string(day.date) + " " + clock + "," + day.longitude + ",E," +
+                   day.latitude + ",N,12," + std::to_string(10 + second % 7) + "\r\n";
+        }
+    }
+    writeFile(folder / "trip.csv", log);
+    std::string gpx, report;
+    for (const std::string jobs : {"1", "4"}) {
+        const ProgramResult result =
+            convert({"-f", "-j", jobs, "-z", "auto", "--report", "r.csv", "trip.csv"});
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(occurrences(result.err, "軌跡位於"), 0u) << result.err;
+        if (jobs == "1") {
+            gpx = readFile(folder / "trip.gpx");
+            report = readFile(folder / "r.csv");
+        } else {
+            EXPECT_TRUE(readFile(folder / "trip.gpx") == gpx) << "the GPX differs at -j 4";
+            EXPECT_EQ(readFile(folder / "r.csv"), report);
+        }
+    }
+    for (const Day& day : days) {
+        EXPECT_EQ(occurrences(gpx, std::string("<time>") + day.firstUtc + "</time>"), 1u)
+            << day.firstUtc;
+    }
+    EXPECT_EQ(occurrences(report, "Asia/Kathmandu（UTC+05:45）"), 1u) << report;
+}
+
 TEST_F(ConvertProgramTest, ReportsGoBesideEachTargetOrIntoTheFolder) {
     placeLog("a.csv");
     placeLog("in/b.csv");

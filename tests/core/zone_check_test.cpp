@@ -16,6 +16,7 @@ namespace {
 struct Checked {
     std::string warning;  // zoneMismatchText of the run's figures
     std::string report;   // the report's CSV
+    std::string gpx;
 };
 
 // Converts `log` in `zone` on `threads` threads with a report told of the zone.
@@ -26,14 +27,14 @@ Checked checkedRun(const std::string& log, const std::string& zone, int threads)
     std::ostringstream out, csv;
     RecordingSink sink;
     RunReport report(&csv);
-    report.tellZone(zone, TimeZone::find(zone) != nullptr);
+    report.tellZone(zone, TimeZone::find(zone) != nullptr || zone == kAutoZone);
     const auto driver = makeConversionDriver(threads, settings.start(), settings.live(), sink, out);
     driver->setListener(&report);
     driver->start();
     driver->feed(log);
     driver->finish();
     report.finish(driver->totals());
-    return {zoneMismatchText(report.figures(), zone), csv.str()};
+    return {zoneMismatchText(report.figures(), zone), csv.str(), out.str()};
 }
 
 // Two points a minute apart at a place, the local times of `day` ("2024-07-10").
@@ -99,6 +100,51 @@ TEST(ZoneCheck, WarnsOfAZoneOtherThanThePlacesAndNotOfTheRightOnes) {
                 << checked.report;
         }
     }
+}
+
+TEST(AutoZone, GivesEachPlaceTheTimesOfItsOwnZoneAtEveryThreadCount) {
+    for (const PlaceCase& c : kPlaces) {
+        const std::string log = logAt(c.day, c.latitude, c.longitude);
+        const std::string right = checkedRun(log, c.right, 1).gpx;
+        for (const int threads : {1, 4}) {
+            const Checked automatic = checkedRun(log, "auto", threads);
+            EXPECT_EQ(automatic.gpx, right) << c.city << " on " << threads << " threads";
+            EXPECT_EQ(automatic.warning, "") << c.city;
+        }
+    }
+}
+
+TEST(AutoZone, TakesEachTracksZoneFromWhereItStarts) {
+    // Three countries, a day each, every day's log starting at 10:00 on the local clock.
+    const std::string log = logAt("2024-07-10", "25.0330", "121.5654") +
+                            logAt("2024-07-11", "27.7172", "85.3240") +
+                            logAt("2024-07-12", "52.5200", "13.4050");
+    const Checked one = checkedRun(log, "auto", 1);
+    for (const char* time :
+         {"<time>2024-07-10T02:00:00Z</time>", "<time>2024-07-11T04:15:00Z</time>",
+          "<time>2024-07-12T08:00:00Z</time>", "<time>2024-07-12T08:01:00Z</time>"}) {
+        EXPECT_NE(one.gpx.find(time), std::string::npos) << time << "\n" << one.gpx;
+    }
+    EXPECT_NE(one.report.find(",Asia/Taipei（UTC+08:00）\r\n"), std::string::npos) << one.report;
+    EXPECT_NE(one.report.find(",Asia/Kathmandu（UTC+05:45）\r\n"), std::string::npos);
+    EXPECT_NE(one.report.find(",Europe/Berlin（UTC+02:00）\r\n"), std::string::npos);
+    EXPECT_EQ(one.warning, "");
+    const Checked four = checkedRun(log, "auto", 4);
+    EXPECT_EQ(four.gpx, one.gpx);
+    EXPECT_EQ(four.report, one.report);
+}
+
+TEST(AutoZone, MeasuresAPauseInTheZoneOfTheTrackGoingOn) {
+    // Across the border from Berlin (+02:00) to Lisbon (+01:00) in 50 minutes on the clocks:
+    // 10:00 in Berlin, then 09:50 in Lisbon. The Lisbon row is read in Berlin's zone, 10
+    // minutes before the last, which is no pause of an hour: it stays in the Berlin track.
+    const std::string log =
+        "2024-07-10 10:00:00,13.4050,,52.5200,,12.0,35.0\n"
+        "2024-07-10 09:50:00,-9.1393,,38.7223,,12.0,35.0\n";
+    const Checked checked = checkedRun(log, "auto", 1);
+    EXPECT_NE(checked.gpx.find("<time>2024-07-10T07:50:00Z</time>"), std::string::npos)
+        << checked.gpx;
+    EXPECT_EQ(checked.report.find("ZUVLOG_2024071002"), std::string::npos) << checked.report;
 }
 
 TEST(ZoneCheck, SaysSoOnceForTheFirstTrackThatDiffers) {

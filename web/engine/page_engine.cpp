@@ -110,8 +110,7 @@ void writeTrip(JsonWriter& json, const RunReport& report, std::string_view zoneN
         json.key("distance").string(kilometresText(track.metres, 3));
         json.key("duration").string(clockDurationText(track.seconds()));
         if (!zoneName.empty() && track.points > 0) {
-            json.key("zone").string(std::string(zoneName) + "（" + utcOffsetText(track.offset) +
-                                    "）");
+            json.key("zone").string(trackZoneText(track, zoneName));
         }
         json.endObject();
     }
@@ -222,7 +221,7 @@ EMSCRIPTEN_KEEPALIVE const char* qx_begin(int filter, const char* minimum, const
     }
     run->settings = std::get<RunSettings>(read);
     run->zone = zone;
-    run->named = run->settings.namedZone != nullptr;
+    run->named = run->settings.namedZone != nullptr || run->settings.autoZone;
     run->report.tellZone(zone, run->named);
     run->driver = makeConversionDriver(1, run->settings, nullptr, run->progress, run->out);
     run->driver->setListener(&run->listeners);

@@ -109,6 +109,8 @@
       $('version').textContent = `qxgpx ${defaults.version} · 時區資料 ${defaults.zoneData} · MIT 授權`;
       for (const label of zones) fields.zone.add(new Option(label, label, false, label === defaults.zone));
       const names = $('zone-names');
+      // Each track's zone from where it starts, as qxgpx-convert --zone auto.
+      names.append(new Option('依軌跡所在地點', 'auto'));
       for (const zone of otherZones) names.append(new Option(zone));
       fields.step.value = defaults.step;
       fields.filter.checked = defaults.filter;
