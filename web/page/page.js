@@ -293,12 +293,14 @@
     cell(total, countText(result.pointsWritten), 'count');
     cell(total, result.distance, 'count');
     cell(total, result.duration, 'count');
-    if (zoned) cell(total, '');
-    // Times read in a zone other than the one in force where the trip was: said once, under
-    // the totals, across the table.
+    // Times read in a zone other than the one in force where the trip was: said once, right
+    // under the table.
     if (result.zoneWarning) {
-      const warning = cell(view.tfoot.insertRow(), result.zoneWarning, 'zone-warning');
-      warning.colSpan = total.cells.length + 1;
+      const warning = document.createElement('p');
+      warning.className = 'zone-warning';
+      warning.setAttribute('role', 'note');
+      warning.textContent = result.zoneWarning;
+      view.root.querySelector('.tracks').after(warning);
     }
     drawTracks(view.picture, result.table, colours, tracksListed);
     view.body.hidden = false;
