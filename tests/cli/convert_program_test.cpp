@@ -691,10 +691,15 @@ TEST_F(ConvertProgramTest, AutoZoneGivesTheSameBytesAtEveryJobCount) {
     for (const Day& day : days) {
         for (int second = 0; second < 3000; ++second) {
             // 3000 seconds from 10:00:00 stay within the hour.
+            // Appended, not inserted: GCC 12 misreads an insert into a short string as an overlap.
             const auto two = [](int value) {
-                return (value < 10 ? "0" : "") + std::to_string(value);
+                std::string text(value < 10 ? "0" : "");
+                return text += std::to_string(value);
             };
-            const std::string clock = "10:" + two(second / 60) + ":" + two(second % 60);
+            std::string clock = "10:";
+            clock += two(second / 60);
+            clock += ':';
+            clock += two(second % 60);
             log += std::string(day.date) + " " + clock + "," + day.longitude + ",E," +
                    day.latitude + ",N,12," + std::to_string(10 + second % 7) + "\r\n";
         }
