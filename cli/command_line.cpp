@@ -241,7 +241,8 @@ const std::string& helpText() {
         "                          （視窗的 52 個與某地用過的，如 +05:45），例如\n"
         "                          -z +09:00 或 --zone=-03:30；或時區名稱，如\n"
         "                          Europe/Berlin、UTC，每一點依當時的規則（含日光\n"
-        "                          節約時間）換算\n"
+        "                          節約時間）換算；或 auto，每條軌跡取它開始的地點\n"
+        "                          當時的時區\n"
         "      --no-filter         不依速度篩選，每一點都寫出\n"
         "      --min 公里每小時    速度不超過此值視為停下，連續停下只寫第一點" +
         byDefault(defaults::kMinSpeed) +

@@ -18,6 +18,7 @@
 #include "cli/run_witness.h"
 #include "cli/terminal_progress.h"
 #include "core/files/output_file.h"
+#include "core/report/zone_check.h"
 #include "core/run/conversion_run.h"
 #include "core/terms/run_failure.h"
 
@@ -82,6 +83,7 @@ FileEnd convertFile(ConversionRun& run, const PlannedRun& planned, RunWitness& w
                     TerminalProgress& progress, const CommandLine& line, const Console& console,
                     std::ostream& messages) {
     if (!line.quiet || planned.reported) run.listenWith(&witness.listener());
+    witness.tellZone(line.zone, line.settings.namedZone != nullptr || line.settings.autoZone);
     // The GPX and its report are put in place together, or neither is.
     run.commitWith(&witness);
     progress.stopOnInterruption(run, console.interrupted);
@@ -92,7 +94,8 @@ FileEnd convertFile(ConversionRun& run, const PlannedRun& planned, RunWitness& w
             // Only the live line needs a terminal: the summary goes to a file or a pipe too.
             if (!line.quiet) {
                 messages << formatSummary(planned.sourceName, planned.targetName, run.totals(),
-                                          witness.figures());
+                                          witness.figures(),
+                                          zoneMismatchText(witness.figures(), line.zone));
             }
             break;
         case RunOutcome::Failed:

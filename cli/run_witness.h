@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "cli/run_plan.h"
 #include "core/files/output_file.h"
@@ -28,6 +29,8 @@ class RunWitness : public RunCompanion {
     std::string open();
     RunListener& listener() { return *report_; }
     const TripFigures& figures() const { return report_->figures(); }
+    // Tells the report the zone the run reads its times in (RunReport::tellZone).
+    void tellZone(std::string_view text, bool named) { report_->tellZone(text, named); }
 
     // Writes the totals and the rest of the report out, to standard output or into its
     // temporary file (see RunCompanion).

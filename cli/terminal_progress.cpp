@@ -131,7 +131,8 @@ std::string formatProgressLine(const ProgressState& state, int columns) {
 }
 
 std::string formatSummary(const std::string& sourceName, const std::string& targetName,
-                          const RunTotals& totals, const TripFigures& figures) {
+                          const RunTotals& totals, const TripFigures& figures,
+                          std::string_view zoneWarning) {
     return sourceName + " → " + targetName + "：" + std::to_string(totals.tracks) +
            " 條軌跡，寫入 " + std::to_string(totals.pointsWritten) + " 點，共 " +
            kilometresText(figures.metres(), 1) + " 公里，" + hoursMinutesText(figures.seconds()) +
@@ -139,7 +140,7 @@ std::string formatSummary(const std::string& sourceName, const std::string& targ
            (totals.longLinesPassedOver == 0
                 ? std::string()
                 : "（其中 " + std::to_string(totals.longLinesPassedOver) + " 行超過 1 MiB）") +
-           "\n";
+           (zoneWarning.empty() ? std::string() : "；" + std::string(zoneWarning)) + "\n";
 }
 
 std::string formatBatchSummary(int files, int failed) {

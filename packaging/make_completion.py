@@ -37,7 +37,8 @@ def main(template, zones, output):
     listed = pathlib.Path(zones).read_text(encoding="utf-8").split()
     offsets = {w for w in listed if w[0] in "+-"} | set(window_labels())
     names = [w for w in listed if w[0] not in "+-"]
-    words = sorted(offsets, key=minutes) + names
+    # "auto", the zone told from each track's place, is the program's own word beside the data's.
+    words = sorted(offsets, key=minutes) + ["auto"] + names
     text = pathlib.Path(template).read_text(encoding="utf-8")
     if "@ZONES@" not in text:
         sys.exit(f"make_completion.py: {template} has no @ZONES@")

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "core/base/byte_words_p.h"
+#include "core/report/zone_check.h"
 
 namespace qxgpx {
 namespace {
@@ -144,8 +145,13 @@ void RunReport::finish(const RunTotals& totals) {
     out << "篩掉的點：速度不是數字," << totals.pointsSpeedUnreadable << kLineEnd;
     out << "距離（公里）," << kilometresText(figures_.metres(), 3) << kLineEnd;
     out << "時間," << clockDurationText(figures_.seconds()) << kLineEnd;
+    if (!zone_.empty()) {
+        if (const std::string warning = zoneMismatchText(figures_, zone_); !warning.empty())
+            out << "時區提醒," << csvQuoted(warning) << kLineEnd;
+    }
     out << kLineEnd;
-    out << "軌跡名稱,第一點,最後一點,點數,距離（公里）,時間,最高速度（公里每小時）" << kLineEnd;
+    out << "軌跡名稱,第一點,最後一點,點數,距離（公里）,時間,最高速度（公里每小時）"
+        << (named_ ? ",時區" : "") << kLineEnd;
     for (const TrackFigures& track : figures_.tracks()) {
         out << track.name << ',';
         if (track.points > 0) {
@@ -155,7 +161,12 @@ void RunReport::finish(const RunTotals& totals) {
         }
         out << ',' << track.points << ',' << kilometresText(track.metres, 3) << ','
             << clockDurationText(track.seconds()) << ','
-            << (track.highestSpeed ? speedText(*track.highestSpeed) : std::string()) << kLineEnd;
+            << (track.highestSpeed ? speedText(*track.highestSpeed) : std::string());
+        if (named_) {
+            out << ',';
+            out << trackZoneText(track, zone_);
+        }
+        out << kLineEnd;
     }
     out.flush();
 }

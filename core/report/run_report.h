@@ -34,6 +34,18 @@ class RunReport : public RunListener {
     void trackStarted(std::string_view name) override;
     void pointWritten(const WrittenPoint& point) override;
 
+    // Tells the zone the run reads its times in, as the owner gave it. When its offset at a
+    // track's first point differs from the one in force there, the totals end in a line
+    // 時區提醒 that says so (zoneMismatchText). A `named` zone's rules move its offset: the
+    // table of tracks then ends in a column 時區, the name and each track's offset at its first
+    // point ("Europe/Berlin（UTC+02:00）", see trackZoneText), as do zones told from the place
+    // (kAutoZone). A run in a fixed offset leaves the table as it was:
+    // its one offset is the one asked for.
+    void tellZone(std::string_view text, bool named) {
+        zone_ = text;
+        named_ = named;
+    }
+
     // Writes the totals and the tracks, once the run has finished.
     void finish(const RunTotals& totals);
 
@@ -47,6 +59,8 @@ class RunReport : public RunListener {
     std::string shown_;  // the line being told, as shown, and its CSV row
     std::string row_;
     TripFigures figures_;
+    std::string zone_;
+    bool named_ = false;
 };
 
 // Returns the bytes of a line as text to show: valid UTF-8 as it is, every other byte and

@@ -54,6 +54,9 @@ void TripFigures::pointWritten(const WrittenPoint& point) {
     if (track.points == 0) {
         track.first = point.local;
         track.firstUtc = point.utc;
+        track.offset = point.local.time_since_epoch() - point.utc.time_since_epoch();
+        track.firstLatitude = latitude;
+        track.firstLongitude = longitude;
     } else if (point.measured != nullptr && !std::isnan(point.measured->metresFromLast)) {
         // A step the workers measured, the usual one with threads, is added at once, after
         // any that wait.
@@ -127,6 +130,13 @@ std::string localTimeText(LocalDateTime time) {
     return text + "-" + twoDigits(static_cast<unsigned>(date.month())) + "-" +
            twoDigits(static_cast<unsigned>(date.day())) + " " + twoDigits(clock.hours().count()) +
            ":" + twoDigits(clock.minutes().count()) + ":" + twoDigits(clock.seconds().count());
+}
+
+std::string utcOffsetText(std::chrono::seconds offset) {
+    const std::int64_t minutes = offset.count() / 60;
+    const std::int64_t whole = minutes < 0 ? -minutes : minutes;
+    return std::string(minutes < 0 ? "UTC-" : "UTC+") + twoDigits(whole / 60) + ":" +
+           twoDigits(whole % 60);
 }
 
 std::string speedText(float kilometresPerHour) {

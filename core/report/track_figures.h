@@ -19,6 +19,10 @@ struct TrackFigures {
     LocalDateTime last{};
     UtcDateTime firstUtc{};  // the same instants in UTC: a clock change in a named zone makes
     UtcDateTime lastUtc{};   // the local times' difference an hour off
+    // Local minus UTC time at its first point: the offset its zone had there.
+    std::chrono::seconds offset{0};
+    double firstLatitude = 0;  // the degrees of its first point, where its zone is looked up
+    double firstLongitude = 0;
     double metres = 0;
     std::optional<float> highestSpeed;  // km/h, of the points whose speed is a number
 
@@ -67,6 +71,8 @@ std::string hoursMinutesText(std::int64_t seconds);
 std::string clockDurationText(std::int64_t seconds);
 // Returns a local time as "2008-01-28 07:00:00".
 std::string localTimeText(LocalDateTime time);
+// Returns an offset east of UTC as "UTC+02:00", "UTC-09:30" or "UTC+05:45".
+std::string utcOffsetText(std::chrono::seconds offset);
 // Returns a speed in km/h with one digit after the point: "45.2".
 std::string speedText(float kilometresPerHour);
 

@@ -10,16 +10,25 @@
 namespace qxgpx {
 namespace {
 
-// Reads a zone label or a zone's name into `settings`; false, changing nothing, for any other.
+// Reads a zone label, a zone's name or kAutoZone into `settings`; false, changing nothing, for
+// any other.
 bool readZone(RunSettings& settings, const std::string& text) {
     if (const auto offset = zoneOffset(text)) {
         settings.zone = *offset;
         settings.namedZone = nullptr;
+        settings.autoZone = false;
         return true;
     }
     if (const TimeZone* zone = TimeZone::find(text)) {
         settings.zone = std::chrono::seconds(0);
         settings.namedZone = zone;
+        settings.autoZone = false;
+        return true;
+    }
+    if (text == kAutoZone) {
+        settings.zone = std::chrono::seconds(0);
+        settings.namedZone = nullptr;
+        settings.autoZone = true;
         return true;
     }
     return false;
@@ -80,6 +89,7 @@ bool rereadChangedSettings(RunSettings& settings, const SettingTexts& before,
 }
 
 bool zoneOffered(std::string_view text) {
+    if (text == kAutoZone) return true;
     const auto& labels = zoneLabels();
     if (std::find(labels.begin(), labels.end(), text) != labels.end()) return true;
     if (const auto offset = zoneOffset(text)) {

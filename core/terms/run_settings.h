@@ -21,6 +21,9 @@ struct SettingTexts {
     std::string zone;         // a zone label ("+08:00") or a zone's name ("Europe/Berlin")
 };
 
+// The zone text that takes each track's zone from where the track was.
+inline constexpr std::string_view kAutoZone = "auto";
+
 // The settings of a run, read.
 struct RunSettings {
     bool filterEnabled = true;
@@ -32,17 +35,20 @@ struct RunSettings {
     std::chrono::seconds zone{0};  // subtracted from local time to give UTC
     // When set, the zone whose rules at each row's moment give its UTC time; `zone` is unused.
     const TimeZone* namedZone = nullptr;
+    // When set, each track's zone is the one in force where its first row was, found in the
+    // zone grid when the track starts; `zone` and `namedZone` are unused.
+    bool autoZone = false;
 
     bool operator==(const RunSettings&) const = default;
 };
 
 // Reads the texts, or returns why they cannot start a run: a speed limit that is no number
-// while the filter is on, or a zone that is neither a zone label nor a zone's name.
+// while the filter is on, or a zone that is neither a zone label, a zone's name nor kAutoZone.
 std::variant<RunSettings, RunFailure> readRunSettings(const SettingTexts& texts);
 
 // Tells whether the command line and the page offer `text` as a zone: one of the window's
-// labels, any other whole-minute offset from -12:00 to +14:00 that some zone keeps or kept, or
-// a zone's name.
+// labels, any other whole-minute offset from -12:00 to +14:00 that some zone keeps or kept, a
+// zone's name, or kAutoZone.
 bool zoneOffered(std::string_view text);
 
 // One of the settings, for reading its text alone.

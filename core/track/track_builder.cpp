@@ -2,6 +2,9 @@
 
 #include <limits>
 
+#include "core/base/place_zone.h"
+#include "core/base/time_zone.h"
+
 namespace qxgpx {
 
 TrackBuilder::TrackBuilder(const RunSettings& settings, LiveSettings* live, ProgressSink& progress)
@@ -10,11 +13,21 @@ TrackBuilder::TrackBuilder(const RunSettings& settings, LiveSettings* live, Prog
 }
 
 void TrackBuilder::zoneChosen() {
+    // Told from the place, the zone is found when the next track starts.
+    if (settings_.autoZone) return;
     if (settings_.namedZone == nullptr) {
         zoned_.reset();
     } else if (!zoned_ || &zoned_->zone() != settings_.namedZone) {
         zoned_.emplace(*settings_.namedZone);
     }
+}
+
+bool TrackBuilder::zoneFromPlace(const SourceRow& row) {
+    const auto name = placeZoneName(placeDegrees(row.latitude), placeDegrees(row.longitude));
+    const TimeZone* zone = name ? TimeZone::find(*name) : nullptr;
+    if (zone == nullptr || (zoned_ && &zoned_->zone() == zone)) return false;
+    zoned_.emplace(*zone);
+    return true;
 }
 
 std::int64_t TrackBuilder::linesRead() const {

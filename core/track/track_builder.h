@@ -51,6 +51,9 @@ class TrackBuilder {
     RunListener* listener() const { return listener_; }
     // Whether the rows' speeds are wanted, as the settings stand now.
     bool readsSpeeds() const { return settings_.filterEnabled; }
+    // Whether the rows' latitude and longitude texts are wanted without a listener: to find
+    // the zone of each track where it starts.
+    bool readsPlaceTexts() const { return settings_.autoZone; }
 
     // Takes the next accepted row. `place`, when the caller measured it, is its place and
     // its distance from the row before it.
@@ -85,7 +88,8 @@ class TrackBuilder {
     bool stopped_ = false;
 
     TrackSplitter tracks_;
-    std::optional<ZonedTimeReader> zoned_;  // when the settings name a zone
+    // When the settings name a zone, or, told from the place, the zone of the track being built.
+    std::optional<ZonedTimeReader> zoned_;
     SpeedFilter filter_;
     bool lastRowWritten_ = false;  // the row taken last was written as a point
     std::int32_t pointCount_ = 0;
@@ -99,6 +103,9 @@ class TrackBuilder {
         }
     }
     void zoneChosen();
+    // Makes the zone in force at the row's place the one its times are read in; returns
+    // whether that changed it. A place the grid has no zone for keeps the zone as it was.
+    bool zoneFromPlace(const SourceRow& row);
     void trackStarted();
     void pointCounted() {
         if (pointCount_ < std::numeric_limits<std::int32_t>::max()) ++pointCount_;
@@ -119,10 +126,18 @@ void TrackBuilder::takeRow(const SourceRow& row, const RowSpeed& speed, Output& 
     const bool include = !settings_.filterEnabled ||
                          filter_.includes(speed.read ? speed.value : parseDecimalFloat(row.speed),
                                           settings_, totals_);
+    // The log's first row with the zone told from the place: there is no track's zone yet.
+    if (settings_.autoZone && !zoned_) zoneFromPlace(row);
     // A named zone reads every row's time, in order, for the rule of the repeated hour.
-    const UtcDateTime zonedUtc = zoned_ ? zoned_->toUtc(row.time) : UtcDateTime{};
-    const LocalDateTime pauseClock = zoned_ ? LocalDateTime(zonedUtc.time_since_epoch()) : row.time;
+    UtcDateTime zonedUtc = zoned_ ? zoned_->toUtc(row.time) : UtcDateTime{};
+    LocalDateTime pauseClock = zoned_ ? LocalDateTime(zonedUtc.time_since_epoch()) : row.time;
     if (tracks_.startsTrack(pauseClock, settings_.stepMinutes)) {
+        // The pause was measured in the last track's zone, as the rows of a trip go on
+        // in it; the new track's own times are in the zone of where it starts.
+        if (settings_.autoZone && zoneFromPlace(row)) {
+            zonedUtc = zoned_->toUtc(row.time);
+            pauseClock = LocalDateTime(zonedUtc.time_since_epoch());
+        }
         if (tracks_.nameTrack(row.time)) output.closeTrackBetweenTracks();
         output.openTrack(tracks_.name());
         trackStarted();

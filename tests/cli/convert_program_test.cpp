@@ -629,6 +629,103 @@ TEST_F(ConvertProgramTest, ReportGoesToItsFileOrStandardOutputBesideAnUnchangedG
     EXPECT_EQ(readFile(folder / "piped.gpx"), referenceGpx());
 }
 
+TEST_F(ConvertProgramTest, ReportInANamedZoneEndsEachTrackWithItsZoneAndOffset) {
+    placeLog("log.csv");
+    // The fixture's January in Tokyo, which keeps no summer time, and in Berlin, which does.
+    struct Case {
+        const char* zone;
+        const char* offset;
+    };
+    for (const Case& c : {Case{"Asia/Tokyo", "UTC+09:00"}, Case{"Europe/Berlin", "UTC+01:00"}}) {
+        const ProgramResult result = convert({"-q", "-z", c.zone, "--report", "-", "log.csv"});
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        const std::string zone = std::string(",") + c.zone + "（" + c.offset + "）\r\n";
+        const std::string expected =
+            "軌跡名稱,第一點,最後一點,點數,距離（公里）,時間,最高速度（公里每小時）,時區\r\n"
+            "ZUVLOG_2008012801,2008-01-28 07:00:00,2008-01-28 07:03:00,3,0.450,0:03:00,35.0" +
+            zone +
+            "ZUVLOG_2008012802,2008-01-28 09:30:00,2008-01-28 09:30:00,1,0.000,0:00:00,40.0" + zone;
+        const std::size_t table = result.out.find("軌跡名稱,");
+        ASSERT_NE(table, std::string::npos) << result.out;
+        EXPECT_EQ(result.out.substr(table), expected) << c.zone;
+        fs::remove(folder / "log.gpx");
+    }
+}
+
+TEST_F(ConvertProgramTest, AZoneOtherThanThePlacesIsToldOnceInTheSummaryAndTheReport) {
+    // The fixture lies in Taipei: +08:00 and Asia/Taipei agree with it, Berlin's zone does not.
+    placeLog("log.csv");
+    const std::string warning =
+        "；軌跡位於 Asia/Taipei（當時 UTC+08:00），與所選時區 Europe/Berlin 不同，時間可能差 7 "
+        "小時\n";
+    for (const std::string jobs : {"1", "4"}) {
+        const ProgramResult wrong =
+            convert({"-f", "-j", jobs, "-z", "Europe/Berlin", "--report", "r.csv", "log.csv"});
+        ASSERT_EQ(wrong.exitStatus, 0) << wrong.err;
+        EXPECT_EQ(occurrences(wrong.err, "略過 1 行" + warning), 1u) << wrong.err;
+        EXPECT_EQ(occurrences(readFile(folder / "r.csv"), "\r\n時區提醒,\"軌跡位於 Asia/Taipei"),
+                  1);
+        for (const char* right : {"+08:00", "Asia/Taipei"}) {
+            const ProgramResult agreed =
+                convert({"-f", "-j", jobs, "-z", right, "--report", "r.csv", "log.csv"});
+            ASSERT_EQ(agreed.exitStatus, 0) << agreed.err;
+            EXPECT_EQ(occurrences(agreed.err, "軌跡位於"), 0u) << right << agreed.err;
+            EXPECT_EQ(occurrences(readFile(folder / "r.csv"), "時區提醒"), 0u) << right;
+        }
+    }
+}
+
+TEST_F(ConvertProgramTest, AutoZoneGivesTheSameBytesAtEveryJobCount) {
+    // A day each in Taipei, Kathmandu and Berlin, logged at 1 Hz from 10:00 on the local clock:
+    // rows enough for the parallel reader to cut the log into pieces.
+    struct Day {
+        const char* date;
+        const char* latitude;
+        const char* longitude;
+        const char* firstUtc;
+    };
+    const Day days[] = {{"2024-07-10", "25.0330", "121.5654", "2024-07-10T02:00:00Z"},
+                        {"2024-07-11", "27.7172", "85.3240", "2024-07-11T04:15:00Z"},
+                        {"2024-07-12", "52.5200", "13.4050", "2024-07-12T08:00:00Z"}};
+    std::string log;
+    for (const Day& day : days) {
+        for (int second = 0; second < 3000; ++second) {
+            // 3000 seconds from 10:00:00 stay within the hour.
+            // Appended, not inserted: GCC 12 misreads an insert into a short string as an overlap.
+            const auto two = [](int value) {
+                std::string text(value < 10 ? "0" : "");
+                return text += std::to_string(value);
+            };
+            std::string clock = "10:";
+            clock += two(second / 60);
+            clock += ':';
+            clock += two(second % 60);
+            log += std::string(day.date) + " " + clock + "," + day.longitude + ",E," +
+                   day.latitude + ",N,12," + std::to_string(10 + second % 7) + "\r\n";
+        }
+    }
+    writeFile(folder / "trip.csv", log);
+    std::string gpx, report;
+    for (const std::string jobs : {"1", "4"}) {
+        const ProgramResult result =
+            convert({"-f", "-j", jobs, "-z", "auto", "--report", "r.csv", "trip.csv"});
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(occurrences(result.err, "軌跡位於"), 0u) << result.err;
+        if (jobs == "1") {
+            gpx = readFile(folder / "trip.gpx");
+            report = readFile(folder / "r.csv");
+        } else {
+            EXPECT_TRUE(readFile(folder / "trip.gpx") == gpx) << "the GPX differs at -j 4";
+            EXPECT_EQ(readFile(folder / "r.csv"), report);
+        }
+    }
+    for (const Day& day : days) {
+        EXPECT_EQ(occurrences(gpx, std::string("<time>") + day.firstUtc + "</time>"), 1u)
+            << day.firstUtc;
+    }
+    EXPECT_EQ(occurrences(report, "Asia/Kathmandu（UTC+05:45）"), 1u) << report;
+}
+
 TEST_F(ConvertProgramTest, ReportsGoBesideEachTargetOrIntoTheFolder) {
     placeLog("a.csv");
     placeLog("in/b.csv");

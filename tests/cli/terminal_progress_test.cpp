@@ -128,6 +128,9 @@ TEST(Summary, GivesTracksPointsDistanceTimeAndLinesPassedOver) {
     EXPECT_EQ(formatSummary("log.csv", "log.gpx", RunTotals{1, 3, 5, 2}, TripFigures()),
               "log.csv → log.gpx：1 條軌跡，寫入 3 點，共 0.0 公里，0 小時 00 分，略過 5 行"
               "（其中 2 行超過 1 MiB）\n");
+    EXPECT_EQ(formatSummary("log.csv", "log.gpx", RunTotals{1, 3, 5}, TripFigures(), "時區不同"),
+              "log.csv → log.gpx：1 條軌跡，寫入 3 點，共 0.0 公里，0 小時 00 分，略過 5 行；"
+              "時區不同\n");
 }
 
 // A terminal of no known width, whatever the one the tests run on.

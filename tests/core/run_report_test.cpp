@@ -205,13 +205,17 @@ TEST(FilterTotals, CountThePointsLeftOutByKind) {
     }
 }
 
-// Converts `log` with a report, as qxgpx-convert --report does.
-std::string reportOf(const std::string& log, int threads) {
+// Converts `log` with a report, as qxgpx-convert --report does, in the zone `zone`, which the
+// report is told of as a named zone when `told`.
+std::string reportOf(const std::string& log, int threads, const std::string& zone = "+08:00",
+                     bool told = false) {
     FakeSettings settings;
     settings.fixed = true;
+    settings.zoneLabel = zone;
     std::ostringstream out, csv;
     RecordingSink sink;
     RunReport report(&csv);
+    if (told) report.tellZone(zone, true);
     const auto driver = makeConversionDriver(threads, settings.start(), settings.live(), sink, out);
     driver->setListener(&report);
     driver->start();
@@ -255,6 +259,51 @@ TEST(Report, IsACsvOfTheLinesPassedOverTheTotalsAndTheTracks) {
         "ZUVLOG_2008012802,2008-01-28 09:30:00,2008-01-28 09:30:00,1,0.000,0:00:00,40.0\r\n";
     EXPECT_EQ(reportOf(log, 1), expected);
     EXPECT_EQ(reportOf(log, 4), expected);
+}
+
+// The table of tracks of a report, from its header on.
+std::string trackTableOf(const std::string& report) {
+    const std::size_t header = report.find("軌跡名稱,");
+    return header == std::string::npos ? std::string() : report.substr(header);
+}
+
+TEST(Report, NamesAZoneAndEachTracksOffsetAtItsFirstPointAtEveryThreadCount) {
+    // Berlin in winter, then in summer: one zone, two offsets.
+    const std::string log =
+        "2024-01-10 10:00:00,13.4000,,52.5000,,12.0,35.0\n"
+        "2024-01-10 10:01:00,13.4010,,52.5010,,12.5,30.0\n"
+        "2024-07-10 10:00:00,13.4000,,52.5000,,12.0,35.0\n"
+        "2024-07-10 10:01:00,13.4010,,52.5010,,12.5,30.0\n";
+    const std::string expected =
+        "軌跡名稱,第一點,最後一點,點數,距離（公里）,時間,最高速度（公里每小時）,時區\r\n"
+        "ZUVLOG_2024011001,2024-01-10 10:00:00,2024-01-10 10:01:00,2,0.130,0:01:00,35.0,"
+        "Europe/Berlin（UTC+01:00）\r\n"
+        "ZUVLOG_2024071001,2024-07-10 10:00:00,2024-07-10 10:01:00,2,0.130,0:01:00,35.0,"
+        "Europe/Berlin（UTC+02:00）\r\n";
+    for (const int threads : {1, 4}) {
+        EXPECT_EQ(trackTableOf(reportOf(log, threads, "Europe/Berlin", true)), expected)
+            << threads << " threads";
+    }
+    // A zone the report is not told of leaves the table as it was.
+    const std::string plain = trackTableOf(reportOf(log, 1, "Europe/Berlin"));
+    EXPECT_EQ(plain.find("時區"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("UTC+"), std::string::npos) << plain;
+}
+
+TEST(Figures, KeepEachTracksOffsetAtItsFirstPoint) {
+    using namespace std::chrono;
+    const local_days day = local_days{year(2024) / 3 / 31};
+    const sys_days utcDay = sys_days{year(2024) / 3 / 31};
+    TripFigures figures;
+    figures.trackStarted("east");
+    // Five hours forty-five ahead, then a later point at another offset that does not count.
+    figures.pointWritten({"27.7", "85.3", day + 6h, utcDay + 15min, std::nullopt, nullptr});
+    figures.pointWritten({"27.7", "85.3", day + 7h, utcDay + 3h, std::nullopt, nullptr});
+    figures.trackStarted("west");
+    figures.pointWritten({"21.3", "-157.8", day + 1h, utcDay + 11h, std::nullopt, nullptr});
+    ASSERT_EQ(figures.tracks().size(), 2u);
+    EXPECT_EQ(figures.tracks()[0].offset, 5h + 45min);
+    EXPECT_EQ(figures.tracks()[1].offset, -10h);
 }
 
 // Hands every notification on to a report, and each point to figures of its own that read
@@ -418,6 +467,12 @@ TEST(FigureTexts, RoundAndSignAsShown) {
     EXPECT_EQ(hoursMinutesText(-3900), "-1 小時 05 分");
     EXPECT_EQ(clockDurationText(90061), "25:01:01");
     EXPECT_EQ(clockDurationText(-61), "-0:01:01");
+    EXPECT_EQ(utcOffsetText(std::chrono::hours(8)), "UTC+08:00");
+    EXPECT_EQ(utcOffsetText(std::chrono::minutes(345)), "UTC+05:45");
+    EXPECT_EQ(utcOffsetText(std::chrono::minutes(-570)), "UTC-09:30");
+    EXPECT_EQ(utcOffsetText(std::chrono::minutes(-30)), "UTC-00:30");
+    EXPECT_EQ(utcOffsetText(std::chrono::seconds(0)), "UTC+00:00");
+    EXPECT_EQ(utcOffsetText(std::chrono::hours(14)), "UTC+14:00");
     EXPECT_EQ(speedText(45.25f), "45.3");
     EXPECT_EQ(speedText(0.04f), "0.0");
     EXPECT_EQ(speedText(-3.5f), "-3.5");

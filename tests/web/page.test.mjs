@@ -137,8 +137,9 @@ async function expectSameAsCommandLine(downloads, result, log, settings) {
 function expectSameAsReport(shown, reportBytes, log) {
   const report = parseReport(reportBytes);
   const rows = report.tracks.slice(0, shown.rows.length).map(
-      ([name, first, last, points, distance, duration]) =>
-        [name, first, last, Number(points).toLocaleString('en'), distance, duration]);
+      ([name, first, last, points, distance, duration, , zone]) =>
+        [name, first, last, Number(points).toLocaleString('en'), distance, duration,
+         ...(zone === undefined ? [] : [zone])]);
   assert.deepEqual(shown.rows, rows, `${log}: the table`);
   assert.deepEqual(shown.totals.slice(3), [report.totals['距離（公里）'], report.totals['時間']]);
   assert.equal(shown.passedSummary, `略過的行(${Number(report.totals['略過行數']).toLocaleString('en')} 行)`);
@@ -355,6 +356,35 @@ for (const kind of browserKinds()) suite(kind, () => {
       assert.equal(gpx.split('<trk>').length - 1, 4, 'one track for each steady stretch and for each row after');
       assert.match(gpx, /<time>2008-03-30T01:00:00Z<\/time>/);
       assert.match(await page.$eval('#version', (e) => e.textContent), /時區資料 \d{4}[a-z]/);
+      assert.deepEqual(page.problems, []);
+    });
+
+    test('the zone told from the place: auto, each track\'s zone in the table, and a wrong zone said', async () => {
+      // A day in Taipei, one in Kathmandu and one in Berlin, from 10:00 on each local clock.
+      const path = join(work, 'three_countries.csv');
+      const lines = [];
+      for (const [day, lat, lon] of [['2024-07-10', '25.0330', '121.5654'], ['2024-07-11', '27.7172', '85.3240'],
+                                     ['2024-07-12', '52.5200', '13.4050']]) {
+        for (let minute = 0; minute < 5; ++minute) lines.push(`${day} 10:0${minute}:00,${lon},E,${lat},N,35,30`);
+      }
+      writeFileSync(path, lines.join('\r\n') + '\r\n');
+      const {page, downloads} = await open();
+      const other = await page.$$eval('#zone-names option', (options) => options.map((o) => o.value));
+      assert.ok(other.includes('auto'), 'auto is offered');
+      await setSettings(page, {zone: 'auto'});
+      await dropFiles(page, [path]);
+      const [automatic] = await convert(page, 1);
+      const shown = await expectSameAsCommandLine(downloads, automatic, path, {zone: 'auto'});
+      assert.deepEqual(shown.rows.map((row) => row[6]),
+                       ['Asia/Taipei（UTC+08:00）', 'Asia/Kathmandu（UTC+05:45）', 'Europe/Berlin（UTC+02:00）']);
+      assert.equal(await automatic.$('.zone-warning'), null, 'no warning when each zone is the place\'s');
+      await setSettings(page, {zone: '+08:00'});
+      await dropFiles(page, [path]);
+      const [fixed] = (await convert(page, 1));
+      const fixedShown = await expectSameAsCommandLine(downloads, fixed, path, {zone: '+08:00'});
+      assert.equal(fixedShown.rows[0].length, 6, 'an offset keeps the table as it was');
+      assert.equal(await fixed.$eval('.zone-warning', (p) => p.textContent),
+                   '軌跡位於 Asia/Kathmandu（當時 UTC+05:45），與所選時區 +08:00 不同，時間可能差 2 小時 15 分');
       assert.deepEqual(page.problems, []);
     });
 

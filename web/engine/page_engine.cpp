@@ -15,6 +15,7 @@
 #include "core/base/zone_label.h"
 #include "core/drive/conversion_driver_factory.h"
 #include "core/report/run_report.h"
+#include "core/report/zone_check.h"
 #include "core/terms/defaults.h"
 #include "core/terms/progress_sink.h"
 #include "core/terms/run_failure.h"
@@ -75,6 +76,8 @@ constexpr std::size_t kLinesListed = 1000;
 struct PageRun {
     // The form is locked during a run, so the settings never change.
     RunSettings settings;
+    std::string zone;    // the zone the run reads its times in, as chosen
+    bool named = false;  // whether that is a zone's name, whose rules move its offset
     // The GPX text written since the worker last took it.
     std::string gpx;
     StringAppendBuffer buffer{gpx};
@@ -93,7 +96,8 @@ struct PageRun {
 
 // Writes the distance and time of each track and of all, and the lines passed over that the
 // page lists, as members of the object being written.
-void writeTrip(JsonWriter& json, const RunReport& report) {
+// Each track's zone is there only for a run in a named zone (see RunReport::showZone).
+void writeTrip(JsonWriter& json, const RunReport& report, std::string_view zoneName) {
     const TripFigures& figures = report.figures();
     json.key("distance").string(kilometresText(figures.metres(), 3));
     json.key("duration").string(clockDurationText(figures.seconds()));
@@ -105,6 +109,9 @@ void writeTrip(JsonWriter& json, const RunReport& report) {
         json.key("last").string(track.points > 0 ? localTimeText(track.last) : "");
         json.key("distance").string(kilometresText(track.metres, 3));
         json.key("duration").string(clockDurationText(track.seconds()));
+        if (!zoneName.empty() && track.points > 0) {
+            json.key("zone").string(trackZoneText(track, zoneName));
+        }
         json.endObject();
     }
     json.endArray();
@@ -213,6 +220,9 @@ EMSCRIPTEN_KEEPALIVE const char* qx_begin(int filter, const char* minimum, const
         return give(failureText(*failure));
     }
     run->settings = std::get<RunSettings>(read);
+    run->zone = zone;
+    run->named = run->settings.namedZone != nullptr || run->settings.autoZone;
+    run->report.tellZone(zone, run->named);
     run->driver = makeConversionDriver(1, run->settings, nullptr, run->progress, run->out);
     run->driver->setListener(&run->listeners);
     current = std::move(run);
@@ -271,7 +281,11 @@ EMSCRIPTEN_KEEPALIVE const char* qx_result() {
     json.key("tracks").integer(totals.tracks).key("pointsWritten").integer(totals.pointsWritten);
     json.key("linesPassedOver").integer(totals.linesPassedOver);
     current->summary.write(json.key("table"));
-    writeTrip(json, current->report);
+    writeTrip(json, current->report, current->named ? current->zone : std::string());
+    if (const std::string warning = zoneMismatchText(current->report.figures(), current->zone);
+        !warning.empty()) {
+        json.key("zoneWarning").string(warning);
+    }
     json.endObject();
     current.reset();
     return give(json.text());

@@ -109,6 +109,8 @@
       $('version').textContent = `qxgpx ${defaults.version} · 時區資料 ${defaults.zoneData} · MIT 授權`;
       for (const label of zones) fields.zone.add(new Option(label, label, false, label === defaults.zone));
       const names = $('zone-names');
+      // Each track's zone from where it starts, as qxgpx-convert --zone auto.
+      names.append(new Option('依軌跡所在地點', 'auto'));
       for (const zone of otherZones) names.append(new Option(zone));
       fields.step.value = defaults.step;
       fields.filter.checked = defaults.filter;
@@ -240,6 +242,14 @@
     } else {
       view.save.textContent = `已寫入 ${run.handle.name}`;
     }
+    // A run in a named zone tells each track's zone and its offset there; a run in an offset
+    // keeps the table as it was, its one offset being the one chosen.
+    const zoned = result.measured.some((track) => track.zone !== undefined);
+    if (zoned) {
+      const head = document.createElement('th');
+      head.textContent = '時區';
+      view.root.querySelector('.tracks thead tr').append(head);
+    }
     const colours = pictureColours(result.table.length);
     const addRows = (from, to) => {
       for (let i = from; i < to; ++i) {
@@ -255,6 +265,7 @@
         cell(row, countText(track.points), 'count');
         cell(row, result.measured[i].distance, 'count');
         cell(row, result.measured[i].duration, 'count');
+        if (zoned) cell(row, result.measured[i].zone || '');
       }
     };
     // A log of many tracks lists its first ones and the totals; the rest wait for 顯示全部.
@@ -282,6 +293,15 @@
     cell(total, countText(result.pointsWritten), 'count');
     cell(total, result.distance, 'count');
     cell(total, result.duration, 'count');
+    // Times read in a zone other than the one in force where the trip was: said once, right
+    // under the table.
+    if (result.zoneWarning) {
+      const warning = document.createElement('p');
+      warning.className = 'zone-warning';
+      warning.setAttribute('role', 'note');
+      warning.textContent = result.zoneWarning;
+      view.root.querySelector('.tracks').after(warning);
+    }
     drawTracks(view.picture, result.table, colours, tracksListed);
     view.body.hidden = false;
   }

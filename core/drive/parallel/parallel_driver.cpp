@@ -153,7 +153,7 @@ bool ParallelDriver::pass(Piece& piece) {
         row.time = LocalDateTime(std::chrono::seconds(kept.localTime));
         // The builder reads the field only when the workers did not.
         if (!kept.speedRead) row.speed = piece.field(kept.speedText);
-        if (listener != nullptr) {
+        if (listener != nullptr || builder_.readsPlaceTexts()) {
             row.latitude = piece.field(kept.latitude);
             row.longitude = piece.field(kept.longitude);
         }
