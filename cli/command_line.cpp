@@ -85,6 +85,7 @@ std::optional<UsageError> checkValues(CommandLine& line) {
     }
     line.settings = std::get<RunSettings>(read);
     line.settings.filterEnabled = line.filter;
+    line.settings.speedExtension = line.speedExtension;
     return std::nullopt;
 }
 
@@ -169,6 +170,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     for (CLI::Option* option : valued)
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--no-filter", noFilter);
+    app.add_flag("--speed-extension", line.speedExtension);
     app.add_flag("-f,--force", line.force);
     app.add_flag("-q,--quiet", line.quiet);
     app.add_flag("--reports", line.reports);
@@ -250,6 +252,8 @@ const std::string& helpText() {
         "      --max 公里每小時    速度達此值以上的點不寫" +
         byDefault(defaults::kMaxSpeed) +
         "\n"
+        "      --speed-extension   每一點另寫記錄的速度：公尺每秒，小數三位，放在\n"
+        "                          GPX 的 TrackPointExtension v2 擴充元素\n"
         "  -f, --force             覆寫已存在的目的檔；沒有此選項時不覆寫，該檔算失敗\n"
         "  -q, --quiet             不顯示進度與摘要（錯誤訊息照常顯示）\n"
         "  -j, --jobs 數目         同時使用的執行緒數（預設為核心數，最多 4）：多個來源檔\n"

@@ -24,7 +24,8 @@ struct CommandLine {
     bool filter = defaults::kFilterEnabled;
     std::string minSpeed{defaults::kMinSpeed};
     std::string maxSpeed{defaults::kMaxSpeed};
-    // The five above, read; parseCommandLine fills it in.
+    bool speedExtension = false;  // --speed-extension: each point's logged speed in the GPX
+    // The six above, read; parseCommandLine fills it in.
     RunSettings settings;
     bool force = false;
     bool quiet = false;

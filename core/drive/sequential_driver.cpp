@@ -13,7 +13,8 @@ constexpr std::size_t kRoomSize = 1 << 20;
 
 SequentialDriver::SequentialDriver(const RunSettings& settings, LiveSettings* live,
                                    ProgressSink& progress, std::ostream& out)
-    : builder_(settings, live, progress), writer_(out) {}
+    : builder_(settings, live, progress),
+      writer_(out, GpxTrackWriter::kBufferSize, settings.speedExtension) {}
 
 void SequentialDriver::passedOver(std::string_view line, bool cut) {
     builder_.passOver(1, cut ? 1 : 0);

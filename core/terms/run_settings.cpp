@@ -39,6 +39,7 @@ bool readZone(RunSettings& settings, const std::string& text) {
 std::variant<RunSettings, RunFailure> readRunSettings(const SettingTexts& texts) {
     RunSettings settings;
     settings.filterEnabled = texts.filterEnabled;
+    settings.speedExtension = texts.speedExtension;
     settings.minSpeed = parseDecimalFloat(texts.minSpeed);
     settings.maxSpeed = parseDecimalFloat(texts.maxSpeed);
     if (texts.filterEnabled) {

@@ -11,14 +11,15 @@
 
 namespace qxgpx {
 
-// The five settings of a run as a front end holds them: a check box and four texts, as typed
+// The settings of a run as a front end holds them: two check boxes and four texts, as typed
 // in a box, given on the command line or chosen in a list.
 struct SettingTexts {
     bool filterEnabled = true;
-    std::string maxSpeed;     // km/h, as decimal text
-    std::string minSpeed;     // km/h, as decimal text
-    std::string stepMinutes;  // minutes of pause that start a new track
-    std::string zone;         // a zone label ("+08:00") or a zone's name ("Europe/Berlin")
+    std::string maxSpeed;         // km/h, as decimal text
+    std::string minSpeed;         // km/h, as decimal text
+    std::string stepMinutes;      // minutes of pause that start a new track
+    std::string zone;             // a zone label ("+08:00") or a zone's name ("Europe/Berlin")
+    bool speedExtension = false;  // each point's logged speed kept in the GPX
 };
 
 // The zone text that takes each track's zone from where the track was.
@@ -38,6 +39,9 @@ struct RunSettings {
     // When set, each track's zone is the one in force where its first row was, found in the
     // zone grid when the track starts; `zone` and `namedZone` are unused.
     bool autoZone = false;
+    // Each point's logged speed written in the GPX, in m/s. Fixed for the run: the file's head
+    // declares it.
+    bool speedExtension = false;
 
     bool operator==(const RunSettings&) const = default;
 };

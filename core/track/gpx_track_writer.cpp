@@ -3,13 +3,18 @@
 #include <cstring>
 
 #include "core/base/byte_blocks_p.h"
+#include "core/track/metres_per_second.h"
 
 namespace qxgpx {
 namespace {
 
-constexpr std::string_view kHead =
+constexpr std::string_view kHeadStart =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\r\n"
-    "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" creator=\"\" version=\"1.1\" "
+    "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" creator=\"\" version=\"1.1\" ";
+// Declared only when a point may carry the speed, so that a file without it is as before.
+constexpr std::string_view kSpeedNamespace =
+    "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v2\" ";
+constexpr std::string_view kHeadEnd =
     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
     "xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 "
     "http://www.topografix.com/GPX/1/1/gpx.xsd\">\r\n";
@@ -24,6 +29,17 @@ constexpr std::string_view kPointClose = "</time>\r\n   </trkpt>\r\n";
 constexpr std::size_t kPointFixedSize =
     kPointOpen.size() + kPointLongitude.size() + kPointOpenEnd.size() + kElevationOpen.size() +
     kElevationClose.size() + kTimeOpen.size() + kTimestampCapacity + kPointClose.size();
+// In place of kPointClose, with the speed in between.
+constexpr std::string_view kTimeClose = "</time>\r\n";
+constexpr std::string_view kSpeedOpen =
+    "    <extensions>\r\n"
+    "     <gpxtpx:TrackPointExtension>\r\n"
+    "      <gpxtpx:speed>";
+constexpr std::string_view kSpeedClose =
+    "</gpxtpx:speed>\r\n"
+    "     </gpxtpx:TrackPointExtension>\r\n"
+    "    </extensions>\r\n"
+    "   </trkpt>\r\n";
 
 char* put(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
@@ -52,11 +68,12 @@ char* putField(char* out, std::string_view text) {
 
 }  // namespace
 
-GpxTrackWriter::GpxTrackWriter(std::ostream& out, std::size_t bufferSize)
+GpxTrackWriter::GpxTrackWriter(std::ostream& out, std::size_t bufferSize, bool speedExtension)
     : out_(out),
       buffer_(unfilledBytes(bufferSize)),
       next_(buffer_.get()),
-      end_(buffer_.get() + bufferSize) {}
+      end_(buffer_.get() + bufferSize),
+      speedExtension_(speedExtension) {}
 
 void GpxTrackWriter::flush() {
     const auto size = static_cast<std::streamsize>(next_ - buffer_.get());
@@ -84,7 +101,11 @@ void GpxTrackWriter::append(std::string_view text) {
     }
 }
 
-void GpxTrackWriter::writeHead() { append(kHead); }
+void GpxTrackWriter::writeHead() {
+    append(kHeadStart);
+    if (speedExtension_) append(kSpeedNamespace);
+    append(kHeadEnd);
+}
 
 void GpxTrackWriter::openTrack(std::string_view name) {
     append("<trk>\r\n <name>");
@@ -93,23 +114,15 @@ void GpxTrackWriter::openTrack(std::string_view name) {
 }
 
 void GpxTrackWriter::writePoint(std::string_view latitude, std::string_view longitude,
-                                std::string_view elevation, UtcDateTime time) {
+                                std::string_view elevation, std::string_view speed,
+                                UtcDateTime time) {
+    if (speedExtension_) {
+        appendPointWithSpeed(latitude, longitude, elevation, speed, time);
+        return;
+    }
     if (!reserve(kPointFixedSize + latitude.size() + longitude.size() + elevation.size())) {
         // Coordinates padded with a great many blanks: written piece by piece.
-        append(kPointOpen);
-        append(latitude);
-        append(kPointLongitude);
-        append(longitude);
-        append(kPointOpenEnd);
-        if (!elevation.empty()) {
-            append(kElevationOpen);
-            append(elevation);
-            append(kElevationClose);
-        }
-        char timestamp[kTimestampCapacity];
-        append(kTimeOpen);
-        append(std::string_view(
-            timestamp, static_cast<std::size_t>(timestamps_.write(timestamp, time) - timestamp)));
+        appendPointUpToTime(latitude, longitude, elevation, time);
         append(kPointClose);
         return;
     }
@@ -126,6 +139,41 @@ void GpxTrackWriter::writePoint(std::string_view latitude, std::string_view long
     out = put(out, kTimeOpen);
     out = timestamps_.write(out, time);
     next_ = put(out, kPointClose);
+}
+
+void GpxTrackWriter::appendPointUpToTime(std::string_view latitude, std::string_view longitude,
+                                         std::string_view elevation, UtcDateTime time) {
+    append(kPointOpen);
+    append(latitude);
+    append(kPointLongitude);
+    append(longitude);
+    append(kPointOpenEnd);
+    if (!elevation.empty()) {
+        append(kElevationOpen);
+        append(elevation);
+        append(kElevationClose);
+    }
+    char timestamp[kTimestampCapacity];
+    append(kTimeOpen);
+    append(std::string_view(
+        timestamp, static_cast<std::size_t>(timestamps_.write(timestamp, time) - timestamp)));
+}
+
+void GpxTrackWriter::appendPointWithSpeed(std::string_view latitude, std::string_view longitude,
+                                          std::string_view elevation, std::string_view speed,
+                                          UtcDateTime time) {
+    appendPointUpToTime(latitude, longitude, elevation, time);
+    char metresPerSecond[kMetresPerSecondCapacity];
+    const std::size_t size = metresPerSecondText(speed, metresPerSecond);
+    if (size == 0) {
+        // No number: the point as without the extension.
+        append(kPointClose);
+        return;
+    }
+    append(kTimeClose);
+    append(kSpeedOpen);
+    append(std::string_view(metresPerSecond, size));
+    append(kSpeedClose);
 }
 
 void GpxTrackWriter::closeTrackBetweenTracks() { append(" </trkseg>\r\n</trk>\r\n"); }

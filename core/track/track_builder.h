@@ -31,7 +31,7 @@ template <typename O>
 concept TrackOutput = requires(O& output, std::string_view text, UtcDateTime utc) {
     output.closeTrackBetweenTracks();
     output.openTrack(text);
-    output.writePoint(text, text, text, utc);  // latitude, longitude, elevation
+    output.writePoint(text, text, text, text, utc);  // latitude, longitude, elevation, speed
 };
 
 // Turns the accepted rows of a log, taken in order, into tracks and points: splits tracks at
@@ -146,7 +146,7 @@ void TrackBuilder::takeRow(const SourceRow& row, const RowSpeed& speed, Output& 
         pointCounted();
         // After the notification, in which a window's zone may have changed.
         const UtcDateTime utc = zoned_ ? zonedUtc : toUtc(row.time, settings_.zone);
-        output.writePoint(row.latitude, row.longitude, row.elevation, utc);
+        output.writePoint(row.latitude, row.longitude, row.elevation, row.speed, utc);
         if (listener_ != nullptr) {
             tellPoint(row, utc, speed, place);
         }

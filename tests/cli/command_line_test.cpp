@@ -20,8 +20,9 @@ void PrintTo(const CommandLine& line, std::ostream* out) {
     for (const auto& source : line.sources) *out << " [" << source << "]";
     *out << ", output [" << line.output << "], directory [" << line.directory << "], step ["
          << line.step << "], zone [" << line.zone << "], filter " << line.filter << ", min ["
-         << line.minSpeed << "], max [" << line.maxSpeed << "], force " << line.force << ", quiet "
-         << line.quiet << ", jobs " << line.jobs << "}";
+         << line.minSpeed << "], max [" << line.maxSpeed << "], speed extension "
+         << line.speedExtension << ", force " << line.force << ", quiet " << line.quiet << ", jobs "
+         << line.jobs << "}";
 }
 
 namespace {
@@ -54,8 +55,9 @@ class AcceptedCommandLineTest : public ::testing::TestWithParam<AcceptedCase> {}
 TEST_P(AcceptedCommandLineTest, GivesTheValuesTyped) {
     CommandLine expected = GetParam().expected;
     // The settings as a run reads the texts (their reading has tests of its own).
-    expected.settings = std::get<RunSettings>(readRunSettings(
-        {expected.filter, expected.maxSpeed, expected.minSpeed, expected.step, expected.zone}));
+    expected.settings = std::get<RunSettings>(
+        readRunSettings({expected.filter, expected.maxSpeed, expected.minSpeed, expected.step,
+                         expected.zone, expected.speedExtension}));
     EXPECT_EQ(parsedOrFail(GetParam().arguments), expected);
 }
 
@@ -68,6 +70,8 @@ TEST(CommandLineSettings, AreReadIntoTypedValuesWithTheSpeedsReadEvenWithoutTheF
     EXPECT_EQ(line.settings.stepMinutes, 2);
     EXPECT_EQ(line.settings.zone, std::chrono::seconds(-12600));
     EXPECT_EQ(line.settings.namedZone, nullptr);
+    EXPECT_FALSE(line.settings.speedExtension);
+    EXPECT_TRUE(parsedOrFail({"--speed-extension", "a.csv"}).settings.speedExtension);
 }
 
 TEST(CommandLineSettings, NameTheZoneWhoseRulesTheRunFollows) {
@@ -84,6 +88,7 @@ CommandLine everyOption() {
     line.filter = false;
     line.minSpeed = "1.5";
     line.maxSpeed = "120";
+    line.speedExtension = true;
     line.force = true;
     line.quiet = true;
     line.jobs = 3;
@@ -120,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{
             "EveryLongOption",
             {"--output", "x.gpx", "--step", "5", "--zone", "+09:30", "--no-filter", "--min", "1.5",
-             "--max", "120", "--force", "--quiet", "--jobs", "3", "log.csv"},
+             "--max", "120", "--speed-extension", "--force", "--quiet", "--jobs", "3", "log.csv"},
             everyOption()},
         AcceptedCase{
             "ShortOptions",
@@ -169,9 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(HelpText, NamesEveryOption) {
-    for (const char* option :
-         {"--output", "--directory", "--step", "--zone", "--no-filter", "--min", "--max", "--force",
-          "--quiet", "--jobs", "--report", "--reports", "--help", "--version"}) {
+    for (const char* option : {"--output", "--directory", "--step", "--zone", "--no-filter",
+                               "--min", "--max", "--speed-extension", "--force", "--quiet",
+                               "--jobs", "--report", "--reports", "--help", "--version"}) {
         EXPECT_NE(helpText().find(option), std::string::npos) << option;
     }
 }

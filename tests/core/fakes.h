@@ -20,11 +20,14 @@ struct FakeSettings : LiveSettings {
     std::string minimum{defaults::kMinSpeed};
     std::string step{defaults::kStepMinutes};
     std::string zoneLabel{defaults::kZone};
+    bool speedExtension = false;
     bool fixed = false;
     // Tells the run of no change while set; it then takes them all when asked after.
     bool holdChanges = false;
 
-    SettingTexts texts() const { return {filter, maximum, minimum, step, zoneLabel}; }
+    SettingTexts texts() const {
+        return {filter, maximum, minimum, step, zoneLabel, speedExtension};
+    }
     // The settings read for the start of a run, which must be readable.
     const RunSettings& start() {
         seen_ = texts();

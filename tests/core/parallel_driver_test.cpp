@@ -169,11 +169,17 @@ class ThreadedEngine : public ::testing::TestWithParam<LogCase> {};
 
 TEST_P(ThreadedEngine, WritesTheSameGpxNotificationsAndTotals) {
     const std::string& log = GetParam().log;
-    for (bool filter : {true, false}) {
+    // The speed extension is written from the field's text, whether the filter reads it or not.
+    for (const auto& [filter, speeds] :
+         {std::pair{true, false}, std::pair{false, false}, std::pair{false, true}}) {
         FakeSettings settings;
         settings.filter = filter;
+        settings.speedExtension = speeds;
         const Outcome alone = convert(log, 1, {}, settings);
         ASSERT_GT(alone.gpx.size(), 0u);
+        // Every row of the logs but the lines kept whole has a speed.
+        EXPECT_EQ(alone.gpx.find("<gpxtpx:speed>") != std::string::npos,
+                  speeds && alone.gpx.find("<trkpt") != std::string::npos);
         for (int threads : {2, 4}) {
             for (Feeding feeding : {Feeding{false, 0}, Feeding{false, 4099}, Feeding{true, 10007},
                                     Feeding{false, 0, true}}) {
@@ -181,7 +187,7 @@ TEST_P(ThreadedEngine, WritesTheSameGpxNotificationsAndTotals) {
                            std::to_string(threads) + " threads, chunk " +
                                std::to_string(feeding.chunk) + (feeding.intoRoom ? " read" : "") +
                                (feeding.fromFile ? " from a file" : "") +
-                               (filter ? "" : ", no filter"));
+                               (filter ? "" : ", no filter") + (speeds ? ", speed extension" : ""));
             }
         }
     }

@@ -52,13 +52,21 @@ struct OutputWithoutElevation {
     void openTrack(std::string_view) {}
     void writePoint(std::string_view, std::string_view, UtcDateTime) {}
 };
-struct OutputThatCannotClose {
+// The speed field is the writer's to turn into its extension.
+struct OutputWithoutSpeed {
+    void closeTrackBetweenTracks() {}
     void openTrack(std::string_view) {}
     void writePoint(std::string_view, std::string_view, std::string_view, UtcDateTime) {}
+};
+struct OutputThatCannotClose {
+    void openTrack(std::string_view) {}
+    void writePoint(std::string_view, std::string_view, std::string_view, std::string_view,
+                    UtcDateTime) {}
 };
 
 static_assert(TrackOutput<GpxTrackWriter>);
 static_assert(!TrackOutput<OutputWithoutElevation>);
+static_assert(!TrackOutput<OutputWithoutSpeed>);
 static_assert(!TrackOutput<OutputThatCannotClose>);
 
 }  // namespace

@@ -37,7 +37,8 @@ struct PointTimes {
 
     void closeTrackBetweenTracks() {}
     void openTrack(std::string_view) {}
-    void writePoint(std::string_view, std::string_view, std::string_view, UtcDateTime time) {
+    void writePoint(std::string_view, std::string_view, std::string_view, std::string_view,
+                    UtcDateTime time) {
         utc.push_back(formatUtcTimestamp(time));
     }
 };

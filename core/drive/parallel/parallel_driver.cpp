@@ -16,7 +16,8 @@ struct PieceMarker {
         row->actions |= PieceRow::kOpenTrack;
         piece.trackNames.emplace_back(name);
     }
-    void writePoint(std::string_view, std::string_view, std::string_view, UtcDateTime time) {
+    void writePoint(std::string_view, std::string_view, std::string_view, std::string_view,
+                    UtcDateTime time) {
         row->actions |= PieceRow::kWritePoint;
         row->utcTime = time.time_since_epoch().count();
     }
@@ -73,10 +74,11 @@ class PassedOver {
 ParallelDriver::ParallelDriver(int workers, const RunSettings& settings, ProgressSink& progress,
                                std::ostream& out)
     : builder_(settings, nullptr, progress),
-      writer_(out),
+      writer_(out, GpxTrackWriter::kBufferSize, settings.speedExtension),
       flow_(workers, out, *this),
       cutter_(flow_) {
     reading_.speeds = settings.filterEnabled;
+    reading_.speedExtension = settings.speedExtension;
     flow_.setReading(reading_);
 }
 

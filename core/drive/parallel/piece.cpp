@@ -175,14 +175,14 @@ void Piece::format() {
     StringAppendBuffer buffer(gpx);
     std::ostream out(&buffer);
     // A small buffer: the piece's text is memory already.
-    GpxTrackWriter writer(out, 1 << 14);
+    GpxTrackWriter writer(out, 1 << 14, reading.speedExtension);
     std::size_t name = 0;
     for (const PieceRow& row : rows) {
         if ((row.actions & PieceRow::kCloseTrack) != 0) writer.closeTrackBetweenTracks();
         if ((row.actions & PieceRow::kOpenTrack) != 0) writer.openTrack(trackNames[name++]);
         if ((row.actions & PieceRow::kWritePoint) != 0) {
             writer.writePoint(field(row.latitude), field(row.longitude), field(row.elevation),
-                              UtcDateTime(std::chrono::seconds(row.utcTime)));
+                              field(row.speedText), UtcDateTime(std::chrono::seconds(row.utcTime)));
         }
     }
     writer.flush();

@@ -49,9 +49,10 @@ struct PiecePassedOver {
 
 // What a worker reads of a piece's rows besides their fields.
 struct PieceReading {
-    bool speeds = false;         // each row's speed, for the filter
-    bool whyPassedOver = false;  // why each line is passed over
-    bool places = false;         // each row's place, and its step from the row before
+    bool speeds = false;          // each row's speed, for the filter
+    bool whyPassedOver = false;   // why each line is passed over
+    bool places = false;          // each row's place, and its step from the row before
+    bool speedExtension = false;  // each point's speed written in the GPX
 };
 
 // A part of a regular file that a worker reads itself: the lines that start after the first
