@@ -6,6 +6,7 @@
 #
 #   bench/compare_outputs.sh REFERENCE_CONVERT NEW_CONVERT GENLOG [ROWS...]
 #   JOBS="1 2 4 default" SEEDS="1 2 3" bench/compare_outputs.sh ... 1000000 10000000
+#   SKIP="bad_zone" ...   leaves out the named run inputs: those whose message changed on purpose
 set -euo pipefail
 if [ $# -lt 3 ]; then
   echo "用法：$0 REFERENCE_CONVERT NEW_CONVERT GENLOG [ROWS...]" >&2
@@ -69,6 +70,7 @@ done
 
 # A run input's first line holds its settings: filter|min|max|step|zone|...
 for input in "$root"/tests/fuzz_corpus/run/*; do
+  case " ${SKIP:-} " in *" $(basename "$input") "*) continue ;; esac
   log="$folder/run-$(basename "$input").csv"
   tail -n +2 "$input" >"$log"
   IFS='|' read -r filter minimum maximum step zone _ < <(head -n 1 "$input") || true
