@@ -10,8 +10,8 @@ namespace qxgpx {
 // Watches a window's run for a track whose first point lies where the zone in force at that
 // moment had another offset than the label its times were read in, and keeps what the
 // command line's summary says of it (zoneMismatchText), once for the file. Only each track's
-// first point is looked at, and none after the first that differs: the window's run pays for a
-// look-up per track, not per point.
+// first point is looked at, from its texts, and none after the first that differs: the window's
+// run pays for a look-up per track, and reads no other row's degrees.
 class ZoneNotice final : public RunListener {
   public:
     // `zone` is the label as the window holds it, read at each track's first point, where a
@@ -27,6 +27,8 @@ class ZoneNotice final : public RunListener {
                         std::string_view start) override;
     void trackStarted(std::string_view name) override;
     void pointWritten(const WrittenPoint& point) override;
+    // The first points' texts are enough.
+    bool readsEveryPlace() const override { return false; }
 
   private:
     const std::string& zone_;
