@@ -8,6 +8,7 @@
 #include "core/run/source_check.h"
 #include "core/terms/defaults.h"
 #include "window/window_layout.h"
+#include "window/zone_notice.h"
 
 namespace qxgpx {
 namespace {
@@ -17,7 +18,6 @@ constexpr std::int32_t kPointsPerClockReading = 32;
 
 constexpr const char* kPointSuffix = " 航點";
 constexpr const char* kTrackPrefix = "正在產生航段:";
-constexpr const char* kFinished = "轉換完成!!!";
 constexpr const char* kOneAtATime = "一次轉換一個檔案：已開啟";
 
 }  // namespace
@@ -126,6 +126,8 @@ void WindowRules::convert() {
     settingsChanged_ = false;
     ConversionRun run(pathFromUtf8(view_.sourceText()), pathFromUtf8(view_.targetText()), settings_,
                       this, *this);
+    zoneNotice_.reset();
+    run.listenWith(&zoneNotice_);
     running_ = true;
     run_ = &run;
     lastEvents_.reset();
@@ -208,7 +210,7 @@ void WindowRules::runEnding() {
 
 void WindowRules::runFinished() {
     statusCentred_ = true;
-    showStatus(kFinished);
+    showStatus(finishedStatus(zoneNotice_.warning()));
     view_.showPoints({});
     endRun();
 }

@@ -12,6 +12,7 @@
 #include "window/file_choice.h"
 #include "window/window_services.h"
 #include "window/window_view.h"
+#include "window/zone_notice.h"
 
 namespace qxgpx {
 
@@ -90,6 +91,8 @@ class WindowRules final : public LiveSettings, public ProgressSink {
     // Read at the start of a run, and each changed text into it since.
     RunSettings settings_;
     bool settingsChanged_ = false;
+    // Whether the zone chosen is the one in force where the tracks were, told after the run.
+    ZoneNotice zoneNotice_{texts_.zone};
 
     bool running_ = false;
     bool statusCentred_ = false;

@@ -19,7 +19,10 @@ class SequentialDriver final : public ConversionDriver {
     SequentialDriver(const RunSettings& settings, LiveSettings* live, ProgressSink& progress,
                      std::ostream& out);
 
-    void setListener(RunListener* listener) override { builder_.setListener(listener); }
+    void setListener(RunListener* listener) override {
+        builder_.setListener(listener);
+        readsPlaces_ = listener != nullptr && listener->readsEveryPlace();
+    }
     void start() override { writer_.writeHead(); }
     void feed(std::string_view bytes) override;
     std::span<char> lend() override;
@@ -45,7 +48,7 @@ class SequentialDriver final : public ConversionDriver {
     }
     void passedOver(std::string_view line, bool cut);
     bool readsSpeeds() const { return builder_.readsSpeeds(); }
-    bool readsPlaces() const { return builder_.listener() != nullptr; }
+    bool readsPlaces() const { return readsPlaces_; }
 
   private:
     TrackBuilder builder_;
@@ -54,6 +57,7 @@ class SequentialDriver final : public ConversionDriver {
     std::unique_ptr<char[]> room_;
     char* roomStart_ = nullptr;
     std::uint64_t bytesTaken_ = 0;  // committed after lend()
+    bool readsPlaces_ = false;      // asked of the listener once, not at every row
 };
 
 }  // namespace qxgpx

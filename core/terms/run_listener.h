@@ -40,6 +40,11 @@ class RunListener {
                                 std::string_view start) = 0;
     virtual void trackStarted(std::string_view name) = 0;
     virtual void pointWritten(const WrittenPoint& point) = 0;
+
+    // Whether it reads every point's degrees (WrittenPoint::measured), which the run then reads
+    // beside each row, about a seventh of a row's time on one thread. One that looks at a few
+    // points reads their texts itself and says no: the other rows are spared the work.
+    virtual bool readsEveryPlace() const { return true; }
 };
 
 }  // namespace qxgpx

@@ -14,6 +14,7 @@
 #include "core/drive/conversion_driver_factory.h"
 #include "core/log/line_splitter.h"
 #include "tests/core/fakes.h"
+#include "tests/support/test_data.h"
 
 namespace qxgpx::testing {
 namespace {
@@ -381,6 +382,56 @@ TEST(Figures, AreTheSameBitForBitAtEveryThreadCount) {
     EXPECT_NEAR(metres, 102400, 500);
     EXPECT_EQ(figuresOf(2), one);
     EXPECT_EQ(figuresOf(4), one);
+}
+
+// Keeps each point's texts and counts those that came with their degrees read.
+struct PlaceWatcher : RunListener {
+    bool everyPlace = true;
+    std::vector<std::string> texts;
+    std::size_t measured = 0;
+
+    bool readsEveryPlace() const override { return everyPlace; }
+    void linePassedOver(std::int64_t, PassOverReason, std::string_view) override {}
+    void trackStarted(std::string_view) override {}
+    void pointWritten(const WrittenPoint& point) override {
+        texts.push_back(std::string(point.latitude) + " " + std::string(point.longitude));
+        if (point.measured != nullptr) ++measured;
+    }
+};
+
+// A listener that reads no point's degrees is told of every point with its texts alone, on one
+// thread and several; the GPX is the same whoever listens.
+TEST(Listener, ThatReadsNoPlacesIsToldEveryPointsTextsWithoutItsDegrees) {
+    const std::string log = shortTracks(4, 3000);
+    std::string firstGpx;
+    std::vector<std::string> firstTexts;
+    for (const int threads : {1, 4}) {
+        for (const bool everyPlace : {true, false}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, every place " +
+                         (everyPlace ? "read" : "left"));
+            FakeSettings settings;
+            settings.fixed = true;
+            std::ostringstream out;
+            RecordingSink sink;
+            PlaceWatcher watcher;
+            watcher.everyPlace = everyPlace;
+            const auto driver =
+                makeConversionDriver(threads, settings.start(), settings.live(), sink, out);
+            driver->setListener(&watcher);
+            driver->start();
+            driver->feed(log);
+            driver->finish();
+            ASSERT_EQ(watcher.texts.size(), 12000u);
+            EXPECT_EQ(watcher.texts.front(), "25.0000 121.5000");
+            EXPECT_EQ(watcher.measured, everyPlace ? watcher.texts.size() : 0u);
+            if (firstGpx.empty()) {
+                firstGpx = out.str();
+                firstTexts = watcher.texts;
+            }
+            EXPECT_EQ(out.str(), firstGpx);
+            EXPECT_EQ(watcher.texts, firstTexts);
+        }
+    }
 }
 
 TEST(Figures, MeasureATracksTimeOnItsUtcTimesAcrossAClockChange) {

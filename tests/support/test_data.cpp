@@ -33,4 +33,14 @@ std::string shortTracks(int tracks, int points) {
     return log;
 }
 
+std::string twoPointsAt(std::string_view day, std::string_view latitude,
+                        std::string_view longitude) {
+    std::string log;
+    for (const char* clock : {" 10:00:00,", " 10:01:00,"}) {
+        log.append(day).append(clock).append(longitude).append(",,").append(latitude);
+        log += ",,12.0,35.0\r\n";
+    }
+    return log;
+}
+
 }  // namespace qxgpx::testing

@@ -228,7 +228,9 @@ class WindowRunTest : public QObject {
         QTest::mouseClick(ui.cmdConvert, Qt::LeftButton);
 
         const QByteArray gpx = readBytes(run.target);
-        QCOMPARE(ui.labStatus->text(), QStringLiteral("轉換完成!!!"));
+        // The log is Taipei's: the label it was read in is told as wrong.
+        QCOMPARE(ui.status(), QStringLiteral("轉換完成!!!；軌跡位於 Asia/Taipei（當時 UTC+08:00），"
+                                             "與所選時區 -03:30 不同，時間可能差 11 小時 30 分"));
         QCOMPARE(count(gpx, "<trkpt "), 4);
         for (const char* name :
              {"ZUVLOG_2008012801", "ZUVLOG_2008012802", "ZUVLOG_2008012803", "ZUVLOG_2008012804"}) {

@@ -211,9 +211,13 @@ TEST(WindowRun, ATextChangedDuringARunTakesEffectAtTheNextRowOrKeepsItsLastValue
         const char* zone;
         std::size_t points;
         const char* firstTime;
+        const char* status;  // the log is Taipei's, told of the zone the track was read in
     };
-    for (const Case& c : {Case{"30", "+08:00", 1, "2007-12-31T16:00:00Z"},
-                          Case{"30x", "+00:00", 3, "2008-01-01T00:00:00Z"}}) {
+    for (const Case& c :
+         {Case{"30", "+08:00", 1, "2007-12-31T16:00:00Z", "轉換完成!!!"},
+          Case{"30x", "+00:00", 3, "2008-01-01T00:00:00Z",
+               "轉換完成!!!；軌跡位於 Asia/Taipei（當時 UTC+08:00），與所選時區 +00:00 不同，"
+               "時間可能差 8 小時"}}) {
         FakeWindow window;
         RunSetup run(window, shortTracks(1, 3));
         bool changed = false;
@@ -224,7 +228,7 @@ TEST(WindowRun, ATextChangedDuringARunTakesEffectAtTheNextRowOrKeepsItsLastValue
             window.rules.zoneChanged(c.zone);
         };
         window.rules.convert();
-        EXPECT_EQ(window.status, "轉換完成!!!");
+        EXPECT_EQ(window.status, c.status);
         const std::string gpx = run.written();
         std::size_t points = 0;
         for (std::size_t at = gpx.find("<trkpt "); at != std::string::npos;

@@ -85,7 +85,7 @@ ParallelDriver::ParallelDriver(int workers, const RunSettings& settings, Progres
 void ParallelDriver::setListener(RunListener* listener) {
     builder_.setListener(listener);
     reading_.whyPassedOver = listener != nullptr;
-    reading_.places = listener != nullptr;
+    reading_.places = listener != nullptr && listener->readsEveryPlace();
     flow_.setReading(reading_);
 }
 
