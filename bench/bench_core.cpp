@@ -158,6 +158,14 @@ void BM_EngineInZone(benchmark::State& state) {
     convertInMemory(state, settings, static_cast<int>(state.range(0)));
 }
 
+// Arguments: the driver's threads, and each point's logged speed written (1, as
+// --speed-extension) or not (0); filter on, +08:00. Both in one run, so that their times compare.
+void BM_EngineSpeedExtension(benchmark::State& state) {
+    qxgpx::RunSettings settings = fixedSettings(true);
+    settings.speedExtension = state.range(1) != 0;
+    convertInMemory(state, settings, static_cast<int>(state.range(0)));
+}
+
 // A log of 1 % malformed lines, as a report lists them.
 const std::string& malformedLog() {
     static const std::string text =
@@ -221,6 +229,11 @@ BENCHMARK(BM_EngineInMemory)
 BENCHMARK(BM_EngineInZone)
     ->ArgsProduct({{1, 4}, {0, 1}})
     ->ArgNames({"threads", "named"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_EngineSpeedExtension)
+    ->ArgsProduct({{1, 4}, {0, 1}})
+    ->ArgNames({"threads", "speed"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK(BM_EngineReporting)

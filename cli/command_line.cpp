@@ -79,7 +79,8 @@ std::optional<UsageError> checkValues(CommandLine& line) {
             "+08:00、+05:45）");
     }
     // The speeds are checked even without the filter, in the words of a run that cannot start.
-    const auto read = readRunSettings({true, line.maxSpeed, line.minSpeed, line.step, line.zone});
+    const auto read = readRunSettings(
+        {true, line.maxSpeed, line.minSpeed, line.step, line.zone, false, line.shift});
     if (const auto* failure = std::get_if<RunFailure>(&read)) {
         return usageError(failureText(*failure));
     }
@@ -167,6 +168,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                                         app.add_option("--report", line.report),
                                         app.add_option("-j,--jobs", jobs)};
     const CLI::Option* jobsOption = valued.back();
+    valued.push_back(app.add_option("--shift", line.shift));
     for (CLI::Option* option : valued)
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--no-filter", noFilter);
@@ -254,6 +256,10 @@ const std::string& helpText() {
         "\n"
         "      --speed-extension   每一點另寫記錄的速度：公尺每秒，小數三位，放在\n"
         "                          GPX 的 TrackPointExtension v2 擴充元素\n"
+        "      --shift ±[時:]分:秒\n"
+        "                          每個時間（換算時區後）加上這麼多，校正記錄器或相機\n"
+        "                          時鐘的誤差，例如 --shift=-00:05:30；軌跡名稱的日期\n"
+        "                          也依平移後的當地時間，停頓的長短不變\n"
         "  -f, --force             覆寫已存在的目的檔；沒有此選項時不覆寫，該檔算失敗\n"
         "  -q, --quiet             不顯示進度與摘要（錯誤訊息照常顯示）\n"
         "  -j, --jobs 數目         同時使用的執行緒數（預設為核心數，最多 4）：多個來源檔\n"

@@ -25,7 +25,8 @@ struct CommandLine {
     std::string minSpeed{defaults::kMinSpeed};
     std::string maxSpeed{defaults::kMaxSpeed};
     bool speedExtension = false;  // --speed-extension: each point's logged speed in the GPX
-    // The six above, read; parseCommandLine fills it in.
+    std::string shift;            // --shift: the clock's error, added to every time; or empty
+    // The seven above, read; parseCommandLine fills it in.
     RunSettings settings;
     bool force = false;
     bool quiet = false;

@@ -17,6 +17,7 @@
 #include "cli/run_plan.h"
 #include "cli/run_witness.h"
 #include "cli/terminal_progress.h"
+#include "core/base/clock_shift.h"
 #include "core/files/output_file.h"
 #include "core/report/zone_check.h"
 #include "core/run/conversion_run.h"
@@ -69,6 +70,12 @@ std::string interruptionText(const PlannedRun& planned) {
                 : "，目的檔" + cornerQuoted(planned.targetName) + "未變更");
 }
 
+// Returns the summary's note of the clock shift, or "" when none was given.
+std::string shiftNote(const CommandLine& line) {
+    if (line.shift.empty()) return {};
+    return "時間平移 " + clockShiftText(line.settings.shift);
+}
+
 // How a run that started ended.
 struct FileEnd {
     bool finished = false;  // its target is in place
@@ -93,9 +100,9 @@ FileEnd convertFile(ConversionRun& run, const PlannedRun& planned, RunWitness& w
             end.finished = true;
             // Only the live line needs a terminal: the summary goes to a file or a pipe too.
             if (!line.quiet) {
-                messages << formatSummary(planned.sourceName, planned.targetName, run.totals(),
-                                          witness.figures(),
-                                          zoneMismatchText(witness.figures(), line.zone));
+                messages << formatSummary(
+                    planned.sourceName, planned.targetName, run.totals(), witness.figures(),
+                    zoneMismatchText(witness.figures(), line.zone), shiftNote(line));
             }
             break;
         case RunOutcome::Failed:

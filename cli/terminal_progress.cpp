@@ -132,7 +132,7 @@ std::string formatProgressLine(const ProgressState& state, int columns) {
 
 std::string formatSummary(const std::string& sourceName, const std::string& targetName,
                           const RunTotals& totals, const TripFigures& figures,
-                          std::string_view zoneWarning) {
+                          std::string_view zoneWarning, std::string_view shiftNote) {
     return sourceName + " → " + targetName + "：" + std::to_string(totals.tracks) +
            " 條軌跡，寫入 " + std::to_string(totals.pointsWritten) + " 點，共 " +
            kilometresText(figures.metres(), 1) + " 公里，" + hoursMinutesText(figures.seconds()) +
@@ -140,7 +140,8 @@ std::string formatSummary(const std::string& sourceName, const std::string& targ
            (totals.longLinesPassedOver == 0
                 ? std::string()
                 : "（其中 " + std::to_string(totals.longLinesPassedOver) + " 行超過 1 MiB）") +
-           (zoneWarning.empty() ? std::string() : "；" + std::string(zoneWarning)) + "\n";
+           (zoneWarning.empty() ? std::string() : "；" + std::string(zoneWarning)) +
+           (shiftNote.empty() ? std::string() : "；" + std::string(shiftNote)) + "\n";
 }
 
 std::string formatBatchSummary(int files, int failed) {

@@ -39,10 +39,11 @@ int displayWidth(std::string_view text);
 
 // Returns the closing line of one converted file, ended by a line end: its totals, and the
 // distance and time of its tracks together, then, when not empty, why its times may be wrong
-// (zoneMismatchText), after a 「；」.
+// (zoneMismatchText), after a 「；」, and then, when not empty, the clock shift the times were
+// moved by (shiftNote), after another.
 std::string formatSummary(const std::string& sourceName, const std::string& targetName,
                           const RunTotals& totals, const TripFigures& figures,
-                          std::string_view zoneWarning = {});
+                          std::string_view zoneWarning = {}, std::string_view shiftNote = {});
 // Returns the closing line of a run of several files, ended by a line end.
 std::string formatBatchSummary(int files, int failed);
 

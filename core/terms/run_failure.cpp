@@ -1,10 +1,22 @@
 #include "core/terms/run_failure.h"
 
 #include <cerrno>
+#include <variant>
 
+#include "core/base/clock_shift.h"
 #include "core/terms/run_failure_p.h"
 
 namespace qxgpx {
+namespace {
+
+// Returns why readClockShift refuses `text`.
+std::string clockShiftReasonText(std::string_view text) {
+    const auto read = readClockShift(text);
+    const auto* problem = std::get_if<ClockShiftProblem>(&read);
+    return clockShiftProblemText(problem != nullptr ? *problem : ClockShiftProblem::Shape);
+}
+
+}  // namespace
 
 std::string cornerQuoted(std::string_view text) {
     std::string result = "「";
@@ -174,6 +186,9 @@ std::string failureText(const RunFailure& failure) {
             break;
         case FailureKind::ZoneUnreadable:
             text = "時區" + subject + "無法辨識";
+            break;
+        case FailureKind::ShiftUnreadable:
+            text = "時間平移" + subject + "無法辨識：" + clockShiftReasonText(failure.subject);
             break;
     }
     if (failure.reason) text += "：" + systemReasonText(failure.reason);

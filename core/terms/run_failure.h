@@ -24,6 +24,7 @@ enum class FailureKind {
     MinSpeedUnreadable,
     MaxSpeedUnreadable,
     ZoneUnreadable,
+    ShiftUnreadable,  // the clock shift's text; its reason is read again from it
 };
 
 // A failure and its subject: the file's name as the user gave it, or a setting's text.

@@ -21,7 +21,7 @@ struct MeasuredPlace {
 struct WrittenPoint {
     std::string_view latitude;  // the text written, a valid latitude
     std::string_view longitude;
-    LocalDateTime local;
+    LocalDateTime local;  // as the log has it, moved by the run's clock shift
     UtcDateTime utc;
     std::optional<float> speed;               // field 6 read as km/h, when it is a number
     const MeasuredPlace* measured = nullptr;  // when the engine's workers read the place

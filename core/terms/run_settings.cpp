@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/base/clock_shift.h"
 #include "core/base/number_reading.h"
 #include "core/base/time_zone.h"
 #include "core/base/zone_label.h"
@@ -48,6 +49,13 @@ std::variant<RunSettings, RunFailure> readRunSettings(const SettingTexts& texts)
     }
     settings.stepMinutes = stepMinutesFrom(texts.stepMinutes);
     if (!readZone(settings, texts.zone)) return RunFailure{FailureKind::ZoneUnreadable, texts.zone};
+    if (!texts.shift.empty()) {
+        const auto shift = readClockShift(texts.shift);
+        if (!std::holds_alternative<std::chrono::seconds>(shift)) {
+            return RunFailure{FailureKind::ShiftUnreadable, texts.shift};
+        }
+        settings.shift = std::get<std::chrono::seconds>(shift);
+    }
     return settings;
 }
 

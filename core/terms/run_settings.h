@@ -20,6 +20,7 @@ struct SettingTexts {
     std::string stepMinutes;      // minutes of pause that start a new track
     std::string zone;             // a zone label ("+08:00") or a zone's name ("Europe/Berlin")
     bool speedExtension = false;  // each point's logged speed kept in the GPX
+    std::string shift{};          // a clock shift ("-00:05:30"), or empty for none
 };
 
 // The zone text that takes each track's zone from where the track was.
@@ -42,12 +43,17 @@ struct RunSettings {
     // Each point's logged speed written in the GPX, in m/s. Fixed for the run: the file's head
     // declares it.
     bool speedExtension = false;
+    // Added to every UTC time after the zone, and to the local times a track's name and the
+    // report take: the amount a logger's clock was off. A pause is measured without it, since it
+    // moves every time alike.
+    std::chrono::seconds shift{0};
 
     bool operator==(const RunSettings&) const = default;
 };
 
 // Reads the texts, or returns why they cannot start a run: a speed limit that is no number
-// while the filter is on, or a zone that is neither a zone label, a zone's name nor kAutoZone.
+// while the filter is on, a zone that is neither a zone label, a zone's name nor kAutoZone, or
+// a clock shift that readClockShift refuses.
 std::variant<RunSettings, RunFailure> readRunSettings(const SettingTexts& texts);
 
 // Tells whether the command line and the page offer `text` as a zone: one of the window's

@@ -54,7 +54,8 @@ void TrackBuilder::tellPoint(const SourceRow& row, UtcDateTime utc, const RowSpe
         place = &unlinked;
     }
     // Reads the speed's parts one by one, as they were stored (see takeRow).
-    WrittenPoint point{row.latitude, row.longitude, row.time, utc, std::nullopt, place};
+    WrittenPoint point{row.latitude, row.longitude, row.time + settings_.shift,
+                       utc,          std::nullopt,  place};
     if (!speed.read) {
         point.speed = parseDecimalFloat(row.speed);
     } else if (speed.value.has_value()) {

@@ -37,8 +37,9 @@ concept TrackOutput = requires(O& output, std::string_view text, UtcDateTime utc
 // Turns the accepted rows of a log, taken in order, into tracks and points: splits tracks at
 // pauses, names them, filters points by speed and shifts times to UTC, keeps the totals and
 // tells the front end. With a named zone a pause is measured on the UTC times, so that a
-// change of the clock is no pause; names keep the local date. What it writes goes to a TrackOutput
-// of the caller's.
+// change of the clock is no pause; names keep the local date. A clock shift moves the times
+// written, the names' dates and the local times told, never a pause. What it writes goes to a
+// TrackOutput of the caller's.
 class TrackBuilder {
   public:
     // `live`, when given, is asked before each accepted row and again after each point's
@@ -138,14 +139,16 @@ void TrackBuilder::takeRow(const SourceRow& row, const RowSpeed& speed, Output& 
             zonedUtc = zoned_->toUtc(row.time);
             pauseClock = LocalDateTime(zonedUtc.time_since_epoch());
         }
-        if (tracks_.nameTrack(row.time)) output.closeTrackBetweenTracks();
+        // Named after the local date the shifted clock gives, as its times are written.
+        if (tracks_.nameTrack(row.time + settings_.shift)) output.closeTrackBetweenTracks();
         output.openTrack(tracks_.name());
         trackStarted();
     }
     if (include) {
         pointCounted();
         // After the notification, in which a window's zone may have changed.
-        const UtcDateTime utc = zoned_ ? zonedUtc : toUtc(row.time, settings_.zone);
+        const UtcDateTime utc =
+            (zoned_ ? zonedUtc : toUtc(row.time, settings_.zone)) + settings_.shift;
         output.writePoint(row.latitude, row.longitude, row.elevation, row.speed, utc);
         if (listener_ != nullptr) {
             tellPoint(row, utc, speed, place);

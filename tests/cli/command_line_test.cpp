@@ -21,8 +21,8 @@ void PrintTo(const CommandLine& line, std::ostream* out) {
     *out << ", output [" << line.output << "], directory [" << line.directory << "], step ["
          << line.step << "], zone [" << line.zone << "], filter " << line.filter << ", min ["
          << line.minSpeed << "], max [" << line.maxSpeed << "], speed extension "
-         << line.speedExtension << ", force " << line.force << ", quiet " << line.quiet << ", jobs "
-         << line.jobs << "}";
+         << line.speedExtension << ", shift [" << line.shift << "], force " << line.force
+         << ", quiet " << line.quiet << ", jobs " << line.jobs << "}";
 }
 
 namespace {
@@ -57,7 +57,7 @@ TEST_P(AcceptedCommandLineTest, GivesTheValuesTyped) {
     // The settings as a run reads the texts (their reading has tests of its own).
     expected.settings = std::get<RunSettings>(
         readRunSettings({expected.filter, expected.maxSpeed, expected.minSpeed, expected.step,
-                         expected.zone, expected.speedExtension}));
+                         expected.zone, expected.speedExtension, expected.shift}));
     EXPECT_EQ(parsedOrFail(GetParam().arguments), expected);
 }
 
@@ -72,6 +72,20 @@ TEST(CommandLineSettings, AreReadIntoTypedValuesWithTheSpeedsReadEvenWithoutTheF
     EXPECT_EQ(line.settings.namedZone, nullptr);
     EXPECT_FALSE(line.settings.speedExtension);
     EXPECT_TRUE(parsedOrFail({"--speed-extension", "a.csv"}).settings.speedExtension);
+}
+
+TEST(CommandLineSettings, ReadTheClockShiftAttachedOrApartWithItsSign) {
+    EXPECT_EQ(parsedOrFail({"a.csv"}).settings.shift, std::chrono::seconds(0));
+    for (const auto& [arguments, shift] :
+         {std::pair{std::vector<std::string>{"--shift=-00:05:30", "a.csv"}, -330},
+          std::pair{std::vector<std::string>{"--shift", "-00:05:30", "a.csv"}, -330},
+          std::pair{std::vector<std::string>{"a.csv", "--shift", "+1:00:00"}, 3600},
+          std::pair{std::vector<std::string>{"--shift", "+05:30", "a.csv"}, 330}}) {
+        const CommandLine line = parsedOrFail(arguments);
+        EXPECT_EQ(line.settings.shift, std::chrono::seconds(shift)) << arguments[1];
+        EXPECT_FALSE(line.shift.empty());
+        EXPECT_EQ(line.sources, std::vector<std::string>{"a.csv"});
+    }
 }
 
 TEST(CommandLineSettings, NameTheZoneWhoseRulesTheRunFollows) {
@@ -174,9 +188,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(HelpText, NamesEveryOption) {
-    for (const char* option : {"--output", "--directory", "--step", "--zone", "--no-filter",
-                               "--min", "--max", "--speed-extension", "--force", "--quiet",
-                               "--jobs", "--report", "--reports", "--help", "--version"}) {
+    for (const char* option :
+         {"--output", "--directory", "--step", "--zone", "--no-filter", "--min", "--max",
+          "--speed-extension", "--shift", "--force", "--quiet", "--jobs", "--report", "--reports",
+          "--help", "--version"}) {
         EXPECT_NE(helpText().find(option), std::string::npos) << option;
     }
 }

@@ -405,7 +405,20 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ReportAndReports", {"--report", "r.csv", "--reports", "log.csv"}, "不能同時"},
         UsageCase{"ReportToTheGpxsOutput", {"--report", "-", "log.csv", "-o", "-"}, "標準輸出"},
         UsageCase{"ReportsBesideStandardOutput", {"--reports", "-"}, "標準輸出"},
-        UsageCase{"EmptyReport", {"--report=", "log.csv"}, "選項 --report 的值是空的"}),
+        UsageCase{"EmptyReport", {"--report=", "log.csv"}, "選項 --report 的值是空的"},
+        UsageCase{"ShiftWithoutSign",
+                  {"--shift", "00:05:30", "log.csv"},
+                  "時間平移「00:05:30」無法辨識：開頭須是 + 或 -"},
+        UsageCase{"ShiftOfOneMinuteDigit",
+                  {"--shift=+5:30", "log.csv"},
+                  "時間平移「+5:30」無法辨識：須寫成 ±時:分:秒 或 ±分:秒"},
+        UsageCase{"ShiftOfSixtySeconds",
+                  {"--shift=-00:00:60", "log.csv"},
+                  "時間平移「-00:00:60」無法辨識：分與秒須在 00 到 59 之間"},
+        UsageCase{"EmptyShift", {"--shift=", "log.csv"}, "選項 --shift 的值是空的"},
+        UsageCase{"ShiftTwice",
+                  {"--shift=+00:01", "--shift=+00:02", "log.csv"},
+                  "選項 --shift 只能給一次"}),
     [](const auto& info) { return info.param.name; });
 
 struct SettingsCase {
@@ -673,6 +686,57 @@ TEST_F(ConvertProgramTest, AZoneOtherThanThePlacesIsToldOnceInTheSummaryAndTheRe
             EXPECT_EQ(occurrences(readFile(folder / "r.csv"), "時區提醒"), 0u) << right;
         }
     }
+}
+
+TEST_F(ConvertProgramTest, AClockShiftWritesWhatTheRightClockWouldHaveAndSaysSoInTheSummary) {
+    placeLog("log.csv");
+    // The fixture as a logger whose clock was right would have written it, worked out by hand.
+    struct Case {
+        std::vector<std::string> shift;
+        const char* summary;
+        const char* times[5];
+    };
+    const Case cases[] = {
+        // Over local midnight into the next day: the tracks are named after it.
+        {{"--shift=+17:00:00"},
+         "；時間平移 +17:00:00\n",
+         {"2008-01-29 00:00:00", "2008-01-29 00:01:00", "2008-01-29 00:02:00",
+          "2008-01-29 00:03:00", "2008-01-29 02:30:00"}},
+        // Back over midnight: the first track starts the day before, the second does not.
+        {{"--shift", "-07:00:01"},
+         "；時間平移 -07:00:01\n",
+         {"2008-01-27 23:59:59", "2008-01-28 00:00:59", "2008-01-28 00:01:59",
+          "2008-01-28 00:02:59", "2008-01-28 02:29:59"}},
+    };
+    const std::string log = readFile(folder / "log.csv");
+    for (const Case& c : cases) {
+        std::string right = log;
+        std::size_t at = right.find("\n") + 1;
+        for (const char* time : c.times) {
+            right.replace(at, 19, time);
+            at = right.find("\n", at) + 1;
+        }
+        writeFile(folder / "right.csv", right);
+        const ProgramResult oracle =
+            convert({"-q", "-f", "--report", "right.report.csv", "right.csv"});
+        ASSERT_EQ(oracle.exitStatus, 0) << oracle.err;
+        for (const std::string jobs : {"1", "4"}) {
+            std::vector<std::string> arguments = {"-f", "-j", jobs, "--report", "r.csv", "log.csv"};
+            arguments.insert(arguments.end(), c.shift.begin(), c.shift.end());
+            const ProgramResult shifted = convert(arguments);
+            ASSERT_EQ(shifted.exitStatus, 0) << shifted.err;
+            EXPECT_EQ(readFile(folder / "log.gpx"), readFile(folder / "right.gpx")) << c.summary;
+            // The report's local times are the right clock's too.
+            EXPECT_EQ(readFile(folder / "r.csv"), readFile(folder / "right.report.csv"));
+            EXPECT_EQ(occurrences(shifted.err, std::string("略過 1 行") + c.summary), 1u)
+                << shifted.err;
+        }
+    }
+    // Without a shift the summary says nothing of one.
+    const ProgramResult plain = convert({"-f", "log.csv"});
+    ASSERT_EQ(plain.exitStatus, 0) << plain.err;
+    EXPECT_EQ(occurrences(plain.err, "時間平移"), 0u) << plain.err;
+    EXPECT_EQ(readFile(folder / "log.gpx"), referenceGpx());
 }
 
 TEST_F(ConvertProgramTest, AutoZoneGivesTheSameBytesAtEveryJobCount) {

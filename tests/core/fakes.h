@@ -21,12 +21,13 @@ struct FakeSettings : LiveSettings {
     std::string step{defaults::kStepMinutes};
     std::string zoneLabel{defaults::kZone};
     bool speedExtension = false;
+    std::string shift;  // a clock shift's text, or empty for none
     bool fixed = false;
     // Tells the run of no change while set; it then takes them all when asked after.
     bool holdChanges = false;
 
     SettingTexts texts() const {
-        return {filter, maximum, minimum, step, zoneLabel, speedExtension};
+        return {filter, maximum, minimum, step, zoneLabel, speedExtension, shift};
     }
     // The settings read for the start of a run, which must be readable.
     const RunSettings& start() {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/base/read_alignment_p.h"
@@ -170,11 +171,14 @@ class ThreadedEngine : public ::testing::TestWithParam<LogCase> {};
 TEST_P(ThreadedEngine, WritesTheSameGpxNotificationsAndTotals) {
     const std::string& log = GetParam().log;
     // The speed extension is written from the field's text, whether the filter reads it or not.
-    for (const auto& [filter, speeds] :
-         {std::pair{true, false}, std::pair{false, false}, std::pair{false, true}}) {
+    // A clock shift moves the times and the names' dates the threads write alike.
+    for (const auto& [filter, speeds, shift] :
+         {std::tuple{true, false, ""}, std::tuple{false, false, ""}, std::tuple{false, true, ""},
+          std::tuple{true, false, "-10:30:05"}}) {
         FakeSettings settings;
         settings.filter = filter;
         settings.speedExtension = speeds;
+        settings.shift = shift;
         const Outcome alone = convert(log, 1, {}, settings);
         ASSERT_GT(alone.gpx.size(), 0u);
         // Every row of the logs but the lines kept whole has a speed.
@@ -187,7 +191,8 @@ TEST_P(ThreadedEngine, WritesTheSameGpxNotificationsAndTotals) {
                            std::to_string(threads) + " threads, chunk " +
                                std::to_string(feeding.chunk) + (feeding.intoRoom ? " read" : "") +
                                (feeding.fromFile ? " from a file" : "") +
-                               (filter ? "" : ", no filter") + (speeds ? ", speed extension" : ""));
+                               (filter ? "" : ", no filter") + (speeds ? ", speed extension" : "") +
+                               (*shift == '\0' ? "" : ", shifted"));
             }
         }
     }

@@ -322,6 +322,38 @@ for (const kind of browserKinds()) suite(kind, () => {
       }
     });
 
+    test('the logged speed and a clock shift: the command line\'s bytes, and a wrong shift named', async () => {
+      const {page, downloads} = await open();
+      const logs = [exampleLog, corpusCase('year_ends').log];
+      // Each setting given whole, so that none is left over from the one before.
+      for (const settings of [{speedExtension: true, shift: ''},
+                              {speedExtension: false, shift: '+00:05:30'},
+                              {speedExtension: false, shift: '-1:00:01', zone: 'Europe/Berlin'},
+                              {speedExtension: true, shift: '+23:59:59', filter: false, zone: '+08:00'}]) {
+        await setSettings(page, settings);
+        await dropFiles(page, logs);
+        const results = await convert(page, logs.length);
+        for (const [i, log] of logs.entries()) {
+          await expectSameAsCommandLine(downloads, results[i], log, settings);
+        }
+        // What the file is compared with holds the setting: the speeds, and times moved.
+        const gpx = convertNatively(exampleLog, settings).bytes.toString('latin1');
+        assert.equal(gpx.includes('<gpxtpx:speed>'), settings.speedExtension, JSON.stringify(settings));
+        const plain = convertNatively(exampleLog, {...settings, shift: ''}).bytes.toString('latin1');
+        assert.equal(gpx === plain, !settings.shift, JSON.stringify(settings));
+      }
+      // A shift the command line refuses: the page says which text and why, and saves nothing.
+      for (const [shift, why] of [['5:30', '開頭須是 + 或 -'], ['+00:60:00', '分與秒須在 00 到 59 之間'],
+                                  ['+5:30', '須寫成 ±時:分:秒 或 ±分:秒']]) {
+        await setSettings(page, {shift});
+        await dropFiles(page, [exampleLog]);
+        const [result] = await convert(page, 1);
+        const shown = await expectSameAsCommandLine(downloads, result, exampleLog, {shift});
+        assert.ok(shown.status.includes(`時間平移「${shift}」無法辨識：${why}`), shown.status);
+      }
+      assert.deepEqual(page.problems, []);
+    });
+
     test('a named zone across its clock changes writes the command line\'s bytes', async () => {
       // Berlin's clock on a steady minute log through both changes of 2008, and one row in the
       // spring gap; then New York's, and Sydney's.
@@ -736,8 +768,9 @@ for (const kind of browserKinds()) suite(kind, () => {
         assert.deepEqual(layout.outside, [], `${at}: labels outside the screen`);
         assert.deepEqual(layout.clipped, [], `${at}: labels cut`);
         assert.deepEqual(layout.small, [], `${at}: controls smaller than 44 × 44`);
-        // The step and zone, the other zone's name, the filter, the choice to write while converting.
-        assert.deepEqual(layout.columns, [1, 1, 2, 2], `${at}: the settings' left edges`);
+        // The step and zone, the other zone's name, the filter, the logged speed, the clock
+        // shift, the choice to write while converting.
+        assert.deepEqual(layout.columns, [1, 1, 2, 2, 1, 2], `${at}: the settings' left edges`);
         if (kind === 'chromium') assert.ok(layout.coarse, `${at}: no touch screen emulated`);
       }
       assert.deepEqual(await accessibilityViolations(page), []);

@@ -210,10 +210,13 @@ EMSCRIPTEN_KEEPALIVE const char* qx_write_failure(const char* name, const char* 
 }
 
 // Starts a run with the settings given; returns why it cannot start, or "" when it started.
+// `shift` is a clock shift's text, or "" for none.
 EMSCRIPTEN_KEEPALIVE const char* qx_begin(int filter, const char* minimum, const char* maximum,
-                                          const char* step, const char* zone) {
+                                          const char* step, const char* zone, int speedExtension,
+                                          const char* shift) {
     auto run = std::make_unique<PageRun>();
-    auto read = readRunSettings({filter != 0, maximum, minimum, step, zone});
+    auto read =
+        readRunSettings({filter != 0, maximum, minimum, step, zone, speedExtension != 0, shift});
     if (!zoneOffered(zone)) read = RunFailure{FailureKind::ZoneUnreadable, zone};
     if (const auto* failure = std::get_if<RunFailure>(&read)) {
         current.reset();

@@ -8,6 +8,8 @@
   const form = $('settings');
   const fields = {step: $('step'), zone: $('zone'), zoneName: $('zone-name'), filter: $('filter'),
     min: $('min'), max: $('max')};
+  fields.speedExtension = $('speed-extension');
+  fields.shift = $('shift');
   const convertButton = $('convert');
   const stopButton = $('stop');
   const status = $('status');
@@ -365,6 +367,7 @@
       filter: fields.filter.checked, min: fields.min.value, max: fields.max.value,
       // A zone typed in the name field stands in for the list's label.
       step: fields.step.value, zone: fields.zoneName.value.trim() || fields.zone.value,
+      speedExtension: fields.speedExtension.checked, shift: fields.shift.value.trim(),
     };
   }
 
