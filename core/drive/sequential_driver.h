@@ -45,7 +45,7 @@ class SequentialDriver final : public ConversionDriver {
     }
     void passedOver(std::string_view line, bool cut);
     bool readsSpeeds() const { return builder_.readsSpeeds(); }
-    bool readsPlaces() const { return builder_.listener() != nullptr; }
+    bool readsPlaces() const { return builder_.listener() != nullptr || builder_.readsPlaces(); }
 
   private:
     TrackBuilder builder_;

@@ -175,6 +175,9 @@ std::string failureText(const RunFailure& failure) {
         case FailureKind::ZoneUnreadable:
             text = "時區" + subject + "無法辨識";
             break;
+        case FailureKind::MaxJumpUnreadable:
+            text = "跳點速度上限" + subject + "必須是大於 0 的數字";
+            break;
     }
     if (failure.reason) text += "：" + systemReasonText(failure.reason);
     return text;

@@ -24,6 +24,7 @@ enum class FailureKind {
     MinSpeedUnreadable,
     MaxSpeedUnreadable,
     ZoneUnreadable,
+    MaxJumpUnreadable,  // the jump limit is no number above 0
 };
 
 // A failure and its subject: the file's name as the user gave it, or a setting's text.

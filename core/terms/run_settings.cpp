@@ -48,6 +48,13 @@ std::variant<RunSettings, RunFailure> readRunSettings(const SettingTexts& texts)
     }
     settings.stepMinutes = stepMinutesFrom(texts.stepMinutes);
     if (!readZone(settings, texts.zone)) return RunFailure{FailureKind::ZoneUnreadable, texts.zone};
+    if (!texts.maxJump.empty()) {
+        const auto jump = parseDecimalFloat(texts.maxJump);
+        if (!jump || !(*jump > 0)) return RunFailure{FailureKind::MaxJumpUnreadable, texts.maxJump};
+        settings.maxJump = *jump;
+    }
+    settings.dropRepeatedTimes = texts.dropRepeatedTimes;
+    settings.dropEmptyTracks = texts.dropEmptyTracks;
     return settings;
 }
 

@@ -14,6 +14,7 @@
 #include "core/terms/run_listener.h"
 #include "core/terms/run_settings.h"
 #include "core/terms/run_totals.h"
+#include "core/track/point_cleaner.h"
 #include "core/track/speed_filter.h"
 #include "core/track/track_splitter.h"
 
@@ -35,10 +36,10 @@ concept TrackOutput = requires(O& output, std::string_view text, UtcDateTime utc
 };
 
 // Turns the accepted rows of a log, taken in order, into tracks and points: splits tracks at
-// pauses, names them, filters points by speed and shifts times to UTC, keeps the totals and
-// tells the front end. With a named zone a pause is measured on the UTC times, so that a
-// change of the clock is no pause; names keep the local date. What it writes goes to a TrackOutput
-// of the caller's.
+// pauses, names them, filters points by speed, cleans them as asked and shifts times to UTC,
+// keeps the totals and tells the front end. With a named zone a pause is measured on the UTC times,
+// so that a change of the clock is no pause; names keep the local date. What it writes goes to a
+// TrackOutput of the caller's.
 class TrackBuilder {
   public:
     // `live`, when given, is asked before each accepted row and again after each point's
@@ -54,6 +55,9 @@ class TrackBuilder {
     // Whether the rows' latitude and longitude texts are wanted without a listener: to find
     // the zone of each track where it starts.
     bool readsPlaceTexts() const { return settings_.autoZone; }
+    // Whether each row's place is wanted without a listener: to measure jumps. Without it,
+    // the builder reads the latitude and longitude texts itself.
+    bool readsPlaces() const { return cleaner_.measuresJumps(); }
 
     // Takes the next accepted row. `place`, when the caller measured it, is its place and
     // its distance from the row before it.
@@ -76,7 +80,8 @@ class TrackBuilder {
     // Leaves every later row untaken; meant to be called from inside a notification.
     void stop() { stopped_ = true; }
     bool stopped() const { return stopped_; }
-    bool trackOpen() const { return tracks_.trackOpen(); }
+    // Whether a track was written and not yet closed, for the file's tail.
+    bool trackOpen() const { return trackWritten_; }
     const RunTotals& totals() const { return totals_; }
 
   private:
@@ -91,6 +96,10 @@ class TrackBuilder {
     // When the settings name a zone, or, told from the place, the zone of the track being built.
     std::optional<ZonedTimeReader> zoned_;
     SpeedFilter filter_;
+    PointCleaner cleaner_;
+    bool dropEmptyTracks_;         // fixed for the run, whatever a window changes
+    bool trackWritten_ = false;    // a track's opening is written and not yet closed
+    bool trackPending_ = false;    // the track named last waits for its first point
     bool lastRowWritten_ = false;  // the row taken last was written as a point
     std::int32_t pointCount_ = 0;
 
@@ -107,6 +116,16 @@ class TrackBuilder {
     // whether that changed it. A place the grid has no zone for keeps the zone as it was.
     bool zoneFromPlace(const SourceRow& row);
     void trackStarted();
+    // Whether the cleaning keeps the point of the row, which the filter kept; counts it and
+    // tells the listener of it when not.
+    bool cleaningKeeps(const SourceRow& row, UtcDateTime utc, const MeasuredPlace* place);
+    template <TrackOutput Output>
+    void writeTrackOpening(Output& output, bool closeFirst) {
+        if (closeFirst) output.closeTrackBetweenTracks();
+        output.openTrack(tracks_.name());
+        trackWritten_ = true;
+        trackStarted();
+    }
     void pointCounted() {
         if (pointCount_ < std::numeric_limits<std::int32_t>::max()) ++pointCount_;
         ++totals_.pointsWritten;
@@ -123,9 +142,9 @@ template <TrackOutput Output>
 void TrackBuilder::takeRow(const SourceRow& row, const RowSpeed& speed, Output& output,
                            const MeasuredPlace* place) {
     pollSettings();
-    const bool include = !settings_.filterEnabled ||
-                         filter_.includes(speed.read ? speed.value : parseDecimalFloat(row.speed),
-                                          settings_, totals_);
+    bool include = !settings_.filterEnabled ||
+                   filter_.includes(speed.read ? speed.value : parseDecimalFloat(row.speed),
+                                    settings_, totals_);
     // The log's first row with the zone told from the place: there is no track's zone yet.
     if (settings_.autoZone && !zoned_) zoneFromPlace(row);
     // A named zone reads every row's time, in order, for the rule of the repeated hour.
@@ -138,11 +157,26 @@ void TrackBuilder::takeRow(const SourceRow& row, const RowSpeed& speed, Output& 
             zonedUtc = zoned_->toUtc(row.time);
             pauseClock = LocalDateTime(zonedUtc.time_since_epoch());
         }
-        if (tracks_.nameTrack(row.time)) output.closeTrackBetweenTracks();
-        output.openTrack(tracks_.name());
-        trackStarted();
+        const bool closeFirst = tracks_.nameTrack(row.time);
+        cleaner_.trackStarted();
+        if (dropEmptyTracks_) {
+            // Opened with its first point, if any; the name and its serial are already spent.
+            tracks_.trackOpened();
+            trackPending_ = true;
+            ++totals_.tracksLeftEmpty;
+        } else {
+            writeTrackOpening(output, closeFirst);
+        }
+    }
+    if (include && cleaner_.active()) {
+        include = cleaningKeeps(row, zoned_ ? zonedUtc : toUtc(row.time, settings_.zone), place);
     }
     if (include) {
+        if (trackPending_) {
+            trackPending_ = false;
+            --totals_.tracksLeftEmpty;
+            writeTrackOpening(output, trackWritten_);
+        }
         pointCounted();
         // After the notification, in which a window's zone may have changed.
         const UtcDateTime utc = zoned_ ? zonedUtc : toUtc(row.time, settings_.zone);

@@ -21,12 +21,16 @@ struct FakeSettings : LiveSettings {
     std::string step{defaults::kStepMinutes};
     std::string zoneLabel{defaults::kZone};
     bool speedExtension = false;
+    std::string maxJump;  // empty: no jump limit
+    bool dropRepeatedTimes = false;
+    bool dropEmptyTracks = false;
     bool fixed = false;
     // Tells the run of no change while set; it then takes them all when asked after.
     bool holdChanges = false;
 
     SettingTexts texts() const {
-        return {filter, maximum, minimum, step, zoneLabel, speedExtension};
+        return {filter,         maximum, minimum,           step,           zoneLabel,
+                speedExtension, maxJump, dropRepeatedTimes, dropEmptyTracks};
     }
     // The settings read for the start of a run, which must be readable.
     const RunSettings& start() {
