@@ -24,7 +24,10 @@ struct CommandLine {
     bool filter = defaults::kFilterEnabled;
     std::string minSpeed{defaults::kMinSpeed};
     std::string maxSpeed{defaults::kMaxSpeed};
-    bool speedExtension = false;  // --speed-extension: each point's logged speed in the GPX
+    bool speedExtension = false;     // --speed-extension: each point's logged speed in the GPX
+    std::string maxJump;             // --max-jump, km/h; empty when not given
+    bool dropRepeatedTimes = false;  // --drop-repeated-times
+    bool dropEmptyTracks = false;    // --drop-empty-tracks
     // The six above, read; parseCommandLine fills it in.
     RunSettings settings;
     bool force = false;
