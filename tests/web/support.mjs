@@ -245,7 +245,8 @@ export async function dropFiles(page, paths, names = []) {
 }
 
 // Sets the form as a user would; absent fields keep their value.
-export async function setSettings(page, {step, zone, filter, min, max} = {}) {
+export async function setSettings(page, {step, zone, filter, min, max, maxJump, repeatedTimes,
+                                          emptyTracks} = {}) {
   await page.evaluate((settings) => {
     const set = (id, value) => {
       if (value === undefined) return;
@@ -266,7 +267,14 @@ export async function setSettings(page, {step, zone, filter, min, max} = {}) {
     set('filter', settings.filter);
     set('min', settings.min);
     set('max', settings.max);
-  }, {step, zone, filter, min, max});
+    // A jump limit checks its box; '' leaves it unchecked.
+    if (settings.maxJump !== undefined) {
+      set('jump', settings.maxJump !== '');
+      if (settings.maxJump !== '') set('max-jump', settings.maxJump);
+    }
+    set('repeated-times', settings.repeatedTimes);
+    set('empty-tracks', settings.emptyTracks);
+  }, {step, zone, filter, min, max, maxJump, repeatedTimes, emptyTracks});
 }
 
 // Presses 開始轉換 and waits until the page is idle again with `count` more results; returns
@@ -331,6 +339,9 @@ export function convertNatively(source, settings = {}) {
   if (settings.filter === false) args.push('--no-filter');
   if (settings.min !== undefined) args.push(`--min=${settings.min}`);
   if (settings.max !== undefined) args.push(`--max=${settings.max}`);
+  if (settings.maxJump) args.push(`--max-jump=${settings.maxJump}`);
+  if (settings.repeatedTimes) args.push('--drop-repeated-times');
+  if (settings.emptyTracks) args.push('--drop-empty-tracks');
   args.push('--', source);
   const run = spawnSync(convertProgram, args, {encoding: 'buffer'});
   const bytes = existsSync(target) ? readFileSync(target) : null;

@@ -263,8 +263,10 @@ async function finishRun(id, file, target, targetName, reportParts) {
 async function convert(message) {
   reads.clear();
   const {id, file, settings: s, handle} = message;
-  const problem = call('qx_begin', 'string', ['number', 'string', 'string', 'string', 'string'],
-                       [s.filter ? 1 : 0, s.min, s.max, s.step, s.zone]);
+  const problem = call('qx_begin', 'string',
+                       ['number', 'string', 'string', 'string', 'string', 'string', 'number', 'number'],
+                       [s.filter ? 1 : 0, s.min, s.max, s.step, s.zone, s.maxJump || '',
+                        s.repeatedTimes ? 1 : 0, s.emptyTracks ? 1 : 0]);
   if (problem) {
     postMessage({type: 'failed', id, reason: problem});
     return;
