@@ -55,8 +55,8 @@ class TrackBuilder {
     // Whether the rows' latitude and longitude texts are wanted without a listener: to find
     // the zone of each track where it starts.
     bool readsPlaceTexts() const { return settings_.autoZone; }
-    // Whether each row's place is wanted without a listener: to measure jumps. Without it,
-    // the builder reads the latitude and longitude texts itself.
+    // Whether each row's place is wanted without a listener: to measure jumps. A row taken
+    // without its place has its latitude and longitude texts read by the builder instead.
     bool readsPlaces() const { return cleaner_.measuresJumps(); }
 
     // Takes the next accepted row. `place`, when the caller measured it, is its place and
