@@ -11,8 +11,11 @@ TrackBuilder::TrackBuilder(const RunSettings& settings, LiveSettings* live, Prog
     : settings_(settings),
       live_(live),
       progress_(progress),
-      cleaner_(settings),
-      dropEmptyTracks_(settings.dropEmptyTracks) {
+      cleans_(settings.maxJump.has_value() || settings.dropRepeatedTimes ||
+              settings.dropEmptyTracks),
+      measuresJumps_(settings.maxJump.has_value()),
+      dropEmptyTracks_(settings.dropEmptyTracks),
+      cleaner_(settings) {
     zoneChosen();
 }
 

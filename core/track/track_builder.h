@@ -57,7 +57,7 @@ class TrackBuilder {
     bool readsPlaceTexts() const { return settings_.autoZone; }
     // Whether each row's place is wanted without a listener: to measure jumps. A row taken
     // without its place has its latitude and longitude texts read by the builder instead.
-    bool readsPlaces() const { return cleaner_.measuresJumps(); }
+    bool readsPlaces() const { return measuresJumps_; }
 
     // Takes the next accepted row. `place`, when the caller measured it, is its place and
     // its distance from the row before it.
@@ -96,12 +96,16 @@ class TrackBuilder {
     // When the settings name a zone, or, told from the place, the zone of the track being built.
     std::optional<ZonedTimeReader> zoned_;
     SpeedFilter filter_;
-    PointCleaner cleaner_;
-    bool dropEmptyTracks_;         // fixed for the run, whatever a window changes
-    bool trackWritten_ = false;    // a track's opening is written and not yet closed
-    bool trackPending_ = false;    // the track named last waits for its first point
     bool lastRowWritten_ = false;  // the row taken last was written as a point
     std::int32_t pointCount_ = 0;
+    // The cleaning, fixed for the run whatever a window changes, kept after what every row
+    // reads: a run without it looks at `cleans_` alone.
+    bool cleans_;                // the cleaning or the empty tracks' rule is asked for
+    bool measuresJumps_;         // asked for each row by the reader
+    bool trackWritten_ = false;  // a track's opening is written and not yet closed
+    bool trackPending_ = false;  // the track named last waits for its first point
+    bool dropEmptyTracks_;
+    PointCleaner cleaner_;
 
     void pollSettings() {
         if (live_ != nullptr) {
@@ -119,6 +123,11 @@ class TrackBuilder {
     // Whether the cleaning keeps the point of the row, which the filter kept; counts it and
     // tells the listener of it when not.
     bool cleaningKeeps(const SourceRow& row, UtcDateTime utc, const MeasuredPlace* place);
+    // Whether the cleaning keeps the point, the filter having kept it; opens a track that
+    // waited for its first point.
+    template <TrackOutput Output>
+    bool keptByCleaning(const SourceRow& row, UtcDateTime utc, const MeasuredPlace* place,
+                        Output& output);
     template <TrackOutput Output>
     void writeTrackOpening(Output& output, bool closeFirst) {
         if (closeFirst) output.closeTrackBetweenTracks();
@@ -168,15 +177,11 @@ void TrackBuilder::takeRow(const SourceRow& row, const RowSpeed& speed, Output& 
             writeTrackOpening(output, closeFirst);
         }
     }
-    if (include && cleaner_.active()) {
-        include = cleaningKeeps(row, zoned_ ? zonedUtc : toUtc(row.time, settings_.zone), place);
+    if (cleans_ && include) [[unlikely]] {
+        include =
+            keptByCleaning(row, zoned_ ? zonedUtc : toUtc(row.time, settings_.zone), place, output);
     }
     if (include) {
-        if (trackPending_) {
-            trackPending_ = false;
-            --totals_.tracksLeftEmpty;
-            writeTrackOpening(output, trackWritten_);
-        }
         pointCounted();
         // After the notification, in which a window's zone may have changed.
         const UtcDateTime utc = zoned_ ? zonedUtc : toUtc(row.time, settings_.zone);
@@ -187,6 +192,19 @@ void TrackBuilder::takeRow(const SourceRow& row, const RowSpeed& speed, Output& 
     }
     lastRowWritten_ = include;
     tracks_.rowTaken(pauseClock);
+}
+
+// Out of the row's way: a run without the cleaning never comes here.
+template <TrackOutput Output>
+[[gnu::noinline]] bool TrackBuilder::keptByCleaning(const SourceRow& row, UtcDateTime utc,
+                                                    const MeasuredPlace* place, Output& output) {
+    if (cleaner_.active() && !cleaningKeeps(row, utc, place)) return false;
+    if (trackPending_) {
+        trackPending_ = false;
+        --totals_.tracksLeftEmpty;
+        writeTrackOpening(output, trackWritten_);
+    }
+    return true;
 }
 
 }  // namespace qxgpx
