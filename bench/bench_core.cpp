@@ -166,6 +166,18 @@ void BM_EngineSpeedExtension(benchmark::State& state) {
     convertInMemory(state, settings, static_cast<int>(state.range(0)));
 }
 
+// Arguments: the driver's threads, and the cleaning: none (0), or all three (1): a jump limit
+// of 300 km/h, repeated and backward times and empty tracks left out; filter on.
+void BM_EngineCleaning(benchmark::State& state) {
+    qxgpx::RunSettings settings = fixedSettings(true);
+    if (state.range(1) != 0) {
+        settings.maxJump = 300.0;
+        settings.dropRepeatedTimes = true;
+        settings.dropEmptyTracks = true;
+    }
+    convertInMemory(state, settings, static_cast<int>(state.range(0)));
+}
+
 // A log of 1 % malformed lines, as a report lists them.
 const std::string& malformedLog() {
     static const std::string text =
@@ -234,6 +246,11 @@ BENCHMARK(BM_EngineInZone)
 BENCHMARK(BM_EngineSpeedExtension)
     ->ArgsProduct({{1, 4}, {0, 1}})
     ->ArgNames({"threads", "speed"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_EngineCleaning)
+    ->ArgsProduct({{1, 4}, {0, 1}})
+    ->ArgNames({"threads", "cleaning"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK(BM_EngineReporting)

@@ -87,6 +87,16 @@ std::optional<UsageError> checkValues(CommandLine& line) {
     line.settings = std::get<RunSettings>(read);
     line.settings.filterEnabled = line.filter;
     line.settings.speedExtension = line.speedExtension;
+    if (!line.maxJump.empty()) {
+        const auto jump = parseDecimalFloat(line.maxJump);
+        if (!jump || !(*jump > 0)) {
+            return usageError("跳點速度上限" + cornerQuoted(line.maxJump) +
+                              "必須是大於 0 的數字（公里每小時）");
+        }
+        line.settings.maxJump = *jump;
+    }
+    line.settings.dropRepeatedTimes = line.dropRepeatedTimes;
+    line.settings.dropEmptyTracks = line.dropEmptyTracks;
     return std::nullopt;
 }
 
@@ -169,6 +179,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                                         app.add_option("-j,--jobs", jobs)};
     const CLI::Option* jobsOption = valued.back();
     valued.push_back(app.add_option("--shift", line.shift));
+    valued.push_back(app.add_option("--max-jump", line.maxJump));
     for (CLI::Option* option : valued)
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--no-filter", noFilter);
@@ -178,6 +189,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     app.add_flag("--reports", line.reports);
     app.add_flag("-h,--help", help);
     app.add_flag("--version", version);
+    app.add_flag("--drop-repeated-times", line.dropRepeatedTimes);
+    app.add_flag("--drop-empty-tracks", line.dropEmptyTracks);
 
     const std::optional<UsageError> emptyValue = emptyAttachedValue(arguments, valued);
     try {
@@ -260,6 +273,14 @@ const std::string& helpText() {
         "                          每個時間（換算時區後）加上這麼多，校正記錄器或相機\n"
         "                          時鐘的誤差，例如 --shift=-00:05:30；軌跡名稱的日期\n"
         "                          也依平移後的當地時間，停頓的長短不變\n"
+        "      --max-jump 公里每小時\n"
+        "                          從軌跡上一個寫出的點到此點的速度（WGS84 距離除以\n"
+        "                          相隔時間）超過此值時不寫（跳點），下一點仍從上一個\n"
+        "                          寫出的點量起\n"
+        "      --drop-repeated-times\n"
+        "                          UTC 時間與軌跡上一個寫出的點相同或更早的點不寫\n"
+        "      --drop-empty-tracks\n"
+        "                          一點都沒寫出的軌跡不寫（其序號照算，名稱不變）\n"
         "  -f, --force             覆寫已存在的目的檔；沒有此選項時不覆寫，該檔算失敗\n"
         "  -q, --quiet             不顯示進度與摘要（錯誤訊息照常顯示）\n"
         "  -j, --jobs 數目         同時使用的執行緒數（預設為核心數，最多 4）：多個來源檔\n"

@@ -24,9 +24,12 @@ struct CommandLine {
     bool filter = defaults::kFilterEnabled;
     std::string minSpeed{defaults::kMinSpeed};
     std::string maxSpeed{defaults::kMaxSpeed};
-    bool speedExtension = false;  // --speed-extension: each point's logged speed in the GPX
-    std::string shift;            // --shift: the clock's error, added to every time; or empty
-    // The seven above, read; parseCommandLine fills it in.
+    bool speedExtension = false;     // --speed-extension: each point's logged speed in the GPX
+    std::string shift;               // --shift: the clock's error, added to every time; or empty
+    std::string maxJump;             // --max-jump, km/h; empty when not given
+    bool dropRepeatedTimes = false;  // --drop-repeated-times
+    bool dropEmptyTracks = false;    // --drop-empty-tracks
+    // The ten above, read; parseCommandLine fills it in.
     RunSettings settings;
     bool force = false;
     bool quiet = false;

@@ -91,6 +91,7 @@ FileEnd convertFile(ConversionRun& run, const PlannedRun& planned, RunWitness& w
                     std::ostream& messages) {
     if (!line.quiet || planned.reported) run.listenWith(&witness.listener());
     witness.tellZone(line.zone, line.settings.namedZone != nullptr || line.settings.autoZone);
+    witness.tellCleaning(line.settings);
     // The GPX and its report are put in place together, or neither is.
     run.commitWith(&witness);
     progress.stopOnInterruption(run, console.interrupted);

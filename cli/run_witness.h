@@ -31,6 +31,8 @@ class RunWitness : public RunCompanion {
     const TripFigures& figures() const { return report_->figures(); }
     // Tells the report the zone the run reads its times in (RunReport::tellZone).
     void tellZone(std::string_view text, bool named) { report_->tellZone(text, named); }
+    // Tells the report which cleaning the run does (RunReport::tellCleaning).
+    void tellCleaning(const RunSettings& settings) { report_->tellCleaning(settings); }
 
     // Writes the totals and the rest of the report out, to standard output or into its
     // temporary file (see RunCompanion).

@@ -130,6 +130,23 @@ std::string formatProgressLine(const ProgressState& state, int columns) {
     return head(parts.joined(), room);
 }
 
+namespace {
+
+// What the cleaning left out, said only when it left out anything: a run without it keeps its
+// summary as it was.
+std::string cleaningText(const RunTotals& totals) {
+    const std::int64_t points =
+        totals.pointsJumped + totals.pointsTimeRepeated + totals.pointsTimeBackward;
+    std::string text;
+    if (points > 0) text += "，清掉 " + std::to_string(points) + " 點";
+    if (totals.tracksLeftEmpty > 0) {
+        text += "，" + std::to_string(totals.tracksLeftEmpty) + " 條空軌跡未寫出";
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string formatSummary(const std::string& sourceName, const std::string& targetName,
                           const RunTotals& totals, const TripFigures& figures,
                           std::string_view zoneWarning, std::string_view shiftNote) {
@@ -140,6 +157,7 @@ std::string formatSummary(const std::string& sourceName, const std::string& targ
            (totals.longLinesPassedOver == 0
                 ? std::string()
                 : "（其中 " + std::to_string(totals.longLinesPassedOver) + " 行超過 1 MiB）") +
+           cleaningText(totals) +
            (zoneWarning.empty() ? std::string() : "；" + std::string(zoneWarning)) +
            (shiftNote.empty() ? std::string() : "；" + std::string(shiftNote)) + "\n";
 }

@@ -48,7 +48,7 @@ class SequentialDriver final : public ConversionDriver {
     }
     void passedOver(std::string_view line, bool cut);
     bool readsSpeeds() const { return builder_.readsSpeeds(); }
-    bool readsPlaces() const { return readsPlaces_; }
+    bool readsPlaces() const { return readsPlaces_ || builder_.readsPlaces(); }
 
   private:
     TrackBuilder builder_;

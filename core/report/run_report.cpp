@@ -143,6 +143,12 @@ void RunReport::finish(const RunTotals& totals) {
     out << "篩掉的點：太快," << totals.pointsTooFast << kLineEnd;
     out << "篩掉的點：停下時的重複點," << totals.pointsStoppedRepeats << kLineEnd;
     out << "篩掉的點：速度不是數字," << totals.pointsSpeedUnreadable << kLineEnd;
+    if (jumps_) out << "清掉的點：跳點," << totals.pointsJumped << kLineEnd;
+    if (times_) {
+        out << "清掉的點：時間與上一點相同," << totals.pointsTimeRepeated << kLineEnd;
+        out << "清掉的點：時間早於上一點," << totals.pointsTimeBackward << kLineEnd;
+    }
+    if (emptyTracks_) out << "未寫出的空軌跡," << totals.tracksLeftEmpty << kLineEnd;
     out << "距離（公里）," << kilometresText(figures_.metres(), 3) << kLineEnd;
     out << "時間," << clockDurationText(figures_.seconds()) << kLineEnd;
     if (!zone_.empty()) {

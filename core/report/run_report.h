@@ -8,6 +8,7 @@
 
 #include "core/report/track_figures.h"
 #include "core/terms/run_listener.h"
+#include "core/terms/run_settings.h"
 #include "core/terms/run_totals.h"
 
 namespace qxgpx {
@@ -46,6 +47,14 @@ class RunReport : public RunListener {
         named_ = named;
     }
 
+    // Tells which cleaning the run does: the totals then count what each left out, after the
+    // speed filter's. A run without cleaning keeps its report as it was.
+    void tellCleaning(const RunSettings& settings) {
+        jumps_ = settings.maxJump.has_value();
+        times_ = settings.dropRepeatedTimes;
+        emptyTracks_ = settings.dropEmptyTracks;
+    }
+
     // Writes the totals and the tracks, once the run has finished.
     void finish(const RunTotals& totals);
 
@@ -61,6 +70,9 @@ class RunReport : public RunListener {
     TripFigures figures_;
     std::string zone_;
     bool named_ = false;
+    bool jumps_ = false;
+    bool times_ = false;
+    bool emptyTracks_ = false;
 };
 
 // Returns the bytes of a line as text to show: valid UTF-8 as it is, every other byte and

@@ -190,6 +190,9 @@ std::string failureText(const RunFailure& failure) {
         case FailureKind::ShiftUnreadable:
             text = "時間平移" + subject + "無法辨識：" + clockShiftReasonText(failure.subject);
             break;
+        case FailureKind::MaxJumpUnreadable:
+            text = "跳點速度上限" + subject + "必須是大於 0 的數字";
+            break;
     }
     if (failure.reason) text += "：" + systemReasonText(failure.reason);
     return text;

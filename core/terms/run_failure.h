@@ -24,7 +24,8 @@ enum class FailureKind {
     MinSpeedUnreadable,
     MaxSpeedUnreadable,
     ZoneUnreadable,
-    ShiftUnreadable,  // the clock shift's text; its reason is read again from it
+    ShiftUnreadable,    // the clock shift's text; its reason is read again from it
+    MaxJumpUnreadable,  // the jump limit is no number above 0
 };
 
 // A failure and its subject: the file's name as the user gave it, or a setting's text.

@@ -34,7 +34,9 @@ class RunListener {
     virtual ~RunListener() = default;
 
     // `number` counts the log's lines from 1 as the line splitter cuts them; `start` is the
-    // line's first kShownBytes at most.
+    // line's first kShownBytes at most. For a point the cleaning left out (PassOverReason),
+    // `start` is the point as the GPX would have had it: its UTC time ("2008-01-27T23:00:00Z"),
+    // longitude and latitude, each after a comma.
     static constexpr std::size_t kShownBytes = 80;
     virtual void linePassedOver(std::int64_t number, PassOverReason reason,
                                 std::string_view start) = 0;

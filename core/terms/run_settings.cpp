@@ -56,6 +56,13 @@ std::variant<RunSettings, RunFailure> readRunSettings(const SettingTexts& texts)
         }
         settings.shift = std::get<std::chrono::seconds>(shift);
     }
+    if (!texts.maxJump.empty()) {
+        const auto jump = parseDecimalFloat(texts.maxJump);
+        if (!jump || !(*jump > 0)) return RunFailure{FailureKind::MaxJumpUnreadable, texts.maxJump};
+        settings.maxJump = *jump;
+    }
+    settings.dropRepeatedTimes = texts.dropRepeatedTimes;
+    settings.dropEmptyTracks = texts.dropEmptyTracks;
     return settings;
 }
 

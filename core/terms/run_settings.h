@@ -21,6 +21,10 @@ struct SettingTexts {
     std::string zone;             // a zone label ("+08:00") or a zone's name ("Europe/Berlin")
     bool speedExtension = false;  // each point's logged speed kept in the GPX
     std::string shift{};          // a clock shift ("-00:05:30"), or empty for none
+    // The cleaning, each off unless asked for.
+    std::string maxJump{};           // km/h, as decimal text; empty: no jump limit
+    bool dropRepeatedTimes = false;  // a point at or before the time of the one written last
+    bool dropEmptyTracks = false;    // a track that holds no point
 };
 
 // The zone text that takes each track's zone from where the track was.
@@ -47,13 +51,22 @@ struct RunSettings {
     // report take: the amount a logger's clock was off. A pause is measured without it, since it
     // moves every time alike.
     std::chrono::seconds shift{0};
+    // The cleaning, fixed for the run. Each is measured from the point of the track written
+    // last, so a track's first point is always kept by it: a point reached from there at a
+    // speed above `maxJump` km/h (WGS84 distance over the time between them, either way) is
+    // left out, and, with `dropRepeatedTimes`, one whose UTC time is that point's or earlier.
+    std::optional<double> maxJump{};
+    bool dropRepeatedTimes = false;
+    // A track in which no point is written is left out; its serial is spent all the same,
+    // so that the names of the others stay as they would be.
+    bool dropEmptyTracks = false;
 
     bool operator==(const RunSettings&) const = default;
 };
 
 // Reads the texts, or returns why they cannot start a run: a speed limit that is no number
-// while the filter is on, a zone that is neither a zone label, a zone's name nor kAutoZone, or
-// a clock shift that readClockShift refuses.
+// while the filter is on, a jump limit that is no number above 0, a zone that is neither a zone
+// label, a zone's name nor kAutoZone, or a clock shift that readClockShift refuses.
 std::variant<RunSettings, RunFailure> readRunSettings(const SettingTexts& texts);
 
 // Tells whether the command line and the page offer `text` as a zone: one of the window's

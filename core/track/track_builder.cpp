@@ -8,7 +8,14 @@
 namespace qxgpx {
 
 TrackBuilder::TrackBuilder(const RunSettings& settings, LiveSettings* live, ProgressSink& progress)
-    : settings_(settings), live_(live), progress_(progress) {
+    : settings_(settings),
+      live_(live),
+      progress_(progress),
+      cleans_(settings.maxJump.has_value() || settings.dropRepeatedTimes ||
+              settings.dropEmptyTracks),
+      measuresJumps_(settings.maxJump.has_value()),
+      dropEmptyTracks_(settings.dropEmptyTracks),
+      cleaner_(settings) {
     zoneChosen();
 }
 
@@ -31,13 +38,57 @@ bool TrackBuilder::zoneFromPlace(const SourceRow& row) {
 }
 
 std::int64_t TrackBuilder::linesRead() const {
-    // Every accepted row is written or left out by the filter for one reason.
+    // Every accepted row is written or left out by the filter or the cleaning for one reason.
     return totals_.pointsWritten + totals_.pointsTooFast + totals_.pointsStoppedRepeats +
-           totals_.pointsSpeedUnreadable + totals_.linesPassedOver;
+           totals_.pointsSpeedUnreadable + totals_.pointsJumped + totals_.pointsTimeRepeated +
+           totals_.pointsTimeBackward + totals_.linesPassedOver;
+}
+
+bool TrackBuilder::cleaningKeeps(const SourceRow& row, UtcDateTime utc,
+                                 const MeasuredPlace* place) {
+    double latitude = 0;
+    double longitude = 0;
+    // A step the workers measured from the row before is from the point kept last only when
+    // that row was written.
+    double metres = std::numeric_limits<double>::quiet_NaN();
+    if (cleaner_.measuresJumps()) {
+        if (place != nullptr) {
+            latitude = place->latitude;
+            longitude = place->longitude;
+            if (lastRowWritten_) metres = place->metresFromLast;
+        } else {
+            latitude = placeDegrees(row.latitude);
+            longitude = placeDegrees(row.longitude);
+        }
+    }
+    const std::int64_t seconds = utc.time_since_epoch().count();
+    const auto why = cleaner_.judge(seconds, latitude, longitude, metres);
+    if (!why) return true;
+    switch (*why) {
+        case PassOverReason::JumpTooFast:
+            ++totals_.pointsJumped;
+            break;
+        case PassOverReason::TimeRepeated:
+            ++totals_.pointsTimeRepeated;
+            break;
+        default:
+            ++totals_.pointsTimeBackward;
+            break;
+    }
+    if (listener_ != nullptr) {
+        // The point as the GPX would have had it: its UTC time and its place.
+        std::string shown = formatUtcTimestamp(utc);
+        shown += ',';
+        shown += row.longitude;
+        shown += ',';
+        shown += row.latitude;
+        listener_->linePassedOver(linesRead(), *why, shown);
+    }
+    return false;
 }
 
 void TrackBuilder::trackStarted() {
-    tracks_.trackOpened();
+    if (!dropEmptyTracks_) tracks_.trackOpened();
     ++totals_.tracks;
     progress_.trackStarted(tracks_.name());
     if (listener_ != nullptr) listener_->trackStarted(tracks_.name());

@@ -14,6 +14,7 @@
 #include "core/terms/run_listener.h"
 #include "core/terms/run_settings.h"
 #include "core/terms/run_totals.h"
+#include "core/track/point_cleaner.h"
 #include "core/track/speed_filter.h"
 #include "core/track/track_splitter.h"
 
@@ -35,11 +36,11 @@ concept TrackOutput = requires(O& output, std::string_view text, UtcDateTime utc
 };
 
 // Turns the accepted rows of a log, taken in order, into tracks and points: splits tracks at
-// pauses, names them, filters points by speed and shifts times to UTC, keeps the totals and
-// tells the front end. With a named zone a pause is measured on the UTC times, so that a
-// change of the clock is no pause; names keep the local date. A clock shift moves the times
-// written, the names' dates and the local times told, never a pause. What it writes goes to a
-// TrackOutput of the caller's.
+// pauses, names them, filters points by speed, cleans them as asked and shifts times to UTC,
+// keeps the totals and tells the front end. With a named zone a pause is measured on the UTC
+// times, so that a change of the clock is no pause; names keep the local date. A clock shift
+// moves the times written, the names' dates and the local times told, never a pause. What it
+// writes goes to a TrackOutput of the caller's.
 class TrackBuilder {
   public:
     // `live`, when given, is asked before each accepted row and again after each point's
@@ -55,6 +56,9 @@ class TrackBuilder {
     // Whether the rows' latitude and longitude texts are wanted without a listener: to find
     // the zone of each track where it starts.
     bool readsPlaceTexts() const { return settings_.autoZone; }
+    // Whether each row's place is wanted without a listener: to measure jumps. A row taken
+    // without its place has its latitude and longitude texts read by the builder instead.
+    bool readsPlaces() const { return measuresJumps_; }
 
     // Takes the next accepted row. `place`, when the caller measured it, is its place and
     // its distance from the row before it.
@@ -77,7 +81,8 @@ class TrackBuilder {
     // Leaves every later row untaken; meant to be called from inside a notification.
     void stop() { stopped_ = true; }
     bool stopped() const { return stopped_; }
-    bool trackOpen() const { return tracks_.trackOpen(); }
+    // Whether a track was written and not yet closed, for the file's tail.
+    bool trackOpen() const { return trackWritten_; }
     const RunTotals& totals() const { return totals_; }
 
   private:
@@ -94,6 +99,14 @@ class TrackBuilder {
     SpeedFilter filter_;
     bool lastRowWritten_ = false;  // the row taken last was written as a point
     std::int32_t pointCount_ = 0;
+    // The cleaning, fixed for the run whatever a window changes, kept after what every row
+    // reads: a run without it looks at `cleans_` alone.
+    bool cleans_;                // the cleaning or the empty tracks' rule is asked for
+    bool measuresJumps_;         // asked for each row by the reader
+    bool trackWritten_ = false;  // a track's opening is written and not yet closed
+    bool trackPending_ = false;  // the track named last waits for its first point
+    bool dropEmptyTracks_;
+    PointCleaner cleaner_;
 
     void pollSettings() {
         if (live_ != nullptr) {
@@ -108,6 +121,21 @@ class TrackBuilder {
     // whether that changed it. A place the grid has no zone for keeps the zone as it was.
     bool zoneFromPlace(const SourceRow& row);
     void trackStarted();
+    // Whether the cleaning keeps the point of the row, which the filter kept; counts it and
+    // tells the listener of it when not.
+    bool cleaningKeeps(const SourceRow& row, UtcDateTime utc, const MeasuredPlace* place);
+    // Whether the cleaning keeps the point, the filter having kept it; opens a track that
+    // waited for its first point.
+    template <TrackOutput Output>
+    bool keptByCleaning(const SourceRow& row, UtcDateTime utc, const MeasuredPlace* place,
+                        Output& output);
+    template <TrackOutput Output>
+    void writeTrackOpening(Output& output, bool closeFirst) {
+        if (closeFirst) output.closeTrackBetweenTracks();
+        output.openTrack(tracks_.name());
+        trackWritten_ = true;
+        trackStarted();
+    }
     void pointCounted() {
         if (pointCount_ < std::numeric_limits<std::int32_t>::max()) ++pointCount_;
         ++totals_.pointsWritten;
@@ -124,9 +152,9 @@ template <TrackOutput Output>
 void TrackBuilder::takeRow(const SourceRow& row, const RowSpeed& speed, Output& output,
                            const MeasuredPlace* place) {
     pollSettings();
-    const bool include = !settings_.filterEnabled ||
-                         filter_.includes(speed.read ? speed.value : parseDecimalFloat(row.speed),
-                                          settings_, totals_);
+    bool include = !settings_.filterEnabled ||
+                   filter_.includes(speed.read ? speed.value : parseDecimalFloat(row.speed),
+                                    settings_, totals_);
     // The log's first row with the zone told from the place: there is no track's zone yet.
     if (settings_.autoZone && !zoned_) zoneFromPlace(row);
     // A named zone reads every row's time, in order, for the rule of the repeated hour.
@@ -140,9 +168,22 @@ void TrackBuilder::takeRow(const SourceRow& row, const RowSpeed& speed, Output& 
             pauseClock = LocalDateTime(zonedUtc.time_since_epoch());
         }
         // Named after the local date the shifted clock gives, as its times are written.
-        if (tracks_.nameTrack(row.time + settings_.shift)) output.closeTrackBetweenTracks();
-        output.openTrack(tracks_.name());
-        trackStarted();
+        const bool closeFirst = tracks_.nameTrack(row.time + settings_.shift);
+        cleaner_.trackStarted();
+        if (dropEmptyTracks_) {
+            // Opened with its first point, if any; the name and its serial are already spent.
+            tracks_.trackOpened();
+            trackPending_ = true;
+            ++totals_.tracksLeftEmpty;
+        } else {
+            writeTrackOpening(output, closeFirst);
+        }
+    }
+    if (cleans_ && include) [[unlikely]] {
+        // Shifted as written, so that the report shows a left-out point as the GPX would have.
+        include = keptByCleaning(
+            row, (zoned_ ? zonedUtc : toUtc(row.time, settings_.zone)) + settings_.shift, place,
+            output);
     }
     if (include) {
         pointCounted();
@@ -156,6 +197,19 @@ void TrackBuilder::takeRow(const SourceRow& row, const RowSpeed& speed, Output& 
     }
     lastRowWritten_ = include;
     tracks_.rowTaken(pauseClock);
+}
+
+// Out of the row's way: a run without the cleaning never comes here.
+template <TrackOutput Output>
+[[gnu::noinline]] bool TrackBuilder::keptByCleaning(const SourceRow& row, UtcDateTime utc,
+                                                    const MeasuredPlace* place, Output& output) {
+    if (cleaner_.active() && !cleaningKeeps(row, utc, place)) return false;
+    if (trackPending_) {
+        trackPending_ = false;
+        --totals_.tracksLeftEmpty;
+        writeTrackOpening(output, trackWritten_);
+    }
+    return true;
 }
 
 }  // namespace qxgpx

@@ -88,6 +88,33 @@ TEST(CommandLineSettings, ReadTheClockShiftAttachedOrApartWithItsSign) {
     }
 }
 
+TEST(CommandLineSettings, TakeEachCleaningOnlyWhenAskedFor) {
+    const RunSettings none = parsedOrFail({"a.csv"}).settings;
+    EXPECT_EQ(none.maxJump, std::nullopt);
+    EXPECT_FALSE(none.dropRepeatedTimes);
+    EXPECT_FALSE(none.dropEmptyTracks);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<double> maxJump;
+        bool repeatedTimes;
+        bool emptyTracks;
+    };
+    for (const Case& c :
+         {Case{{"--max-jump", "250.5", "a.csv"}, 250.5, false, false},
+          Case{{"--max-jump=1e3", "a.csv"}, 1000.0, false, false},
+          Case{{"--drop-repeated-times", "a.csv"}, std::nullopt, true, false},
+          Case{{"--drop-empty-tracks", "a.csv"}, std::nullopt, false, true},
+          Case{{"a.csv", "--drop-empty-tracks", "--max-jump", "90", "--drop-repeated-times"},
+               90.0,
+               true,
+               true}}) {
+        const RunSettings settings = parsedOrFail(c.arguments).settings;
+        EXPECT_EQ(settings.maxJump, c.maxJump) << c.arguments[0];
+        EXPECT_EQ(settings.dropRepeatedTimes, c.repeatedTimes) << c.arguments[0];
+        EXPECT_EQ(settings.dropEmptyTracks, c.emptyTracks) << c.arguments[0];
+    }
+}
+
 TEST(CommandLineSettings, NameTheZoneWhoseRulesTheRunFollows) {
     const CommandLine line = parsedOrFail({"-z", "America/New_York", "a.csv"});
     ASSERT_NE(line.settings.namedZone, nullptr);
@@ -188,10 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(HelpText, NamesEveryOption) {
-    for (const char* option :
-         {"--output", "--directory", "--step", "--zone", "--no-filter", "--min", "--max",
-          "--speed-extension", "--shift", "--force", "--quiet", "--jobs", "--report", "--reports",
-          "--help", "--version"}) {
+    for (const char* option : {"--output", "--directory", "--step", "--zone", "--no-filter",
+                               "--min", "--max", "--speed-extension", "--shift", "--max-jump",
+                               "--drop-repeated-times", "--drop-empty-tracks", "--force", "--quiet",
+                               "--jobs", "--report", "--reports", "--help", "--version"}) {
         EXPECT_NE(helpText().find(option), std::string::npos) << option;
     }
 }

@@ -418,7 +418,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"EmptyShift", {"--shift=", "log.csv"}, "選項 --shift 的值是空的"},
         UsageCase{"ShiftTwice",
                   {"--shift=+00:01", "--shift=+00:02", "log.csv"},
-                  "選項 --shift 只能給一次"}),
+                  "選項 --shift 只能給一次"},
+        UsageCase{"JumpLimitNoNumber", {"--max-jump", "fast", "log.csv"}, "跳點速度上限「fast」"},
+        UsageCase{"JumpLimitZero", {"--max-jump", "0", "log.csv"}, "跳點速度上限「0」必須是大於 0"},
+        UsageCase{"JumpLimitNegative", {"--max-jump=-5", "log.csv"}, "跳點速度上限「-5」"},
+        UsageCase{"EmptyJumpLimit", {"--max-jump=", "log.csv"}, "選項 --max-jump 的值是空的"},
+        UsageCase{"JumpLimitTwice",
+                  {"--max-jump", "100", "--max-jump", "200", "log.csv"},
+                  "選項 --max-jump 只能給一次"}),
     [](const auto& info) { return info.param.name; });
 
 struct SettingsCase {
@@ -640,6 +647,52 @@ TEST_F(ConvertProgramTest, ReportGoesToItsFileOrStandardOutputBesideAnUnchangedG
     ASSERT_EQ(piped.exitStatus, 0) << piped.err;
     EXPECT_EQ(piped.out, kSmallReport);
     EXPECT_EQ(readFile(folder / "piped.gpx"), referenceGpx());
+}
+
+TEST_F(ConvertProgramTest, CleaningListsEachPointItLeftOutAndSaysSoInTheSummary) {
+    // A spike, a repeated time and a step back in the first track; a second track whose one
+    // point is too fast for the filter.
+    writeFile(folder / "jumpy.csv",
+              "Date Time,Lon,,Lat,,Alt,Speed\r\n"
+              "2008-01-28 10:00:00,121.5,E,25.000,N,10,30\r\n"
+              "2008-01-28 10:00:10,121.5,E,25.100,N,10,30\r\n"
+              "2008-01-28 10:00:00,121.5,E,25.000,N,10,30\r\n"
+              "2008-01-28 10:00:20,121.5,E,25.001,N,10,30\r\n"
+              "2008-01-28 10:00:15,121.5,E,25.002,N,10,30\r\n"
+              "2008-01-28 12:00:00,121.5,E,25.002,N,10,95\r\n");
+    std::string gpxAlone;
+    for (const std::string jobs : {"1", "4"}) {
+        const ProgramResult result =
+            convert({"-f", "-j", jobs, "--max-jump", "200", "--drop-repeated-times",
+                     "--drop-empty-tracks", "--report", "r.csv", "jumpy.csv"});
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_NE(result.err.find("1 條軌跡，寫入 2 點"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("略過 1 行，清掉 3 點，1 條空軌跡未寫出"), std::string::npos)
+            << result.err;
+        const std::string report = readFile(folder / "r.csv");
+        EXPECT_NE(report.find("1,第一欄不是日期,\"Date Time,Lon,,Lat,,Alt,Speed\"\r\n"
+                              "3,跳點：與上一點之間的速度超過上限,\"2008-01-28T02:00:10Z,121.5,"
+                              "25.100\"\r\n"
+                              "4,時間與上一點相同,\"2008-01-28T02:00:00Z,121.5,25.000\"\r\n"
+                              "6,時間早於上一點,\"2008-01-28T02:00:15Z,121.5,25.002\"\r\n"
+                              "\r\n"),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(report.find("\r\n清掉的點：跳點,1\r\n清掉的點：時間與上一點相同,1\r\n"
+                              "清掉的點：時間早於上一點,1\r\n未寫出的空軌跡,1\r\n"),
+                  std::string::npos)
+            << report;
+        const std::string gpx = readFile(folder / "jumpy.gpx");
+        EXPECT_EQ(gpx.find("ZUVLOG_2008012802"), std::string::npos) << gpx;
+        if (gpxAlone.empty()) gpxAlone = gpx;
+        EXPECT_TRUE(gpx == gpxAlone) << "-j " << jobs << " wrote other bytes";
+    }
+    // Without the options, the summary and the report are as they always were.
+    const ProgramResult plain = convert({"-f", "--report", "r.csv", "jumpy.csv"});
+    ASSERT_EQ(plain.exitStatus, 0) << plain.err;
+    EXPECT_NE(plain.err.find("2 條軌跡，寫入 5 點"), std::string::npos) << plain.err;
+    EXPECT_EQ(plain.err.find("清掉"), std::string::npos) << plain.err;
+    EXPECT_EQ(readFile(folder / "r.csv").find("清掉"), std::string::npos);
 }
 
 TEST_F(ConvertProgramTest, ReportInANamedZoneEndsEachTrackWithItsZoneAndOffset) {

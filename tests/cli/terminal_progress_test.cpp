@@ -131,6 +131,24 @@ TEST(Summary, GivesTracksPointsDistanceTimeAndLinesPassedOver) {
     EXPECT_EQ(formatSummary("log.csv", "log.gpx", RunTotals{1, 3, 5}, TripFigures(), "時區不同"),
               "log.csv → log.gpx：1 條軌跡，寫入 3 點，共 0.0 公里，0 小時 00 分，略過 5 行；"
               "時區不同\n");
+    // What the cleaning left out, each kind only when there is any, before the zone's warning.
+    struct Cleaned {
+        std::int64_t jumped, repeated, backward, emptyTracks;
+        const char* said;
+    };
+    for (const Cleaned& c :
+         {Cleaned{0, 0, 0, 0, ""}, Cleaned{2, 0, 0, 0, "，清掉 2 點"},
+          Cleaned{1, 2, 3, 0, "，清掉 6 點"}, Cleaned{0, 0, 0, 4, "，4 條空軌跡未寫出"},
+          Cleaned{0, 1, 0, 1, "，清掉 1 點，1 條空軌跡未寫出"}}) {
+        RunTotals totals{1, 3, 5};
+        totals.pointsJumped = c.jumped;
+        totals.pointsTimeRepeated = c.repeated;
+        totals.pointsTimeBackward = c.backward;
+        totals.tracksLeftEmpty = c.emptyTracks;
+        EXPECT_EQ(formatSummary("log.csv", "log.gpx", totals, TripFigures(), "時區不同"),
+                  "log.csv → log.gpx：1 條軌跡，寫入 3 點，共 0.0 公里，0 小時 00 分，略過 5 行" +
+                      std::string(c.said) + "；時區不同\n");
+    }
 }
 
 // A terminal of no known width, whatever the one the tests run on.

@@ -21,13 +21,17 @@ struct FakeSettings : LiveSettings {
     std::string step{defaults::kStepMinutes};
     std::string zoneLabel{defaults::kZone};
     bool speedExtension = false;
-    std::string shift;  // a clock shift's text, or empty for none
+    std::string shift;    // a clock shift's text, or empty for none
+    std::string maxJump;  // empty: no jump limit
+    bool dropRepeatedTimes = false;
+    bool dropEmptyTracks = false;
     bool fixed = false;
     // Tells the run of no change while set; it then takes them all when asked after.
     bool holdChanges = false;
 
     SettingTexts texts() const {
-        return {filter, maximum, minimum, step, zoneLabel, speedExtension, shift};
+        return {filter, maximum, minimum,           step,           zoneLabel, speedExtension,
+                shift,  maxJump, dropRepeatedTimes, dropEmptyTracks};
     }
     // The settings read for the start of a run, which must be readable.
     const RunSettings& start() {

@@ -142,7 +142,11 @@ function expectSameAsReport(shown, reportBytes, log) {
          ...(zone === undefined ? [] : [zone])]);
   assert.deepEqual(shown.rows, rows, `${log}: the table`);
   assert.deepEqual(shown.totals.slice(3), [report.totals['距離（公里）'], report.totals['時間']]);
-  assert.equal(shown.passedSummary, `略過的行(${Number(report.totals['略過行數']).toLocaleString('en')} 行)`);
+  // The points the cleaning left out are listed with the lines, as in the report.
+  const cleaned = ['清掉的點：跳點', '清掉的點：時間與上一點相同', '清掉的點：時間早於上一點']
+      .reduce((sum, name) => sum + Number(report.totals[name] || 0), 0);
+  const listed = Number(report.totals['略過行數']) + cleaned;
+  assert.equal(shown.passedSummary, `略過的行(${listed.toLocaleString('en')} 行)`);
   // The report keeps a formula's text from a spreadsheet with a leading apostrophe.
   const asInReport = (text) => (/^[=+\-@\t]/.test(text) ? `'${text}` : text);
   assert.deepEqual(shown.passedOver.map(([line, reason, text]) => [line, reason, asInReport(text)]),
@@ -352,6 +356,47 @@ for (const kind of browserKinds()) suite(kind, () => {
         assert.ok(shown.status.includes(`時間平移「${shift}」無法辨識：${why}`), shown.status);
       }
       assert.deepEqual(page.problems, []);
+    });
+
+    test('cleaning: spikes, repeated and backward times and empty tracks as the command line cleans them', async () => {
+      // A spike, a repeated and a backward time, and a track the filter empties, between rows of
+      // a generated log.
+      const path = join(work, 'jumpy.csv');
+      const lines = ['Date Time,Longitude,E/W,Latitude,N/S,Altitude,Speed'];
+      const at = (seconds) => new Date(Date.parse('2026-03-01T00:00:00Z') + seconds * 1000)
+          .toISOString().slice(0, 19).replace('T', ' ');
+      for (const [seconds, lat, speed] of [[0, 25.0, 30], [10, 25.001, 30], [20, 25.2, 30], [30, 25.002, 30],
+                                           [30, 25.003, 30], [25, 25.003, 30], [40, 25.004, 30],
+                                           [7200, 25.1, 95], [7210, 25.1, 99], [14400, 25.2, 30]]) {
+        lines.push(`${at(seconds)},121.500000,E,${lat.toFixed(6)},N,12.0,${speed}`);
+      }
+      writeFileSync(path, lines.join('\r\n') + '\r\n');
+      const {page, downloads} = await open();
+      const logs = [path, generated(20000, 5)];
+      for (const settings of [{maxJump: '200', repeatedTimes: true, emptyTracks: true},
+                              {maxJump: '90', repeatedTimes: false, emptyTracks: false},
+                              {maxJump: '', repeatedTimes: true, emptyTracks: true, filter: true, max: '20'},
+                              {maxJump: 'fast'}]) {
+        await setSettings(page, settings);
+        await dropFiles(page, logs);
+        const results = await convert(page, logs.length);
+        for (const [i, log] of logs.entries()) {
+          const shown = await expectSameAsCommandLine(downloads, results[i], log, settings);
+          if (i === 0 && settings.maxJump === '200') {
+            assert.deepEqual(shown.totals.slice(0, 2), ['共 2 條軌跡', '略過 1 行，清掉 3 點，1 條空軌跡未寫出']);
+            assert.deepEqual(shown.passedOver.slice(1).map(([line, reason]) => [line, reason]),
+                             [['4', '跳點：與上一點之間的速度超過上限'], ['6', '時間與上一點相同'],
+                              ['7', '時間早於上一點']]);
+            assert.deepEqual(shown.rows.map(([name]) => name), ['ZUVLOG_2026030101', 'ZUVLOG_2026030103']);
+          }
+          if (settings.maxJump === 'fast') assert.match(shown.status, /跳點速度上限「fast」/);
+        }
+      }
+      // Unchecked, the cleaning is off: the file is the one without any option.
+      await setSettings(page, {maxJump: '', repeatedTimes: false, emptyTracks: false, filter: true, max: '80'});
+      await dropFiles(page, [path]);
+      const [plain] = await convert(page, 1);
+      await expectSameAsCommandLine(downloads, plain, path, {});
     });
 
     test('a named zone across its clock changes writes the command line\'s bytes', async () => {
@@ -768,9 +813,9 @@ for (const kind of browserKinds()) suite(kind, () => {
         assert.deepEqual(layout.outside, [], `${at}: labels outside the screen`);
         assert.deepEqual(layout.clipped, [], `${at}: labels cut`);
         assert.deepEqual(layout.small, [], `${at}: controls smaller than 44 × 44`);
-        // The step and zone, the other zone's name, the filter, the logged speed, the clock
-        // shift, the choice to write while converting.
-        assert.deepEqual(layout.columns, [1, 1, 2, 2, 1, 2], `${at}: the settings' left edges`);
+        // The step and zone, the other zone's name, the filter, the three cleanings, the logged
+        // speed, the clock shift, the choice to write while converting.
+        assert.deepEqual(layout.columns, [1, 1, 2, 2, 2, 2, 2, 1, 2], `${at}: the settings' left edges`);
         if (kind === 'chromium') assert.ok(layout.coarse, `${at}: no touch screen emulated`);
       }
       assert.deepEqual(await accessibilityViolations(page), []);

@@ -245,7 +245,8 @@ export async function dropFiles(page, paths, names = []) {
 }
 
 // Sets the form as a user would; absent fields keep their value.
-export async function setSettings(page, {step, zone, filter, min, max, speedExtension, shift} = {}) {
+export async function setSettings(page, {step, zone, filter, min, max, speedExtension, shift, maxJump,
+                                          repeatedTimes, emptyTracks} = {}) {
   await page.evaluate((settings) => {
     const set = (id, value) => {
       if (value === undefined) return;
@@ -268,7 +269,14 @@ export async function setSettings(page, {step, zone, filter, min, max, speedExte
     set('max', settings.max);
     set('speed-extension', settings.speedExtension);
     set('shift', settings.shift);
-  }, {step, zone, filter, min, max, speedExtension, shift});
+    // A jump limit checks its box; '' leaves it unchecked.
+    if (settings.maxJump !== undefined) {
+      set('jump', settings.maxJump !== '');
+      if (settings.maxJump !== '') set('max-jump', settings.maxJump);
+    }
+    set('repeated-times', settings.repeatedTimes);
+    set('empty-tracks', settings.emptyTracks);
+  }, {step, zone, filter, min, max, speedExtension, shift, maxJump, repeatedTimes, emptyTracks});
 }
 
 // Presses 開始轉換 and waits until the page is idle again with `count` more results; returns
@@ -336,6 +344,9 @@ export function convertNatively(source, settings = {}) {
   if (settings.speedExtension) args.push('--speed-extension');
   // The page's empty field is no shift.
   if (settings.shift) args.push(`--shift=${settings.shift}`);
+  if (settings.maxJump) args.push(`--max-jump=${settings.maxJump}`);
+  if (settings.repeatedTimes) args.push('--drop-repeated-times');
+  if (settings.emptyTracks) args.push('--drop-empty-tracks');
   args.push('--', source);
   const run = spawnSync(convertProgram, args, {encoding: 'buffer'});
   const bytes = existsSync(target) ? readFileSync(target) : null;

@@ -176,6 +176,7 @@ EMSCRIPTEN_KEEPALIVE const char* qx_defaults() {
     json.key("step").string(defaults::kStepMinutes).key("zone").string(defaults::kZone);
     json.key("filter").boolean(defaults::kFilterEnabled);
     json.key("min").string(defaults::kMinSpeed).key("max").string(defaults::kMaxSpeed);
+    json.key("maxJump").string(defaults::kMaxJump);
     json.key("version").string(kVersion);
     json.key("zoneData").string(timeZoneDataVersion()).endObject();
     return give(json.text());
@@ -210,13 +211,15 @@ EMSCRIPTEN_KEEPALIVE const char* qx_write_failure(const char* name, const char* 
 }
 
 // Starts a run with the settings given; returns why it cannot start, or "" when it started.
-// `shift` is a clock shift's text, or "" for none.
+// `shift` is a clock shift's text, or "" for none. `maxJump` is empty, or the cleaning's jump
+// limit; `repeatedTimes` and `emptyTracks` are the other cleaning's, 0 or 1.
 EMSCRIPTEN_KEEPALIVE const char* qx_begin(int filter, const char* minimum, const char* maximum,
                                           const char* step, const char* zone, int speedExtension,
-                                          const char* shift) {
+                                          const char* shift, const char* maxJump, int repeatedTimes,
+                                          int emptyTracks) {
     auto run = std::make_unique<PageRun>();
-    auto read =
-        readRunSettings({filter != 0, maximum, minimum, step, zone, speedExtension != 0, shift});
+    auto read = readRunSettings({filter != 0, maximum, minimum, step, zone, speedExtension != 0,
+                                 shift, maxJump, repeatedTimes != 0, emptyTracks != 0});
     if (!zoneOffered(zone)) read = RunFailure{FailureKind::ZoneUnreadable, zone};
     if (const auto* failure = std::get_if<RunFailure>(&read)) {
         current.reset();
@@ -226,6 +229,7 @@ EMSCRIPTEN_KEEPALIVE const char* qx_begin(int filter, const char* minimum, const
     run->zone = zone;
     run->named = run->settings.namedZone != nullptr || run->settings.autoZone;
     run->report.tellZone(zone, run->named);
+    run->report.tellCleaning(run->settings);
     run->driver = makeConversionDriver(1, run->settings, nullptr, run->progress, run->out);
     run->driver->setListener(&run->listeners);
     current = std::move(run);
@@ -283,6 +287,9 @@ EMSCRIPTEN_KEEPALIVE const char* qx_result() {
     json.beginObject();
     json.key("tracks").integer(totals.tracks).key("pointsWritten").integer(totals.pointsWritten);
     json.key("linesPassedOver").integer(totals.linesPassedOver);
+    json.key("pointsCleaned")
+        .integer(totals.pointsJumped + totals.pointsTimeRepeated + totals.pointsTimeBackward);
+    json.key("tracksLeftEmpty").integer(totals.tracksLeftEmpty);
     current->summary.write(json.key("table"));
     writeTrip(json, current->report, current->named ? current->zone : std::string());
     if (const std::string warning = zoneMismatchText(current->report.figures(), current->zone);

@@ -7,7 +7,8 @@
   const $ = (id) => document.getElementById(id);
   const form = $('settings');
   const fields = {step: $('step'), zone: $('zone'), zoneName: $('zone-name'), filter: $('filter'),
-    min: $('min'), max: $('max')};
+    min: $('min'), max: $('max'), jump: $('jump'), maxJump: $('max-jump'),
+    repeatedTimes: $('repeated-times'), emptyTracks: $('empty-tracks')};
   fields.speedExtension = $('speed-extension');
   fields.shift = $('shift');
   const convertButton = $('convert');
@@ -118,6 +119,7 @@
       fields.filter.checked = defaults.filter;
       fields.min.value = defaults.min;
       fields.max.value = defaults.max;
+      fields.maxJump.value = defaults.maxJump;
       $('direct-row').hidden = !canStream;
       convertButton.disabled = false;
       document.body.dataset.ready = 'true';
@@ -291,7 +293,7 @@
     }
     const total = view.tfoot.insertRow();
     cell(total, `共 ${countText(result.tracks)} 條軌跡`);
-    cell(total, `略過 ${countText(result.linesPassedOver)} 行`).colSpan = 2;
+    cell(total, `略過 ${countText(result.linesPassedOver)} 行` + cleanedText(result)).colSpan = 2;
     cell(total, countText(result.pointsWritten), 'count');
     cell(total, result.distance, 'count');
     cell(total, result.duration, 'count');
@@ -308,12 +310,19 @@
     view.body.hidden = false;
   }
 
+  // What the cleaning left out, as qxgpx-convert's summary says it: only when it left out any.
+  function cleanedText(result) {
+    return (result.pointsCleaned > 0 ? `，清掉 ${countText(result.pointsCleaned)} 點` : '') +
+        (result.tracksLeftEmpty > 0 ? `，${countText(result.tracksLeftEmpty)} 條空軌跡未寫出` : '');
+  }
+
   // Under the table, "略過的行" opens the first lines passed over, each with its number and
   // reason, and a link saves the whole report, as qxgpx-convert --report writes it.
   function showPassedOver(run, report, result, name) {
     const {view} = run;
     const listed = result.passedOver;
-    const count = result.linesPassedOver;
+    // The points the cleaning left out are listed among the lines, as the report has them.
+    const count = result.linesPassedOver + result.pointsCleaned;
     view.passedOver.querySelector('summary').textContent =
         `略過的行(${countText(count)} 行)`;
     const note = view.passedOver.querySelector('.passed-note');
@@ -368,6 +377,9 @@
       // A zone typed in the name field stands in for the list's label.
       step: fields.step.value, zone: fields.zoneName.value.trim() || fields.zone.value,
       speedExtension: fields.speedExtension.checked, shift: fields.shift.value.trim(),
+      // The cleaning, each off unless checked, as qxgpx-convert's options.
+      maxJump: fields.jump.checked ? fields.maxJump.value : '',
+      repeatedTimes: fields.repeatedTimes.checked, emptyTracks: fields.emptyTracks.checked,
     };
   }
 

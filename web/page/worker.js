@@ -264,9 +264,10 @@ async function convert(message) {
   reads.clear();
   const {id, file, settings: s, handle} = message;
   const problem = call('qx_begin', 'string',
-                       ['number', 'string', 'string', 'string', 'string', 'number', 'string'],
+                       ['number', 'string', 'string', 'string', 'string', 'number', 'string',
+                        'string', 'number', 'number'],
                        [s.filter ? 1 : 0, s.min, s.max, s.step, s.zone, s.speedExtension ? 1 : 0,
-                        s.shift || '']);
+                        s.shift || '', s.maxJump || '', s.repeatedTimes ? 1 : 0, s.emptyTracks ? 1 : 0]);
   if (problem) {
     postMessage({type: 'failed', id, reason: problem});
     return;

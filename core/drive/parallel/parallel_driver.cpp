@@ -79,13 +79,15 @@ ParallelDriver::ParallelDriver(int workers, const RunSettings& settings, Progres
       cutter_(flow_) {
     reading_.speeds = settings.filterEnabled;
     reading_.speedExtension = settings.speedExtension;
+    reading_.places = builder_.readsPlaces();
     flow_.setReading(reading_);
 }
 
 void ParallelDriver::setListener(RunListener* listener) {
     builder_.setListener(listener);
     reading_.whyPassedOver = listener != nullptr;
-    reading_.places = listener != nullptr && listener->readsEveryPlace();
+    reading_.places =
+        (listener != nullptr && listener->readsEveryPlace()) || builder_.readsPlaces();
     flow_.setReading(reading_);
 }
 
@@ -144,8 +146,9 @@ bool ParallelDriver::pass(Piece& piece) {
     RunListener* const listener = builder_.listener();
     PassedOver passedOver(piece, builder_, listener != nullptr && piece.reading.whyPassedOver);
     PieceMarker marks{piece};
-    const MeasuredPlace* place =
-        listener != nullptr && piece.reading.places ? piece.places.data() : nullptr;
+    // The places measure jumps from the point kept last, which the builder holds across
+    // pieces, as it holds the filter's and the splitter's memory: each -j gives the same bytes.
+    const MeasuredPlace* place = piece.reading.places ? piece.places.data() : nullptr;
     for (PieceRow& kept : piece.rows) {
         if (stopped()) return false;
         passedOver.before(kept.linesPassedBefore);
