@@ -9,6 +9,8 @@
 
 namespace qxgpx {
 
+class TripFigures;
+
 // A point's place as a worker of the engine already read it: its degrees, and its distance in
 // metres from the point written just before it, NaN when that was not measured.
 struct MeasuredPlace {
@@ -40,6 +42,12 @@ class RunListener {
                                 std::string_view start) = 0;
     virtual void trackStarted(std::string_view name) = 0;
     virtual void pointWritten(const WrittenPoint& point) = 0;
+
+    // The figures to measure the tracks into, when they are all this listener wants of its
+    // tracks and points: the run then measures them in its own way, on its workers or without
+    // a call for each point, and tells it neither trackStarted nor pointWritten. Null, as
+    // here: every track and point is told.
+    virtual TripFigures* figuresOnly() { return nullptr; }
 };
 
 }  // namespace qxgpx

@@ -40,7 +40,11 @@ void TrackBuilder::trackStarted() {
     tracks_.trackOpened();
     ++totals_.tracks;
     progress_.trackStarted(tracks_.name());
-    if (listener_ != nullptr) listener_->trackStarted(tracks_.name());
+    if (figures_ != nullptr) {
+        figures_->trackStarted(tracks_.name());
+    } else if (tellsPoints_) {
+        listener_->trackStarted(tracks_.name());
+    }
     pointCount_ = 0;
 }
 
@@ -60,7 +64,12 @@ void TrackBuilder::tellPoint(const SourceRow& row, UtcDateTime utc, const RowSpe
     } else if (speed.value.has_value()) {
         point.speed = *speed.value;
     }
-    listener_->pointWritten(point);
+    // The figures alone are measured here, without a listener's call for each point.
+    if (figures_ != nullptr) {
+        figures_->pointWritten(point);
+    } else {
+        listener_->pointWritten(point);
+    }
 }
 
 }  // namespace qxgpx

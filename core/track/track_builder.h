@@ -14,6 +14,7 @@
 #include "core/terms/run_listener.h"
 #include "core/terms/run_settings.h"
 #include "core/terms/run_totals.h"
+#include "core/terms/trip_figures.h"
 #include "core/track/speed_filter.h"
 #include "core/track/track_splitter.h"
 
@@ -46,9 +47,18 @@ class TrackBuilder {
     TrackBuilder(const RunSettings& settings, LiveSettings* live, ProgressSink& progress);
 
     // Tells `listener` of every line passed over and every track and point written; null
-    // tells no one.
-    void setListener(RunListener* listener) { listener_ = listener; }
+    // tells no one. A listener that wants only the figures (RunListener::figuresOnly) is told
+    // no track or point: the builder measures them into its figures, or, when the caller
+    // `measuresFigures` itself, leaves them to it.
+    void setListener(RunListener* listener, bool measuresFigures = false) {
+        listener_ = listener;
+        TripFigures* const figures = listener != nullptr ? listener->figuresOnly() : nullptr;
+        tellsPoints_ = listener != nullptr && figures == nullptr;
+        figures_ = measuresFigures ? nullptr : figures;
+    }
     RunListener* listener() const { return listener_; }
+    // Whether the listener is told of each track and point.
+    bool tellsPoints() const { return tellsPoints_; }
     // Whether the rows' speeds are wanted, as the settings stand now.
     bool readsSpeeds() const { return settings_.filterEnabled; }
     // Whether the rows' latitude and longitude texts are wanted without a listener: to find
@@ -84,6 +94,8 @@ class TrackBuilder {
     LiveSettings* live_;
     ProgressSink& progress_;
     RunListener* listener_ = nullptr;
+    bool tellsPoints_ = false;
+    TripFigures* figures_ = nullptr;  // what the builder measures itself, when anything
     RunTotals totals_;
     bool stopped_ = false;
 
@@ -147,9 +159,7 @@ void TrackBuilder::takeRow(const SourceRow& row, const RowSpeed& speed, Output& 
         // After the notification, in which a window's zone may have changed.
         const UtcDateTime utc = zoned_ ? zonedUtc : toUtc(row.time, settings_.zone);
         output.writePoint(row.latitude, row.longitude, row.elevation, row.speed, utc);
-        if (listener_ != nullptr) {
-            tellPoint(row, utc, speed, place);
-        }
+        if (tellsPoints_ || figures_ != nullptr) tellPoint(row, utc, speed, place);
     }
     lastRowWritten_ = include;
     tracks_.rowTaken(pauseClock);

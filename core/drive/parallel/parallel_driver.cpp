@@ -83,10 +83,18 @@ ParallelDriver::ParallelDriver(int workers, const RunSettings& settings, Progres
 }
 
 void ParallelDriver::setListener(RunListener* listener) {
-    builder_.setListener(listener);
+    // A listener of the figures alone has them measured on the workers, a piece at a time,
+    // and merged in the log's order as the pieces come back.
+    figures_ = listener != nullptr ? listener->figuresOnly() : nullptr;
+    builder_.setListener(listener, true);
     reading_.whyPassedOver = listener != nullptr;
     reading_.places = listener != nullptr;
+    reading_.figures = figures_ != nullptr;
     flow_.setReading(reading_);
+}
+
+void ParallelDriver::written(Piece& piece) {
+    if (piece.reading.figures && figures_ != nullptr) figures_->merge(piece.figures);
 }
 
 void ParallelDriver::start() {
@@ -144,8 +152,8 @@ bool ParallelDriver::pass(Piece& piece) {
     RunListener* const listener = builder_.listener();
     PassedOver passedOver(piece, builder_, listener != nullptr && piece.reading.whyPassedOver);
     PieceMarker marks{piece};
-    const MeasuredPlace* place =
-        listener != nullptr && piece.reading.places ? piece.places.data() : nullptr;
+    const bool told = builder_.tellsPoints();
+    const MeasuredPlace* place = told && piece.reading.places ? piece.places.data() : nullptr;
     for (PieceRow& kept : piece.rows) {
         if (stopped()) return false;
         passedOver.before(kept.linesPassedBefore);
@@ -155,7 +163,7 @@ bool ParallelDriver::pass(Piece& piece) {
         row.time = LocalDateTime(std::chrono::seconds(kept.localTime));
         // The builder reads the field only when the workers did not.
         if (!kept.speedRead) row.speed = piece.field(kept.speedText);
-        if (listener != nullptr || builder_.readsPlaceTexts()) {
+        if (told || builder_.readsPlaceTexts()) {
             row.latitude = piece.field(kept.latitude);
             row.longitude = piece.field(kept.longitude);
         }
