@@ -35,6 +35,8 @@ class RunReport : public RunListener {
     void pointWritten(const WrittenPoint& point) override;
     // A run may measure the tracks into the report's figures itself.
     TripFigures* figuresOnly() override { return &figures_; }
+    // Only to write them or keep some.
+    bool wantsLinesPassedOver() const override { return csv_ != nullptr || linesKept_ > 0; }
 
     // Tells the zone the run reads its times in, as the owner gave it. When its offset at a
     // track's first point differs from the one in force there, the totals end in a line

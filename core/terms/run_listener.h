@@ -48,6 +48,9 @@ class RunListener {
     // a call for each point, and tells it neither trackStarted nor pointWritten. Null, as
     // here: every track and point is told.
     virtual TripFigures* figuresOnly() { return nullptr; }
+    // Whether it is told of each line passed over, as here; without, a run need not find why
+    // each was.
+    virtual bool wantsLinesPassedOver() const { return true; }
 };
 
 }  // namespace qxgpx

@@ -33,37 +33,27 @@ void TripFigures::pointWritten(const WrittenPoint& point) {
     TrackFigures& track = tracks_.back();
     const auto [latitude, longitude] = degreesOf(point);
     if (track.points == 0) {
-        track.first = point.local;
-        track.firstUtc = point.utc;
-        track.offset = point.local.time_since_epoch() - point.utc.time_since_epoch();
-        track.firstLatitude = latitude;
-        track.firstLongitude = longitude;
+        firstPointAt(track, point.local, point.utc, latitude, longitude);
     } else if (point.measured != nullptr && !std::isnan(point.measured->metresFromLast)) {
         // A step the workers measured, the usual one with threads, is added at once, after
         // any that wait.
-        if (!pending_.empty()) settle();
+        if (pendingCount_ != 0) settle();
         addStep(point.measured->metresFromLast);
     } else {
-        pending_.push_back({latitude_, longitude_, latitude, longitude});
-        if (pending_.size() == kBatch) settle();
+        pending_[pendingCount_++] = {latitude_, longitude_, latitude, longitude};
+        if (pendingCount_ == kBatch) settle();
     }
-    ++track.points;
-    track.last = point.local;
-    track.lastUtc = point.utc;
-    latitude_ = latitude;
-    longitude_ = longitude;
-    placed_ = true;
-    if (point.speed && std::isfinite(*point.speed)) keepHighest(track.highestSpeed, point.speed);
+    lastPointAt(track, point.local, point.utc, latitude, longitude, point.speed);
 }
 
 void TripFigures::settle() const {
-    if (pending_.empty()) return;
     // Only the sum waits on each step: the next one's measuring goes on beside it.
-    for (const PendingStep& step : pending_) {
+    for (std::size_t i = 0; i < pendingCount_; ++i) {
+        const PendingStep& step = pending_[i];
         addStep(geodesicDistance(step.fromLatitude, step.fromLongitude, step.toLatitude,
                                  step.toLongitude));
     }
-    pending_.clear();
+    pendingCount_ = 0;
 }
 
 void TripFigures::startPart() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -42,6 +44,19 @@ class TripFigures {
   public:
     void trackStarted(std::string_view name);
     void pointWritten(const WrittenPoint& point);
+    // The same for a point whose degrees were read and whose step no one measured, as one
+    // thread has them, without the rest of a WrittenPoint: the usual point costs no call.
+    void pointAt(LocalDateTime local, UtcDateTime utc, double latitude, double longitude,
+                 std::optional<float> speed) {
+        TrackFigures& track = tracks_.back();
+        if (track.points == 0) {
+            firstPointAt(track, local, utc, latitude, longitude);
+        } else {
+            pending_[pendingCount_++] = {latitude_, longitude_, latitude, longitude};
+            if (pendingCount_ == kBatch) settle();
+        }
+        lastPointAt(track, local, utc, latitude, longitude, speed);
+    }
 
     // Makes these, empty, the figures of a part of a run from its first row on: its points up
     // to the first track it starts go on with the track open before it.
@@ -67,7 +82,8 @@ class TripFigures {
 
     // Settled by the readers as well: what they see is the same either way.
     mutable std::vector<TrackFigures> tracks_;
-    mutable std::vector<PendingStep> pending_;
+    mutable std::array<PendingStep, kBatch> pending_;
+    mutable std::size_t pendingCount_ = 0;
     double latitude_ = 0;  // of the last point written, when there was one
     double longitude_ = 0;
     bool placed_ = false;
@@ -88,6 +104,26 @@ class TripFigures {
     }
     // Measures the pending steps and adds them to the last track, in order.
     void settle() const;
+    void firstPointAt(TrackFigures& track, LocalDateTime local, UtcDateTime utc, double latitude,
+                      double longitude) {
+        track.first = local;
+        track.firstUtc = utc;
+        track.offset = local.time_since_epoch() - utc.time_since_epoch();
+        track.firstLatitude = latitude;
+        track.firstLongitude = longitude;
+    }
+    void lastPointAt(TrackFigures& track, LocalDateTime local, UtcDateTime utc, double latitude,
+                     double longitude, std::optional<float> speed) {
+        ++track.points;
+        track.last = local;
+        track.lastUtc = utc;
+        latitude_ = latitude;
+        longitude_ = longitude;
+        placed_ = true;
+        // The earlier on a tie, as the points come.
+        if (speed && std::isfinite(*speed) && (!track.highestSpeed || *track.highestSpeed < *speed))
+            track.highestSpeed = speed;
+    }
 };
 
 }  // namespace qxgpx

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -54,11 +55,13 @@ class TrackBuilder {
         listener_ = listener;
         TripFigures* const figures = listener != nullptr ? listener->figuresOnly() : nullptr;
         tellsPoints_ = listener != nullptr && figures == nullptr;
+        tellsPassedOver_ = listener != nullptr && listener->wantsLinesPassedOver();
         figures_ = measuresFigures ? nullptr : figures;
     }
     RunListener* listener() const { return listener_; }
-    // Whether the listener is told of each track and point.
+    // Whether the listener is told of each track and point, and of each line passed over.
     bool tellsPoints() const { return tellsPoints_; }
+    bool tellsPassedOver() const { return tellsPassedOver_; }
     // Whether the rows' speeds are wanted, as the settings stand now.
     bool readsSpeeds() const { return settings_.filterEnabled; }
     // Whether the rows' latitude and longitude texts are wanted without a listener: to find
@@ -95,6 +98,7 @@ class TrackBuilder {
     ProgressSink& progress_;
     RunListener* listener_ = nullptr;
     bool tellsPoints_ = false;
+    bool tellsPassedOver_ = false;
     TripFigures* figures_ = nullptr;  // what the builder measures itself, when anything
     RunTotals totals_;
     bool stopped_ = false;
@@ -129,6 +133,27 @@ class TrackBuilder {
     }
     void tellPoint(const SourceRow& row, UtcDateTime utc, const RowSpeed& speed,
                    const MeasuredPlace* place);
+    // Measures a point into the figures: on one thread, where no one measured its step, at
+    // no call; its speed read as tellPoint reads it.
+    void measurePoint(const SourceRow& row, UtcDateTime utc, const RowSpeed& speed,
+                      const MeasuredPlace* place) {
+        if (place != nullptr && !std::isnan(place->metresFromLast)) {
+            tellPoint(row, utc, speed, place);
+            return;
+        }
+        std::optional<float> value;
+        if (!speed.read) {
+            value = parseDecimalFloat(row.speed);
+        } else if (speed.value.has_value()) {
+            value = *speed.value;
+        }
+        if (place != nullptr) {
+            figures_->pointAt(row.time, utc, place->latitude, place->longitude, value);
+        } else {
+            figures_->pointAt(row.time, utc, placeDegrees(row.latitude),
+                              placeDegrees(row.longitude), value);
+        }
+    }
 };
 
 template <TrackOutput Output>
@@ -159,7 +184,11 @@ void TrackBuilder::takeRow(const SourceRow& row, const RowSpeed& speed, Output& 
         // After the notification, in which a window's zone may have changed.
         const UtcDateTime utc = zoned_ ? zonedUtc : toUtc(row.time, settings_.zone);
         output.writePoint(row.latitude, row.longitude, row.elevation, row.speed, utc);
-        if (tellsPoints_ || figures_ != nullptr) tellPoint(row, utc, speed, place);
+        if (figures_ != nullptr) {
+            measurePoint(row, utc, speed, place);
+        } else if (tellsPoints_) {
+            tellPoint(row, utc, speed, place);
+        }
     }
     lastRowWritten_ = include;
     tracks_.rowTaken(pauseClock);

@@ -87,7 +87,7 @@ void ParallelDriver::setListener(RunListener* listener) {
     // and merged in the log's order as the pieces come back.
     figures_ = listener != nullptr ? listener->figuresOnly() : nullptr;
     builder_.setListener(listener, true);
-    reading_.whyPassedOver = listener != nullptr;
+    reading_.whyPassedOver = builder_.tellsPassedOver();
     reading_.places = listener != nullptr;
     reading_.figures = figures_ != nullptr;
     flow_.setReading(reading_);
@@ -149,8 +149,8 @@ bool ParallelDriver::pass(Piece& piece) {
         return false;
     }
     if (piece.part.ended) fileEnded_ = true;
-    RunListener* const listener = builder_.listener();
-    PassedOver passedOver(piece, builder_, listener != nullptr && piece.reading.whyPassedOver);
+    PassedOver passedOver(piece, builder_,
+                          builder_.tellsPassedOver() && piece.reading.whyPassedOver);
     PieceMarker marks{piece};
     const bool told = builder_.tellsPoints();
     const MeasuredPlace* place = told && piece.reading.places ? piece.places.data() : nullptr;
