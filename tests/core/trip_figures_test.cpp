@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -29,6 +29,16 @@ struct PointByPoint : RunListener {
     void pointWritten(const WrittenPoint& point) override { figures.pointWritten(point); }
 };
 
+// The bits of a number, for a check that tells -0 from 0 and every last bit apart. By copying:
+// the page's library has no std::bit_cast.
+template <typename Number>
+std::uint64_t bits(Number number) {
+    std::uint64_t word = 0;
+    static_assert(sizeof number <= sizeof word);
+    std::memcpy(&word, &number, sizeof number);
+    return word;
+}
+
 // Every figure of every track, the doubles and the speed as their bits.
 using TrackBits =
     std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t,
@@ -40,9 +50,8 @@ std::vector<TrackBits> bitsOf(const TripFigures& figures) {
         tracks.emplace_back(
             t.name, t.points, t.first.time_since_epoch().count(), t.last.time_since_epoch().count(),
             t.firstUtc.time_since_epoch().count(), t.lastUtc.time_since_epoch().count(),
-            t.offset.count(), std::bit_cast<std::uint64_t>(t.firstLatitude),
-            std::bit_cast<std::uint64_t>(t.firstLongitude), std::bit_cast<std::uint64_t>(t.metres),
-            t.highestSpeed ? std::int64_t{std::bit_cast<std::uint32_t>(*t.highestSpeed)} : -1);
+            t.offset.count(), bits(t.firstLatitude), bits(t.firstLongitude), bits(t.metres),
+            t.highestSpeed ? static_cast<std::int64_t>(bits(*t.highestSpeed)) : -1);
     }
     return tracks;
 }
@@ -110,9 +119,7 @@ TEST(FiguresMeasuredByTheRun, AreThoseToldPointByPointToTheBit) {
             RunReport report(nullptr);
             convert(log, threads, filter, report);
             EXPECT_EQ(bitsOf(report.figures()), expected) << what;
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(report.figures().metres()),
-                      std::bit_cast<std::uint64_t>(told.figures.metres()))
-                << what;
+            EXPECT_EQ(bits(report.figures().metres()), bits(told.figures.metres())) << what;
             EXPECT_EQ(report.figures().seconds(), told.figures.seconds()) << what;
             // Told point by point on threads as well.
             PointByPoint threaded;
