@@ -57,6 +57,7 @@ class TrackBuilder {
         tellsPoints_ = listener != nullptr && figures == nullptr;
         tellsPassedOver_ = listener != nullptr && listener->wantsLinesPassedOver();
         figures_ = measuresFigures ? nullptr : figures;
+        notesPoints_ = tellsPoints_ || figures_ != nullptr;
     }
     RunListener* listener() const { return listener_; }
     // Whether the listener is told of each track and point, and of each line passed over.
@@ -100,6 +101,7 @@ class TrackBuilder {
     bool tellsPoints_ = false;
     bool tellsPassedOver_ = false;
     TripFigures* figures_ = nullptr;  // what the builder measures itself, when anything
+    bool notesPoints_ = false;        // tells or measures each point
     RunTotals totals_;
     bool stopped_ = false;
 
@@ -184,10 +186,13 @@ void TrackBuilder::takeRow(const SourceRow& row, const RowSpeed& speed, Output& 
         // After the notification, in which a window's zone may have changed.
         const UtcDateTime utc = zoned_ ? zonedUtc : toUtc(row.time, settings_.zone);
         output.writePoint(row.latitude, row.longitude, row.elevation, row.speed, utc);
-        if (figures_ != nullptr) {
-            measurePoint(row, utc, speed, place);
-        } else if (tellsPoints_) {
-            tellPoint(row, utc, speed, place);
+        // A run that no one listens to tests one flag a point.
+        if (notesPoints_) {
+            if (figures_ != nullptr) {
+                measurePoint(row, utc, speed, place);
+            } else {
+                tellPoint(row, utc, speed, place);
+            }
         }
     }
     lastRowWritten_ = include;
