@@ -155,8 +155,11 @@ TEST(FiguresMeasuredByTheRun, MergedInPartsAreTheWholeToTheBit) {
         TripFigures part;
         part.startPart();
         for (const Told& each : told) {
+            // Named by appending: GCC 12 of mingw-w64 reads "t" + a temporary as an overlap.
+            std::string name = "t";
+            name += std::to_string(second);
             for (TripFigures* figures : {&whole, &part}) {
-                if (each.starts) figures->trackStarted("t" + std::to_string(second));
+                if (each.starts) figures->trackStarted(name);
             }
             if (!each.point) continue;
             const MeasuredPlace place{each.latitude, 121.5, std::nan("")};
