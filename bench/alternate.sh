@@ -26,7 +26,7 @@ folder=$(mktemp -d "${TMPDIR:-/tmp}/qxgpx-alternate.XXXXXX")
 trap 'rm -rf "$folder"' EXIT INT TERM
 
 labels=("1000 logs -j 1" "1000 logs default" "1M rows -j 1" "1M rows default"
-        "1M 1% bad -j 1 -q" "1M 1% bad -j 1")
+        "1M 1% bad -j 1 -q" "1M 1% bad -j 1" "1M 1% bad -q" "1M 1% bad")
 arguments() {
   case $1 in
     0) echo "-q -f -j 1 -d $folder/out $data/many/*.csv" ;;
@@ -35,6 +35,8 @@ arguments() {
     3) echo "-q -f -o $folder/out/big.gpx $data/big.csv" ;;
     4) echo "-q -f -j 1 -o $folder/out/bad.gpx $data/malformed.csv" ;;
     5) echo "-f -j 1 -o $folder/out/bad.gpx $data/malformed.csv" ;;
+    6) echo "-q -f -o $folder/out/bad.gpx $data/malformed.csv" ;;
+    7) echo "-f -o $folder/out/bad.gpx $data/malformed.csv" ;;
   esac
 }
 

@@ -7,6 +7,7 @@
 #   bench/compare_outputs.sh REFERENCE_CONVERT NEW_CONVERT GENLOG [ROWS...]
 #   JOBS="1 2 4 default" SEEDS="1 2 3" bench/compare_outputs.sh ... 1000000 10000000
 #   SKIP="bad_zone" ...   leaves out the named run inputs: those whose message changed on purpose
+#   SUMMARY=1 bench/compare_outputs.sh ...   # without -q: the summary, and the report compared too
 set -euo pipefail
 if [ $# -lt 3 ]; then
   echo "用法：$0 REFERENCE_CONVERT NEW_CONVERT GENLOG [ROWS...]" >&2
@@ -21,6 +22,9 @@ seeds=(${SEEDS:-1 2 3})
 folder=$(mktemp -d "${TMPDIR:-/tmp}/qxgpx-compare.XXXXXX")
 trap 'rm -rf "$folder"' EXIT INT TERM
 compared=0
+# Quiet, or with the summary each run prints and the report it writes, where the figures show.
+listening=(-q)
+[ "${SUMMARY:-0}" = 1 ] && listening=(--report "$folder/target.csv")
 
 # Runs one program on one log; leaves its output, messages and status in $folder/$2.*. A log
 # named stdin:FILE is given on standard input through a pipe.
@@ -29,16 +33,17 @@ convert() {
   shift 3
   local status=0
   # One target name for both, since messages name it.
-  rm -f "$folder/target.gpx"
+  rm -f "$folder/target.gpx" "$folder/target.csv"
   if [ "${log#stdin:}" != "$log" ]; then
-    cat "${log#stdin:}" | "$program" -q -f "$@" - -o "$folder/target.gpx" >"$folder/$name.out" \
+    cat "${log#stdin:}" | "$program" "${listening[@]}" -f "$@" - -o "$folder/target.gpx" >"$folder/$name.out" \
       2>"$folder/$name.err" || status=$?
   else
-    "$program" -q -f "$@" "$log" -o "$folder/target.gpx" >"$folder/$name.out" \
+    "$program" "${listening[@]}" -f "$@" "$log" -o "$folder/target.gpx" >"$folder/$name.out" \
       2>"$folder/$name.err" || status=$?
   fi
   echo "$status" >"$folder/$name.status"
   if [ -f "$folder/target.gpx" ]; then mv "$folder/target.gpx" "$folder/$name.gpx"; else : >"$folder/$name.gpx"; fi
+  if [ -f "$folder/target.csv" ]; then mv "$folder/target.csv" "$folder/$name.csv"; else : >"$folder/$name.csv"; fi
 }
 
 check() {
@@ -51,7 +56,7 @@ check() {
     [ "$j" = default ] || option=(-j "$j")
     rm -f "$folder"/new.*
     convert "$new" new "$log" "${option[@]}" "$@"
-    for part in gpx out err status; do
+    for part in gpx out err status csv; do
       if ! cmp -s "$folder/ref.$part" "$folder/new.$part"; then
         echo "差異：$log $* -j $j（$part）" >&2
         cmp "$folder/ref.$part" "$folder/new.$part" >&2 || true

@@ -18,7 +18,7 @@ SequentialDriver::SequentialDriver(const RunSettings& settings, LiveSettings* li
 
 void SequentialDriver::passedOver(std::string_view line, bool cut) {
     builder_.passOver(1, cut ? 1 : 0);
-    if (builder_.listener() != nullptr) {
+    if (builder_.tellsPassedOver()) {
         builder_.tellPassedOver(builder_.linesRead(), rows_.whyPassedOver(line, cut), line);
     }
 }

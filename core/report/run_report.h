@@ -34,6 +34,10 @@ class RunReport : public RunListener {
                         std::string_view start) override;
     void trackStarted(std::string_view name) override;
     void pointWritten(const WrittenPoint& point) override;
+    // A run may measure the tracks into the report's figures itself.
+    TripFigures* figuresOnly() override { return &figures_; }
+    // Only to write them or keep some.
+    bool wantsLinesPassedOver() const override { return csv_ != nullptr || linesKept_ > 0; }
 
     // Tells the zone the run reads its times in, as the owner gave it. When its offset at a
     // track's first point differs from the one in force there, the totals end in a line

@@ -1,10 +1,6 @@
 #include "core/report/track_figures.h"
 
 #include <cmath>
-#include <utility>
-
-#include "core/base/geodesic.h"
-#include "core/base/number_reading.h"
 
 namespace qxgpx {
 namespace {
@@ -34,72 +30,7 @@ std::string scaledText(std::int64_t value, int decimals) {
     return text.append(digits, digits.size() - scale, scale);
 }
 
-// Returns a point's degrees: as the engine's workers read them, or else from its texts.
-std::pair<double, double> degreesOf(const WrittenPoint& point) {
-    if (point.measured != nullptr) return {point.measured->latitude, point.measured->longitude};
-    return {placeDegrees(point.latitude), placeDegrees(point.longitude)};
-}
-
 }  // namespace
-
-void TripFigures::trackStarted(std::string_view name) {
-    settle();
-    TrackFigures& track = tracks_.emplace_back();
-    track.name = name;
-}
-
-void TripFigures::pointWritten(const WrittenPoint& point) {
-    TrackFigures& track = tracks_.back();
-    const auto [latitude, longitude] = degreesOf(point);
-    if (track.points == 0) {
-        track.first = point.local;
-        track.firstUtc = point.utc;
-        track.offset = point.local.time_since_epoch() - point.utc.time_since_epoch();
-        track.firstLatitude = latitude;
-        track.firstLongitude = longitude;
-    } else if (point.measured != nullptr && !std::isnan(point.measured->metresFromLast)) {
-        // A step the workers measured, the usual one with threads, is added at once, after
-        // any that wait.
-        if (!pending_.empty()) settle();
-        track.metres += point.measured->metresFromLast;
-    } else {
-        pending_.push_back({latitude_, longitude_, latitude, longitude});
-        if (pending_.size() == kBatch) settle();
-    }
-    ++track.points;
-    track.last = point.local;
-    track.lastUtc = point.utc;
-    latitude_ = latitude;
-    longitude_ = longitude;
-    if (point.speed && std::isfinite(*point.speed) &&
-        (!track.highestSpeed || *track.highestSpeed < *point.speed)) {
-        track.highestSpeed = *point.speed;
-    }
-}
-
-void TripFigures::settle() const {
-    if (pending_.empty()) return;
-    // Only the sum waits on each step: the next one's measuring goes on beside it.
-    double& metres = tracks_.back().metres;
-    for (const PendingStep& step : pending_) {
-        metres += geodesicDistance(step.fromLatitude, step.fromLongitude, step.toLatitude,
-                                   step.toLongitude);
-    }
-    pending_.clear();
-}
-
-double TripFigures::metres() const {
-    settle();
-    double sum = 0;
-    for (const TrackFigures& track : tracks_) sum += track.metres;
-    return sum;
-}
-
-std::int64_t TripFigures::seconds() const {
-    std::int64_t sum = 0;
-    for (const TrackFigures& track : tracks_) sum += track.seconds();
-    return sum;
-}
 
 std::string kilometresText(double metres, int decimals) {
     const double scale = std::pow(10.0, decimals) / 1000;

@@ -9,6 +9,8 @@
 
 namespace qxgpx {
 
+class TripFigures;
+
 // A point's place as a worker of the engine already read it: its degrees, and its distance in
 // metres from the point written just before it, NaN when that was not measured.
 struct MeasuredPlace {
@@ -47,6 +49,14 @@ class RunListener {
     // beside each row, about a seventh of a row's time on one thread. One that looks at a few
     // points reads their texts itself and says no: the other rows are spared the work.
     virtual bool readsEveryPlace() const { return true; }
+    // The figures to measure the tracks into, when they are all this listener wants of its
+    // tracks and points: the run then measures them in its own way, on its workers or without
+    // a call for each point, and tells it neither trackStarted nor pointWritten. Null, as
+    // here: every track and point is told.
+    virtual TripFigures* figuresOnly() { return nullptr; }
+    // Whether it is told of each line passed over, as here; without, a run need not find why
+    // each was.
+    virtual bool wantsLinesPassedOver() const { return true; }
 };
 
 }  // namespace qxgpx

@@ -75,7 +75,7 @@ bool TrackBuilder::cleaningKeeps(const SourceRow& row, UtcDateTime utc,
             ++totals_.pointsTimeBackward;
             break;
     }
-    if (listener_ != nullptr) {
+    if (tellsPassedOver_) {
         // The point as the GPX would have had it: its UTC time and its place.
         std::string shown = formatUtcTimestamp(utc);
         shown += ',';
@@ -91,7 +91,11 @@ void TrackBuilder::trackStarted() {
     if (!dropEmptyTracks_) tracks_.trackOpened();
     ++totals_.tracks;
     progress_.trackStarted(tracks_.name());
-    if (listener_ != nullptr) listener_->trackStarted(tracks_.name());
+    if (figures_ != nullptr) {
+        figures_->trackStarted(tracks_.name());
+    } else if (tellsPoints_) {
+        listener_->trackStarted(tracks_.name());
+    }
     pointCount_ = 0;
 }
 
@@ -112,7 +116,12 @@ void TrackBuilder::tellPoint(const SourceRow& row, UtcDateTime utc, const RowSpe
     } else if (speed.value.has_value()) {
         point.speed = *speed.value;
     }
-    listener_->pointWritten(point);
+    // The figures alone are measured here, without a listener's call for each point.
+    if (figures_ != nullptr) {
+        figures_->pointWritten(point);
+    } else {
+        listener_->pointWritten(point);
+    }
 }
 
 }  // namespace qxgpx

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "core/terms/run_listener.h"
 #include "core/terms/run_settings.h"
 #include "core/terms/run_totals.h"
+#include "core/terms/trip_figures.h"
 #include "core/track/point_cleaner.h"
 #include "core/track/speed_filter.h"
 #include "core/track/track_splitter.h"
@@ -48,9 +50,21 @@ class TrackBuilder {
     TrackBuilder(const RunSettings& settings, LiveSettings* live, ProgressSink& progress);
 
     // Tells `listener` of every line passed over and every track and point written; null
-    // tells no one.
-    void setListener(RunListener* listener) { listener_ = listener; }
+    // tells no one. A listener that wants only the figures (RunListener::figuresOnly) is told
+    // no track or point: the builder measures them into its figures, or, when the caller
+    // `measuresFigures` itself, leaves them to it.
+    void setListener(RunListener* listener, bool measuresFigures = false) {
+        listener_ = listener;
+        TripFigures* const figures = listener != nullptr ? listener->figuresOnly() : nullptr;
+        tellsPoints_ = listener != nullptr && figures == nullptr;
+        tellsPassedOver_ = listener != nullptr && listener->wantsLinesPassedOver();
+        figures_ = measuresFigures ? nullptr : figures;
+        notesPoints_ = tellsPoints_ || figures_ != nullptr;
+    }
     RunListener* listener() const { return listener_; }
+    // Whether the listener is told of each track and point, and of each line passed over.
+    bool tellsPoints() const { return tellsPoints_; }
+    bool tellsPassedOver() const { return tellsPassedOver_; }
     // Whether the rows' speeds are wanted, as the settings stand now.
     bool readsSpeeds() const { return settings_.filterEnabled; }
     // Whether the rows' latitude and longitude texts are wanted without a listener: to find
@@ -90,6 +104,10 @@ class TrackBuilder {
     LiveSettings* live_;
     ProgressSink& progress_;
     RunListener* listener_ = nullptr;
+    bool tellsPoints_ = false;
+    bool tellsPassedOver_ = false;
+    TripFigures* figures_ = nullptr;  // what the builder measures itself, when anything
+    bool notesPoints_ = false;        // tells or measures each point
     RunTotals totals_;
     bool stopped_ = false;
 
@@ -146,6 +164,28 @@ class TrackBuilder {
     }
     void tellPoint(const SourceRow& row, UtcDateTime utc, const RowSpeed& speed,
                    const MeasuredPlace* place);
+    // Measures a point into the figures: on one thread, where no one measured its step, at
+    // no call; its speed read as tellPoint reads it.
+    void measurePoint(const SourceRow& row, UtcDateTime utc, const RowSpeed& speed,
+                      const MeasuredPlace* place) {
+        if (place != nullptr && !std::isnan(place->metresFromLast)) {
+            tellPoint(row, utc, speed, place);
+            return;
+        }
+        std::optional<float> value;
+        if (!speed.read) {
+            value = parseDecimalFloat(row.speed);
+        } else if (speed.value.has_value()) {
+            value = *speed.value;
+        }
+        if (place != nullptr) {
+            figures_->pointAt(row.time + settings_.shift, utc, place->latitude, place->longitude,
+                              value);
+        } else {
+            figures_->pointAt(row.time + settings_.shift, utc, placeDegrees(row.latitude),
+                              placeDegrees(row.longitude), value);
+        }
+    }
 };
 
 template <TrackOutput Output>
@@ -191,8 +231,13 @@ void TrackBuilder::takeRow(const SourceRow& row, const RowSpeed& speed, Output& 
         const UtcDateTime utc =
             (zoned_ ? zonedUtc : toUtc(row.time, settings_.zone)) + settings_.shift;
         output.writePoint(row.latitude, row.longitude, row.elevation, row.speed, utc);
-        if (listener_ != nullptr) {
-            tellPoint(row, utc, speed, place);
+        // A run that no one listens to tests one flag a point.
+        if (notesPoints_) {
+            if (figures_ != nullptr) {
+                measurePoint(row, utc, speed, place);
+            } else {
+                tellPoint(row, utc, speed, place);
+            }
         }
     }
     lastRowWritten_ = include;

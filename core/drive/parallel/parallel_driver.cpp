@@ -79,16 +79,25 @@ ParallelDriver::ParallelDriver(int workers, const RunSettings& settings, Progres
       cutter_(flow_) {
     reading_.speeds = settings.filterEnabled;
     reading_.speedExtension = settings.speedExtension;
+    reading_.shift = settings.shift;
     reading_.places = builder_.readsPlaces();
     flow_.setReading(reading_);
 }
 
 void ParallelDriver::setListener(RunListener* listener) {
-    builder_.setListener(listener);
-    reading_.whyPassedOver = listener != nullptr;
+    // A listener of the figures alone has them measured on the workers, a piece at a time,
+    // and merged in the log's order as the pieces come back.
+    figures_ = listener != nullptr ? listener->figuresOnly() : nullptr;
+    builder_.setListener(listener, true);
+    reading_.whyPassedOver = builder_.tellsPassedOver();
     reading_.places =
         (listener != nullptr && listener->readsEveryPlace()) || builder_.readsPlaces();
+    reading_.figures = figures_ != nullptr;
     flow_.setReading(reading_);
+}
+
+void ParallelDriver::written(Piece& piece) {
+    if (piece.reading.figures && figures_ != nullptr) figures_->merge(piece.figures);
 }
 
 void ParallelDriver::start() {
@@ -143,9 +152,10 @@ bool ParallelDriver::pass(Piece& piece) {
         return false;
     }
     if (piece.part.ended) fileEnded_ = true;
-    RunListener* const listener = builder_.listener();
-    PassedOver passedOver(piece, builder_, listener != nullptr && piece.reading.whyPassedOver);
+    PassedOver passedOver(piece, builder_,
+                          builder_.tellsPassedOver() && piece.reading.whyPassedOver);
     PieceMarker marks{piece};
+    const bool told = builder_.tellsPoints();
     // The places measure jumps from the point kept last, which the builder holds across
     // pieces, as it holds the filter's and the splitter's memory: each -j gives the same bytes.
     const MeasuredPlace* place = piece.reading.places ? piece.places.data() : nullptr;
@@ -158,7 +168,8 @@ bool ParallelDriver::pass(Piece& piece) {
         row.time = LocalDateTime(std::chrono::seconds(kept.localTime));
         // The builder reads the field only when the workers did not.
         if (!kept.speedRead) row.speed = piece.field(kept.speedText);
-        if (listener != nullptr || builder_.readsPlaceTexts()) {
+        // A point the cleaning leaves out is shown in the report by its texts.
+        if (told || builder_.tellsPassedOver() || builder_.readsPlaceTexts()) {
             row.latitude = piece.field(kept.latitude);
             row.longitude = piece.field(kept.longitude);
         }

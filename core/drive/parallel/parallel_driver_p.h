@@ -51,10 +51,12 @@ class ParallelDriver final : public ConversionDriver, PiecePass {
     PieceReading reading_;
     PieceFlow flow_;
     PieceCutter cutter_;
-    std::error_code readError_;  // of a part of the file
-    bool fileEnded_ = false;     // a part passed found the file's end
+    TripFigures* figures_ = nullptr;  // the listener's, when the workers measure them
+    std::error_code readError_;       // of a part of the file
+    bool fileEnded_ = false;          // a part passed found the file's end
 
     bool pass(Piece& piece) override;
+    void written(Piece& piece) override;
 };
 
 }  // namespace qxgpx

@@ -114,6 +114,7 @@ void Piece::clear() {
     longLinesPassed = 0;
     trackNames.clear();
     gpx.clear();
+    figures = TripFigures();
 }
 
 namespace {
@@ -186,6 +187,35 @@ void Piece::format() {
         }
     }
     writer.flush();
+    if (reading.figures) measure();
+}
+
+void Piece::measure() {
+    figures.startPart();
+    std::size_t name = 0;
+    bool lastWritten = false;  // the row before was written: its step from it was measured
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const PieceRow& row = rows[i];
+        if ((row.actions & PieceRow::kOpenTrack) != 0) figures.trackStarted(trackNames[name++]);
+        const bool written = (row.actions & PieceRow::kWritePoint) != 0;
+        if (written) {
+            MeasuredPlace place = places[i];
+            if (!lastWritten) place.metresFromLast = std::numeric_limits<double>::quiet_NaN();
+            WrittenPoint point{{},
+                               {},
+                               LocalDateTime(std::chrono::seconds(row.localTime)) + reading.shift,
+                               UtcDateTime(std::chrono::seconds(row.utcTime)),
+                               std::nullopt,
+                               &place};
+            if (!row.speedRead) {
+                point.speed = parseDecimalFloat(field(row.speedText));
+            } else if (row.speedNumber) {
+                point.speed = row.speed;
+            }
+            figures.pointWritten(point);
+        }
+        lastWritten = written;
+    }
 }
 
 }  // namespace qxgpx

@@ -73,6 +73,7 @@ void PieceFlow::takeBack(bool wait) {
         wait = false;
         --inFlight_;
         bytesInFlight_ -= piece->counted;
+        pass_.written(*piece);
         // A piece grown by long lines is not kept at that size.
         if (piece->text.capacity() > 2 * kPieceSize) piece->text.release();
         if (piece->gpx.capacity() > 6 * kPieceSize) std::string().swap(piece->gpx);

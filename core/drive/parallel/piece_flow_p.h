@@ -16,6 +16,8 @@ namespace qxgpx {
 class PiecePass {
   public:
     virtual bool pass(Piece& piece) = 0;
+    // Takes a piece back once written, in the log's order on the caller's thread.
+    virtual void written(Piece& piece) = 0;
 
   protected:
     ~PiecePass() = default;

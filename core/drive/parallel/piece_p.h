@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "core/log/line_splitter.h"
 #include "core/terms/pass_over_reason.h"
 #include "core/terms/run_listener.h"
+#include "core/terms/trip_figures.h"
 
 namespace qxgpx {
 
@@ -49,10 +51,12 @@ struct PiecePassedOver {
 
 // What a worker reads of a piece's rows besides their fields.
 struct PieceReading {
-    bool speeds = false;          // each row's speed, for the filter
-    bool whyPassedOver = false;   // why each line is passed over
-    bool places = false;          // each row's place, and its step from the row before
-    bool speedExtension = false;  // each point's speed written in the GPX
+    bool speeds = false;            // each row's speed, for the filter
+    bool whyPassedOver = false;     // why each line is passed over
+    bool places = false;            // each row's place, and its step from the row before
+    bool speedExtension = false;    // each point's speed written in the GPX
+    bool figures = false;           // the figures of the points written, as the pass marked them
+    std::chrono::seconds shift{0};  // the clock shift, added to the local times the figures take
 };
 
 // A part of a regular file that a worker reads itself: the lines that start after the first
@@ -85,6 +89,7 @@ struct Piece {
     std::int64_t longLinesPassed = 0;         // of all passed over, those past the line limit
     std::vector<std::string> trackNames;      // one for each kOpenTrack, in order
     std::string gpx;
+    TripFigures figures;  // of the points written, when read for (see TripFigures::startPart)
 
     std::string_view field(FieldSpan span) const {
         const std::string_view from = (span.offset & FieldSpan::kInExtra) != 0
@@ -99,8 +104,11 @@ struct Piece {
     void fill();
     // Reads the text into rows, on a worker.
     void read();
-    // Writes the rows as the ordered pass marked them into `gpx`, on a worker.
+    // Writes the rows as the ordered pass marked them into `gpx`, on a worker, and measures
+    // the points written when the figures are read for.
     void format();
+    // Measures the points written, as the ordered pass marked them, into `figures`.
+    void measure();
 };
 
 }  // namespace qxgpx

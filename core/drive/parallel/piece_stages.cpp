@@ -3,8 +3,10 @@
 namespace qxgpx {
 
 PieceStages::PieceStages(int workers, std::ostream& out) : out_(out) {
-    // A piece's rows take about six times as long to read as to format.
-    const int formatters = (workers + 3) / 4;
+    // A piece's rows take about six times as long to read as to format, but only three times as
+    // long as to format and measure for the figures (Piece::measure): a formatter for every two
+    // workers, those not needed waiting.
+    const int formatters = (workers + 1) / 2;
     for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { readEach(); });
     for (int i = 0; i < formatters; ++i) threads_.emplace_back([this] { formatEach(); });
     threads_.emplace_back([this] { writeInOrder(); });
