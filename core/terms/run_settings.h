@@ -8,6 +8,7 @@
 
 #include "core/base/time_zone.h"
 #include "core/terms/run_failure.h"
+#include "core/terms/track_format.h"
 
 namespace qxgpx {
 
@@ -42,6 +43,8 @@ struct RunSettings {
     // Each point's logged speed written in the GPX, in m/s. Fixed for the run: the file's head
     // declares it.
     bool speedExtension = false;
+    // The kind of file the tracks are written in. Fixed for the run.
+    TrackFormat format = TrackFormat::Gpx;
 
     bool operator==(const RunSettings&) const = default;
 };
