@@ -245,7 +245,7 @@ export async function dropFiles(page, paths, names = []) {
 }
 
 // Sets the form as a user would; absent fields keep their value.
-export async function setSettings(page, {step, zone, filter, min, max} = {}) {
+export async function setSettings(page, {step, zone, filter, min, max, format} = {}) {
   await page.evaluate((settings) => {
     const set = (id, value) => {
       if (value === undefined) return;
@@ -266,7 +266,8 @@ export async function setSettings(page, {step, zone, filter, min, max} = {}) {
     set('filter', settings.filter);
     set('min', settings.min);
     set('max', settings.max);
-  }, {step, zone, filter, min, max});
+    set('format', settings.format);
+  }, {step, zone, filter, min, max, format});
 }
 
 // Presses 開始轉換 and waits until the page is idle again with `count` more results; returns
@@ -331,6 +332,8 @@ export function convertNatively(source, settings = {}) {
   if (settings.filter === false) args.push('--no-filter');
   if (settings.min !== undefined) args.push(`--min=${settings.min}`);
   if (settings.max !== undefined) args.push(`--max=${settings.max}`);
+  // The option wins over the target's name, out.gpx.
+  if (settings.format !== undefined) args.push(`--format=${settings.format}`);
   args.push('--', source);
   const run = spawnSync(convertProgram, args, {encoding: 'buffer'});
   const bytes = existsSync(target) ? readFileSync(target) : null;

@@ -7,7 +7,7 @@
   const $ = (id) => document.getElementById(id);
   const form = $('settings');
   const fields = {step: $('step'), zone: $('zone'), zoneName: $('zone-name'), filter: $('filter'),
-    min: $('min'), max: $('max')};
+    min: $('min'), max: $('max'), format: $('format')};
   const convertButton = $('convert');
   const stopButton = $('stop');
   const status = $('status');
@@ -27,6 +27,9 @@
   const countText = (number) => counted.format(number);
 
   const queuedNote = $('drop-queue');
+  // What the save dialog calls each format's files.
+  const fileKinds = {gpx: 'GPS標準交換檔(*.GPX)', kml: 'Google Earth 軌跡檔(*.KML)',
+    geojson: 'GeoJSON 地圖資料(*.GEOJSON)'};
 
   let chosen = [];
   let runs = [];  // waiting: {id, file, settings, view, handle, note}; running.gpx: gpxParts()
@@ -97,7 +100,7 @@
         blobs.push(new Blob([new Uint8Array(bytes, 0, size)]));
         worker.postMessage({type: 'buffer', bytes}, [bytes]);
       },
-      blob: () => new Blob(blobs, {type: 'application/gpx+xml'}),
+      blob: (type) => new Blob(blobs, {type}),
     };
   }
 
@@ -143,7 +146,7 @@
     done({id, report, result, names, wasmMemory}) {
       const run = finishRun(id);
       run.view.root.dataset.wasmMemory = String(wasmMemory);
-      showDone(run, run.handle ? undefined : run.gpx.blob(), result, names.gpx);
+      showDone(run, run.handle ? undefined : run.gpx.blob(names.type), result, names.gpx);
       showPassedOver(run, report, result, names.report);
       status.textContent = '轉換完成!!!';
       next();
@@ -365,6 +368,7 @@
       filter: fields.filter.checked, min: fields.min.value, max: fields.max.value,
       // A zone typed in the name field stands in for the list's label.
       step: fields.step.value, zone: fields.zoneName.value.trim() || fields.zone.value,
+      format: fields.format.value,
     };
   }
 
@@ -424,11 +428,12 @@
     for (const run of planned) {
       const {file} = run;
       if (canStream && direct.checked) {
-        const names = await ask('names', file.name);
+        const names = await ask('names', {name: file.name, format: groupSettings.format});
+        const ending = names.gpx.slice(names.gpx.lastIndexOf('.'));
         try {
           run.handle = await window.showSaveFilePicker({
             suggestedName: names.gpx,
-            types: [{description: 'GPS標準交換檔(*.GPX)', accept: {'application/gpx+xml': ['.gpx']}}],
+            types: [{description: fileKinds[groupSettings.format], accept: {[names.type]: [ending]}}],
           });
         } catch (error) {
           // Cancelled, or no dialog without a fresh click: this log is kept in memory and
