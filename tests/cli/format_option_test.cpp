@@ -140,7 +140,8 @@ class FormatProgramTest : public ::testing::TestWithParam<GoldenCase> {
 TEST_P(FormatProgramTest, WritesTheGoldenFileByNameOptionAnyJobsAndToStandardOutput) {
     writeFile(folder / "example.csv", readFile(kData / "example.csv"));
     const std::string golden = readFile(kData / GetParam().golden);
-    const std::string byName = "by-name" + fs::path(GetParam().golden).extension().string();
+    std::string byName = "by-name";
+    byName += fs::path(GetParam().golden).extension().string();
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"-q", "-j", "1", "example.csv", "-o", byName},
           std::vector<std::string>{"-q", "-f", "-j", "4", "--format", GetParam().format,
@@ -152,7 +153,7 @@ TEST_P(FormatProgramTest, WritesTheGoldenFileByNameOptionAnyJobsAndToStandardOut
     }
     EXPECT_EQ(readFile(folder / byName), golden);
     EXPECT_EQ(readFile(folder / "by-option.gpx"), golden);
-    EXPECT_EQ(readFile(folder / fs::path(GetParam().golden).filename()), golden);
+    EXPECT_EQ(readFile(folder / GetParam().golden), golden);
     const ProgramResult streamed =
         convert({"--format", GetParam().format, "example.csv", "-o", "-"});
     ASSERT_EQ(streamed.exitStatus, 0) << streamed.err;

@@ -46,7 +46,10 @@ INSTANTIATE_TEST_SUITE_P(Names, FormatOfName, ::testing::ValuesIn(kNames));
 TEST(FormatWords, NameEachFormatOnceWithItsEndingAndMediaType) {
     for (TrackFormat format : {TrackFormat::Gpx, TrackFormat::Kml, TrackFormat::GeoJson}) {
         EXPECT_EQ(trackFormatOfWord(trackFormatWord(format)), format);
-        EXPECT_EQ(trackFormatOfName("a" + std::string(trackFormatExtension(format))), format);
+        // Appended, not "a" + a temporary, which mingw's GCC 12 warns of falsely (-Wrestrict).
+        std::string name = "a";
+        name += trackFormatExtension(format);
+        EXPECT_EQ(trackFormatOfName(name), format);
     }
     EXPECT_EQ(trackFormatWord(TrackFormat::GeoJson), "geojson");
     EXPECT_EQ(trackFormatMediaType(TrackFormat::Gpx), "application/gpx+xml");
