@@ -2,6 +2,7 @@
 
 #include "core/base/byte_blocks_p.h"
 #include "core/base/read_alignment_p.h"
+#include "core/track/track_writer_for.h"
 
 namespace qxgpx {
 namespace {
@@ -9,23 +10,13 @@ namespace {
 // The size lend() gives: the size in which a run reads its source.
 constexpr std::size_t kRoomSize = 1 << 20;
 
-template <class Writer>
-Writer writerFor(const RunSettings&, std::ostream& out) {
-    return Writer(out);
-}
-
-template <>
-GpxTrackWriter writerFor<GpxTrackWriter>(const RunSettings& settings, std::ostream& out) {
-    return GpxTrackWriter(out, GpxTrackWriter::kBufferSize, settings.speedExtension);
-}
-
 }  // namespace
 
 template <class Writer>
 BasicSequentialDriver<Writer>::BasicSequentialDriver(const RunSettings& settings,
                                                      LiveSettings* live, ProgressSink& progress,
                                                      std::ostream& out)
-    : builder_(settings, live, progress), writer_(writerFor<Writer>(settings, out)) {}
+    : builder_(settings, live, progress), writer_(trackWriterFor<Writer>(out, settings)) {}
 
 template <class Writer>
 void BasicSequentialDriver<Writer>::passedOver(std::string_view line, bool cut) {

@@ -4,6 +4,10 @@
 
 namespace qxgpx {
 
+void GeoJsonTrackWriter::markCarriedHeld() {
+    if (carriedOpen_) carriedHeldAt_ = sink_.size();
+}
+
 void GeoJsonTrackWriter::writeHead() {
     sink_.text().append("{\"type\":\"FeatureCollection\",\"features\":[\r\n");
 }
@@ -44,24 +48,35 @@ void GeoJsonTrackWriter::writePoint(std::string_view latitude, std::string_view 
     sink_.flushWhenFull();
 }
 
+void GeoJsonTrackWriter::resume(const CarriedTrack& carried) {
+    carriedOpen_ = carried.open;
+    points_ = carried.open ? carried.points : 0;
+    // The open track's separator is written; after it closes, one goes before the next.
+    trackWritten_ = carried.anyTrack;
+}
+
 void GeoJsonTrackWriter::closeTrackBetweenTracks() {
     std::string& text = sink_.text();
     if (points_ > 0) text.append("\r\n");
     text.append("]},\"geometry\":");
     if (points_ == 0) {
+        markCarriedHeld();  // of no position
         text.append("null}");
     } else if (points_ == 1) {
         text.append("{\"type\":\"Point\",\"coordinates\":");
+        markCarriedHeld();
         text.append(positions_);
         text.append("}}");
     } else {
         text.append("{\"type\":\"LineString\",\"coordinates\":[\r\n");
+        markCarriedHeld();
         text.append(positions_);
         text.append("\r\n]}}");
     }
     positions_.clear();
     points_ = 0;
     trackWritten_ = true;
+    carriedOpen_ = false;
     sink_.flushWhenFull();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "core/base/date_time.h"
+#include "core/track/carried_track.h"
 #include "core/track/text_sink.h"
 
 namespace qxgpx {
@@ -36,12 +38,33 @@ class GeoJsonTrackWriter {
     void flush() { sink_.flush(); }
     bool good() const { return sink_.good(); }
 
+    // Takes up a file begun by another writer (see CarriedTrack). The open track's held positions
+    // from before are not this writer's: carriedHeldAt() tells where they go.
+    void resume(const CarriedTrack& carried);
+    // Where, in the bytes this writer made, the held positions of the track open when it resumed
+    // belong, once that track closed here.
+    std::optional<std::uint64_t> carriedHeldAt() const { return carriedHeldAt_; }
+    // Gives what is held of the open track, which another writer then holds (addHeld) or
+    // places, and holds nothing more of it.
+    std::string takeHeld() {
+        std::string held;
+        held.swap(positions_);
+        return held;
+    }
+    // Holds `held`, made by the writers before, ahead of what this one holds.
+    void addHeld(const std::string& held) { positions_.insert(0, held); }
+
   private:
     TextSink sink_;
     UtcTimestampWriter timestamps_;
-    std::string positions_;      // of the open track
-    std::int64_t points_ = 0;    // in the open track
-    bool trackWritten_ = false;  // before the open one
+    std::string positions_;
+    bool carriedOpen_ = false;                    // the track open at resume() is still open
+    std::optional<std::uint64_t> carriedHeldAt_;  // of the open track
+    std::int64_t points_ = 0;                     // in the open track
+    bool trackWritten_ = false;                   // before the open one
+
+    // Notes where the carried track's held positions go, as they would be appended now.
+    void markCarriedHeld();
 };
 
 }  // namespace qxgpx

@@ -43,8 +43,14 @@ void KmlTrackWriter::writePoint(std::string_view latitude, std::string_view long
     sink_.flushWhenFull();
 }
 
+void KmlTrackWriter::resume(const CarriedTrack& carried) { carriedOpen_ = carried.open; }
+
 void KmlTrackWriter::closeTrackBetweenTracks() {
     std::string& text = sink_.text();
+    if (carriedOpen_) {
+        carriedHeldAt_ = sink_.size();
+        carriedOpen_ = false;
+    }
     text.append(coordinates_);
     coordinates_.clear();
     text.append(" </gx:Track>\r\n</Placemark>\r\n");

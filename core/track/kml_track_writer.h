@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "core/base/date_time.h"
+#include "core/track/carried_track.h"
 #include "core/track/text_sink.h"
 
 namespace qxgpx {
@@ -33,10 +36,28 @@ class KmlTrackWriter {
     void flush() { sink_.flush(); }
     bool good() const { return sink_.good(); }
 
+    // Takes up a file begun by another writer (see CarriedTrack). The open track's held coordinates
+    // from before are not this writer's: carriedHeldAt() tells where they go.
+    void resume(const CarriedTrack& carried);
+    // Where, in the bytes this writer made, the held coordinates of the track open when it resumed
+    // belong, once that track closed here.
+    std::optional<std::uint64_t> carriedHeldAt() const { return carriedHeldAt_; }
+    // Gives what is held of the open track, which another writer then holds (addHeld) or
+    // places, and holds nothing more of it.
+    std::string takeHeld() {
+        std::string held;
+        held.swap(coordinates_);
+        return held;
+    }
+    // Holds `held`, made by the writers before, ahead of what this one holds.
+    void addHeld(const std::string& held) { coordinates_.insert(0, held); }
+
   private:
     TextSink sink_;
     UtcTimestampWriter timestamps_;
-    std::string coordinates_;  // of the open track
+    std::string coordinates_;
+    bool carriedOpen_ = false;                    // the track open at resume() is still open
+    std::optional<std::uint64_t> carriedHeldAt_;  // of the open track
 };
 
 }  // namespace qxgpx

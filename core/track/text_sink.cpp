@@ -8,6 +8,7 @@ void TextSink::flush() {
     if (!out_.good() || out_.rdbuf()->sputn(text_.data(), size) != size) {
         out_.setstate(std::ios::badbit);
     }
+    handed_ += text_.size();
     text_.clear();
 }
 

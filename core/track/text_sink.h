@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -23,10 +24,13 @@ class TextSink {
     // Hands what is made to the stream, whose state then tells whether it was written.
     void flush();
     bool good() const { return out_.good(); }
+    // The bytes made so far, handed on or not.
+    std::uint64_t size() const { return handed_ + text_.size(); }
 
   private:
     std::ostream& out_;
     std::string text_;
+    std::uint64_t handed_ = 0;
 };
 
 }  // namespace qxgpx

@@ -2,6 +2,8 @@
 // written from a small log whose tracks hold every kind of track and field that matters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "core/drive/conversion_driver_factory.h"
+#include "core/drive/parallel/parallel_driver_p.h"
 #include "core/terms/track_format.h"
 #include "core/track/track_text.h"
 #include "tests/core/conversion_harness.h"
@@ -191,6 +194,17 @@ TEST(TrackFormats, OfALogWithoutRowsAreEmptyDocuments) {
               "{\"type\":\"FeatureCollection\",\"features\":[\r\n]}\r\n");
 }
 
+// Tells where two long files first differ, with a little of each from there: a failure of the
+// whole texts would have the test compare their lines at length.
+std::string firstDifference(const std::string& got, const std::string& expected) {
+    if (got == expected) return "";
+    const auto [at, _] = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    const std::size_t offset = static_cast<std::size_t>(at - got.begin());
+    return "at byte " + std::to_string(offset) + " of " + std::to_string(got.size()) + " (" +
+           std::to_string(expected.size()) + " expected): [" + got.substr(offset, 60) + "] for [" +
+           expected.substr(offset, 60) + "]";
+}
+
 TEST(TrackFormats, AreTheSameBytesOnAnyThreadsAndFeedsAndLeaveTheGpxAsItWas) {
     // Long tracks, so that what is held and what is flushed cross many feeds.
     std::string log = "Date Time,Lon,,Lat,,Alt,Speed\r\n";
@@ -205,12 +219,60 @@ TEST(TrackFormats, AreTheSameBytesOnAnyThreadsAndFeedsAndLeaveTheGpxAsItWas) {
     }
     for (TrackFormat format : {TrackFormat::Gpx, TrackFormat::Kml, TrackFormat::GeoJson}) {
         const std::string alone = converted(log, format);
-        EXPECT_EQ(converted(log, format, 4), alone) << trackFormatWord(format);
-        EXPECT_EQ(converted(log, format, 4, 4093), alone) << trackFormatWord(format);
-        EXPECT_EQ(converted(log, format, 1, 977), alone) << trackFormatWord(format);
+        EXPECT_EQ(firstDifference(converted(log, format, 4), alone), "") << trackFormatWord(format);
+        EXPECT_EQ(firstDifference(converted(log, format, 4, 4093), alone), "")
+            << trackFormatWord(format);
+        EXPECT_EQ(firstDifference(converted(log, format, 1, 977), alone), "")
+            << trackFormatWord(format);
     }
     FakeSettings fake;
-    EXPECT_EQ(converted(log, TrackFormat::Gpx), convertText(log, fake).gpx);
+    EXPECT_EQ(firstDifference(converted(log, TrackFormat::Gpx), convertText(log, fake).gpx), "");
+}
+
+// Tracks of every length met at the pieces' edges: none (its rows above the speed limit), one,
+// two, a few and hundreds, in a log of many pieces, so that pieces begin and end inside tracks
+// of each kind.
+std::string logOfManyPieces() {
+    std::string log = "Date Time,Lon,,Lat,,Alt,Speed\r\n";
+    std::uint32_t random = 33;
+    const auto next = [&random](std::uint32_t below) {
+        random = random * 1664525u + 1013904223u;
+        return (random >> 8) % below;
+    };
+    std::int64_t second = 0;
+    const std::size_t wanted = 12 * ParallelDriver::kPieceSize;
+    for (int track = 0; log.size() < wanted; ++track) {
+        const std::uint32_t lengths[] = {0, 1, 2, 3, 40, 700};
+        const std::uint32_t length = lengths[next(6)];
+        second += 2 * 3600;  // a pause: a new track
+        for (std::uint32_t i = 0; i < std::max(length, 1u); ++i, second += 5) {
+            const std::int64_t day = second / 86400;
+            const std::int64_t time = second % 86400;
+            char row[128];
+            std::snprintf(row, sizeof row,
+                          "2008-%02d-%02d %02d:%02d:%02d,121.%06u,E,%s25.%06u,N,%s,%s\r\n",
+                          static_cast<int>(1 + day / 28 % 12), static_cast<int>(1 + day % 28),
+                          static_cast<int>(time / 3600), static_cast<int>(time / 60 % 60),
+                          static_cast<int>(time % 60), next(1000000), next(3) == 0 ? "-" : "",
+                          next(1000000), next(4) == 0 ? "" : "12.5", length == 0 ? "150" : "30");
+            log += row;
+        }
+    }
+    return log;
+}
+
+TEST(TrackFormats, AreTheSameBytesInPiecesOnThreadsAsAlone) {
+    const std::string log = logOfManyPieces();
+    for (TrackFormat format : {TrackFormat::Kml, TrackFormat::GeoJson, TrackFormat::Gpx}) {
+        const std::string alone = converted(log, format);
+        ASSERT_GT(alone.size(), log.size() / 2) << trackFormatWord(format);
+        for (int threads : {2, 4, 8}) {
+            EXPECT_EQ(firstDifference(converted(log, format, threads), alone), "")
+                << trackFormatWord(format) << " on " << threads << " threads";
+        }
+        EXPECT_EQ(firstDifference(converted(log, format, 3, 65521), alone), "")
+            << trackFormatWord(format);
+    }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "core/log/line_splitter.h"
 #include "core/terms/pass_over_reason.h"
 #include "core/terms/run_listener.h"
+#include "core/terms/track_format.h"
+#include "core/track/carried_track.h"
 
 namespace qxgpx {
 
@@ -53,6 +55,7 @@ struct PieceReading {
     bool whyPassedOver = false;   // why each line is passed over
     bool places = false;          // each row's place, and its step from the row before
     bool speedExtension = false;  // each point's speed written in the GPX
+    TrackFormat format = TrackFormat::Gpx;
 };
 
 // A part of a regular file that a worker reads itself: the lines that start after the first
@@ -85,6 +88,13 @@ struct Piece {
     std::int64_t longLinesPassed = 0;         // of all passed over, those past the line limit
     std::vector<std::string> trackNames;      // one for each kOpenTrack, in order
     std::string gpx;
+    // For a format that holds the open track's second array (KML, GeoJSON): the tracks as the
+    // pieces before leave them, set by the ordered pass; where in `gpx` what they held of the
+    // track then open goes, once it closes here; and what this piece holds of the track open
+    // at its end.
+    CarriedTrack carried;
+    std::size_t heldAt = std::string::npos;
+    std::string heldAfter;
 
     std::string_view field(FieldSpan span) const {
         const std::string_view from = (span.offset & FieldSpan::kInExtra) != 0
