@@ -57,9 +57,9 @@ class GeoJsonTrackWriter {
   private:
     TextSink sink_;
     UtcTimestampWriter timestamps_;
-    std::string positions_;
+    std::string positions_;                       // of the open track
     bool carriedOpen_ = false;                    // the track open at resume() is still open
-    std::optional<std::uint64_t> carriedHeldAt_;  // of the open track
+    std::optional<std::uint64_t> carriedHeldAt_;  // see carriedHeldAt()
     std::int64_t points_ = 0;                     // in the open track
     bool trackWritten_ = false;                   // before the open one
 

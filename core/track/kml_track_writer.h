@@ -55,9 +55,9 @@ class KmlTrackWriter {
   private:
     TextSink sink_;
     UtcTimestampWriter timestamps_;
-    std::string coordinates_;
+    std::string coordinates_;                     // of the open track
     bool carriedOpen_ = false;                    // the track open at resume() is still open
-    std::optional<std::uint64_t> carriedHeldAt_;  // of the open track
+    std::optional<std::uint64_t> carriedHeldAt_;  // see carriedHeldAt()
 };
 
 }  // namespace qxgpx
