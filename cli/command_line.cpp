@@ -14,6 +14,7 @@
 #include "core/base/time_zone.h"
 #include "core/terms/run_failure.h"
 #include "core/terms/run_settings.h"
+#include "core/terms/track_format.h"
 #include "core/terms/version.h"
 
 namespace qxgpx::cli {
@@ -27,6 +28,22 @@ UsageError usageError(const std::string& problem) {
 
 // Returns the help's note of a default value: "（預設 60）".
 std::string byDefault(std::string_view value) { return "（預設 " + std::string(value) + "）"; }
+
+// Reads the format into the settings: --format when given, whatever the -o name, else the -o
+// name's ending, else GPX.
+std::optional<UsageError> readFormat(CommandLine& line) {
+    if (!line.format.empty()) {
+        const auto format = trackFormatOfWord(line.format);
+        if (!format) {
+            return usageError("格式" + cornerQuoted(line.format) +
+                              "不是可選的格式：請用 gpx、kml 或 geojson");
+        }
+        line.settings.format = *format;
+    } else if (line.output != "-") {
+        line.settings.format = trackFormatOfName(line.output).value_or(TrackFormat::Gpx);
+    }
+    return std::nullopt;
+}
 
 std::optional<UsageError> checkValues(CommandLine& line) {
     if (line.sources.empty()) return usageError("沒有指定來源檔");
@@ -97,6 +114,7 @@ std::optional<UsageError> checkValues(CommandLine& line) {
     }
     line.settings.dropRepeatedTimes = line.dropRepeatedTimes;
     line.settings.dropEmptyTracks = line.dropEmptyTracks;
+    if (auto problem = readFormat(line)) return problem;
     return std::nullopt;
 }
 
@@ -180,6 +198,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     const CLI::Option* jobsOption = valued.back();
     valued.push_back(app.add_option("--shift", line.shift));
     valued.push_back(app.add_option("--max-jump", line.maxJump));
+    valued.push_back(app.add_option("--format", line.format));
     for (CLI::Option* option : valued)
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--no-filter", noFilter);
@@ -289,6 +308,9 @@ const std::string& helpText() {
         "                          時間寫成 CSV 報告檔，只能配合一個來源檔；- 表示\n"
         "                          標準輸出\n"
         "      --reports           每個來源檔的報告寫在它的目的檔旁（log.report.csv）\n"
+        "      --format 格式       寫成 gpx、kml（KML 2.2）或 geojson（GeoJSON）；沒有\n"
+        "                          此選項時依 -o 的副檔名（.kml、.geojson），其餘為\n"
+        "                          gpx；沒有 -o 時目的檔取該格式的副檔名（log.kml）\n"
         "  -h, --help              顯示這段說明\n"
         "      --version           顯示版本\n"
         "\n" +

@@ -36,6 +36,9 @@ struct CommandLine {
     int jobs = defaultJobs();  // threads: several sources convert side by side
     std::string report;        // --report; empty when not given, "-" is standard output
     bool reports = false;      // --reports: one report beside each target
+    // --format: gpx, kml or geojson; empty when not given, when the -o name's ending tells
+    // (see trackFormatOfName), and GPX for any other. Read into settings.format.
+    std::string format;
 
     bool operator==(const CommandLine&) const = default;
 };

@@ -6,13 +6,14 @@
 #include "core/base/path_text.h"
 #include "core/files/output_file.h"
 #include "core/terms/run_failure.h"
+#include "core/terms/track_format.h"
 
 namespace qxgpx::cli {
 
 std::filesystem::path defaultTarget(const std::filesystem::path& source,
-                                    const std::string& directory) {
+                                    const std::string& directory, std::string_view extension) {
     std::filesystem::path target = source;
-    target.replace_extension(".gpx");
+    target.replace_extension(pathFromUtf8(extension));
     if (!directory.empty()) target = pathFromUtf8(directory) / target.filename();
     return target;
 }
@@ -65,7 +66,8 @@ std::vector<PlannedRun> planRuns(const CommandLine& line) {
         } else if (run.paths.sourceIsStandardInput) {
             run.paths.targetIsStandardOutput = true;
         } else {
-            run.paths.target = defaultTarget(run.paths.source, line.directory);
+            run.paths.target = defaultTarget(run.paths.source, line.directory,
+                                             trackFormatExtension(line.settings.format));
         }
         if (!run.paths.targetIsStandardOutput) run.targetLeadsTo = leads.of(run.paths.target);
         run.sourceName = run.paths.sourceIsStandardInput ? kStandardInputName : source;

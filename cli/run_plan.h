@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -44,9 +45,10 @@ std::filesystem::path whereItLeads(const std::filesystem::path& path);
 std::filesystem::path reportBeside(const std::filesystem::path& target);
 
 // Returns the target of a source converted without -o: beside it, or in `directory` when
-// that is not empty, with the last extension replaced by ".gpx".
+// that is not empty, with the last extension replaced by `extension`.
 std::filesystem::path defaultTarget(const std::filesystem::path& source,
-                                    const std::string& directory);
+                                    const std::string& directory,
+                                    std::string_view extension = ".gpx");
 
 // Pairs every source of the command line with its target, in the order given. Standard
 // input goes to standard output unless -o names a file.

@@ -18,8 +18,8 @@ constexpr bool kThreadsAvailable = true;
 
 // Returns the driver for `threads`: above 1, where the target has threads, for settings that
 // never change during the run (no `live`), one that reads and writes out rows on that many
-// threads of their own; the sequential one otherwise. The GPX, the
-// notifications and the totals are the same.
+// threads of their own; the sequential one otherwise. Each writes the run's format; the file,
+// the notifications and the totals are the same.
 std::unique_ptr<ConversionDriver> makeConversionDriver(int threads, const RunSettings& settings,
                                                        LiveSettings* live, ProgressSink& progress,
                                                        std::ostream& out);

@@ -7,17 +7,22 @@
 
 #include "core/drive/conversion_driver.h"
 #include "core/log/log_row_reader.h"
+#include "core/track/geojson_track_writer.h"
 #include "core/track/gpx_track_writer.h"
+#include "core/track/kml_track_writer.h"
 #include "core/track/track_builder.h"
 
 namespace qxgpx {
 
 // Drives a conversion on the caller's thread alone: each row is read, passed through the
-// builder and written in turn, and what a feed gives reaches the stream before it returns.
-class SequentialDriver final : public ConversionDriver {
+// builder and written in turn by a `Writer` of the run's format (GpxTrackWriter or one with its
+// calls), and what a feed gives reaches the stream before it returns, but for what the writer
+// holds of the open track.
+template <class Writer>
+class BasicSequentialDriver final : public ConversionDriver {
   public:
-    SequentialDriver(const RunSettings& settings, LiveSettings* live, ProgressSink& progress,
-                     std::ostream& out);
+    BasicSequentialDriver(const RunSettings& settings, LiveSettings* live, ProgressSink& progress,
+                          std::ostream& out);
 
     void setListener(RunListener* listener) override {
         builder_.setListener(listener);
@@ -52,12 +57,18 @@ class SequentialDriver final : public ConversionDriver {
 
   private:
     TrackBuilder builder_;
-    GpxTrackWriter writer_;
+    Writer writer_;
     LogRowReader rows_;
     std::unique_ptr<char[]> room_;
     char* roomStart_ = nullptr;
     std::uint64_t bytesTaken_ = 0;  // committed after lend()
     bool readsPlaces_ = false;      // asked of the listener once, not at every row
 };
+
+extern template class BasicSequentialDriver<GpxTrackWriter>;
+extern template class BasicSequentialDriver<KmlTrackWriter>;
+extern template class BasicSequentialDriver<GeoJsonTrackWriter>;
+
+using SequentialDriver = BasicSequentialDriver<GpxTrackWriter>;
 
 }  // namespace qxgpx

@@ -8,6 +8,7 @@
 
 #include "core/base/time_zone.h"
 #include "core/terms/run_failure.h"
+#include "core/terms/track_format.h"
 
 namespace qxgpx {
 
@@ -60,6 +61,8 @@ struct RunSettings {
     // A track in which no point is written is left out; its serial is spent all the same,
     // so that the names of the others stay as they would be.
     bool dropEmptyTracks = false;
+    // The kind of file the tracks are written in. Fixed for the run.
+    TrackFormat format = TrackFormat::Gpx;
 
     bool operator==(const RunSettings&) const = default;
 };

@@ -7,7 +7,9 @@
 #include "core/log/fast_row_reader.h"
 #include "core/log/log_row_reader.h"
 #include "core/log/source_row.h"
+#include "core/track/geojson_track_writer.h"
 #include "core/track/gpx_track_writer.h"
+#include "core/track/kml_track_writer.h"
 #include "core/track/track_builder.h"
 
 namespace qxgpx {
@@ -65,6 +67,8 @@ struct OutputThatCannotClose {
 };
 
 static_assert(TrackOutput<GpxTrackWriter>);
+static_assert(TrackOutput<KmlTrackWriter>);
+static_assert(TrackOutput<GeoJsonTrackWriter>);
 static_assert(!TrackOutput<OutputWithoutElevation>);
 static_assert(!TrackOutput<OutputWithoutSpeed>);
 static_assert(!TrackOutput<OutputThatCannotClose>);

@@ -399,6 +399,24 @@ for (const kind of browserKinds()) suite(kind, () => {
       await expectSameAsCommandLine(downloads, plain, path, {});
     });
 
+    test('KML and GeoJSON: the command line\'s bytes, saved under the format\'s ending and media type', async () => {
+      const {page, downloads} = await open();
+      const logs = [exampleLog, corpusCase('realistic').log];
+      for (const [format, ending, type] of [['kml', '.kml', 'application/vnd.google-earth.kml+xml'],
+                                            ['geojson', '.geojson', 'application/geo+json'],
+                                            ['gpx', '.gpx', 'application/gpx+xml']]) {
+        await setSettings(page, {format});
+        await dropFiles(page, logs);
+        const results = await convert(page, logs.length);
+        for (const [i, log] of logs.entries()) {
+          const shown = await expectSameAsCommandLine(downloads, results[i], log, {format});
+          assert.ok(shown.saveName.endsWith(ending), shown.saveName);
+          assert.equal(await results[i].$eval('a.save', (link) => fetch(link.href).then((r) => r.blob()).then((b) => b.type)),
+                       type);
+        }
+      }
+    });
+
     test('a named zone across its clock changes writes the command line\'s bytes', async () => {
       // Berlin's clock on a steady minute log through both changes of 2008, and one row in the
       // spring gap; then New York's, and Sydney's.
@@ -814,8 +832,9 @@ for (const kind of browserKinds()) suite(kind, () => {
         assert.deepEqual(layout.clipped, [], `${at}: labels cut`);
         assert.deepEqual(layout.small, [], `${at}: controls smaller than 44 × 44`);
         // The step and zone, the other zone's name, the filter, the three cleanings, the logged
-        // speed, the clock shift, the choice to write while converting.
-        assert.deepEqual(layout.columns, [1, 1, 2, 2, 2, 2, 2, 1, 2], `${at}: the settings' left edges`);
+        // speed, the clock shift, the format (a label above its list), the choice to write while
+        // converting.
+        assert.deepEqual(layout.columns, [1, 1, 2, 2, 2, 2, 2, 1, 1, 2], `${at}: the settings' left edges`);
         if (kind === 'chromium') assert.ok(layout.coarse, `${at}: no touch screen emulated`);
       }
       assert.deepEqual(await accessibilityViolations(page), []);

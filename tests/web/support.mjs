@@ -246,7 +246,7 @@ export async function dropFiles(page, paths, names = []) {
 
 // Sets the form as a user would; absent fields keep their value.
 export async function setSettings(page, {step, zone, filter, min, max, speedExtension, shift, maxJump,
-                                          repeatedTimes, emptyTracks} = {}) {
+                                          repeatedTimes, emptyTracks, format} = {}) {
   await page.evaluate((settings) => {
     const set = (id, value) => {
       if (value === undefined) return;
@@ -276,7 +276,8 @@ export async function setSettings(page, {step, zone, filter, min, max, speedExte
     }
     set('repeated-times', settings.repeatedTimes);
     set('empty-tracks', settings.emptyTracks);
-  }, {step, zone, filter, min, max, speedExtension, shift, maxJump, repeatedTimes, emptyTracks});
+    set('format', settings.format);
+  }, {step, zone, filter, min, max, speedExtension, shift, maxJump, repeatedTimes, emptyTracks, format});
 }
 
 // Presses 開始轉換 and waits until the page is idle again with `count` more results; returns
@@ -347,6 +348,8 @@ export function convertNatively(source, settings = {}) {
   if (settings.maxJump) args.push(`--max-jump=${settings.maxJump}`);
   if (settings.repeatedTimes) args.push('--drop-repeated-times');
   if (settings.emptyTracks) args.push('--drop-empty-tracks');
+  // The option wins over the target's name, out.gpx.
+  if (settings.format !== undefined) args.push(`--format=${settings.format}`);
   args.push('--', source);
   const run = spawnSync(convertProgram, args, {encoding: 'buffer'});
   const bytes = existsSync(target) ? readFileSync(target) : null;

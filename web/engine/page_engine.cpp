@@ -20,6 +20,7 @@
 #include "core/terms/progress_sink.h"
 #include "core/terms/run_failure.h"
 #include "core/terms/run_settings.h"
+#include "core/terms/track_format.h"
 #include "core/terms/version.h"
 #include "web/engine/browser_reason.h"
 #include "web/engine/json_writer.h"
@@ -125,6 +126,8 @@ void writeTrip(JsonWriter& json, const RunReport& report, std::string_view zoneN
 }
 
 std::unique_ptr<PageRun> current;
+// The format the next run writes, as qx_choose_format set it.
+TrackFormat chosenFormat = TrackFormat::Gpx;
 std::string answer;  // the text last returned, valid until the next call
 
 const char* give(std::string text) {
@@ -188,13 +191,25 @@ EMSCRIPTEN_KEEPALIVE const char* qx_step_text(const char* text) {
     return give(stepTextKept(text) ? std::string(text) : std::string(defaults::kStepMinutes));
 }
 
-// Returns the names a chosen file's GPX and report are saved under, as JSON. The name comes as
-// `size` bytes of UTF-8, so that a NUL in it is a character like any other.
+// Returns the names a chosen file's track file (in the format chosen last, see
+// qx_choose_format) and report are saved under, and the track file's media type, as JSON. The
+// name comes as `size` bytes of UTF-8, so that a NUL in it is a character like any other.
 EMSCRIPTEN_KEEPALIVE const char* qx_save_names(const char* fileName, int size) {
-    const SaveNames names = saveNames(std::string(fileName, static_cast<std::size_t>(size)));
+    const SaveNames names = saveNames(std::string(fileName, static_cast<std::size_t>(size)),
+                                      trackFormatExtension(chosenFormat));
     JsonWriter json;
     json.beginObject().key("gpx").string(names.gpx).key("report").string(names.report);
+    json.key("type").string(trackFormatMediaType(chosenFormat));
     return give(json.endObject().text());
+}
+
+// Chooses the format of the runs begun from now on and of the names qx_save_names gives:
+// "gpx", "kml" or "geojson", as qxgpx-convert --format takes it. Returns false for another
+// word, which leaves the choice as it was.
+EMSCRIPTEN_KEEPALIVE int qx_choose_format(const char* word) {
+    const auto format = trackFormatOfWord(word);
+    if (format) chosenFormat = *format;
+    return format ? 1 : 0;
 }
 
 // The reasons for a log that cannot be read and a chosen file that cannot be written, with the
@@ -226,6 +241,7 @@ EMSCRIPTEN_KEEPALIVE const char* qx_begin(int filter, const char* minimum, const
         return give(failureText(*failure));
     }
     run->settings = std::get<RunSettings>(read);
+    run->settings.format = chosenFormat;
     run->zone = zone;
     run->named = run->settings.namedZone != nullptr || run->settings.autoZone;
     run->report.tellZone(zone, run->named);

@@ -16,21 +16,20 @@ bool heldInNoName(unsigned char c) {
 
 }  // namespace
 
-SaveNames saveNames(const std::string& fileName) {
-    constexpr std::string_view kGpx = ".gpx";
+SaveNames saveNames(const std::string& fileName, std::string_view extension) {
     // A chosen file's name is a name, never a path: what looks like a folder is the owner's.
     std::string name = fileName;
     for (char& c : name) {
         if (heldInNoName(static_cast<unsigned char>(c))) c = '_';
     }
     if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
-    if (name.size() + kGpx.size() > kMaxSaveNameBytes) {
-        std::size_t end = kMaxSaveNameBytes - kGpx.size();
+    if (name.size() + extension.size() > kMaxSaveNameBytes) {
+        std::size_t end = kMaxSaveNameBytes - extension.size();
         // Back to the first byte of a character: UTF-8 continuation bytes are 10xxxxxx.
         while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
         name.resize(end);
     }
-    return {name + std::string(kGpx), name + ".report.csv"};
+    return {name + std::string(extension), name + ".report.csv"};
 }
 
 }  // namespace qxgpx::web

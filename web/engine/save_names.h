@@ -2,12 +2,13 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace qxgpx::web {
 
-// The names the page saves a log's GPX and its report under.
+// The names the page saves a log's track file and its report under.
 struct SaveNames {
-    std::string gpx;     // "log.0128.csv" -> "log.0128.gpx"
+    std::string gpx;     // "log.0128.csv" -> "log.0128.gpx", or the format's ending
     std::string report;  // "log.0128.csv" -> "log.0128.report.csv"
 };
 
@@ -17,9 +18,10 @@ struct SaveNames {
 constexpr std::size_t kMaxSaveNameBytes = 240;
 
 // Returns the names for a chosen file: its name without the last extension, each character no
-// saved file holds (/ \ : * ? " < > |, controls) made "_", with ".gpx" and ".report.csv". A
-// longer GPX name than kMaxSaveNameBytes loses characters at the end of the name, never ".gpx"
-// and never part of a character. `fileName` may hold NUL bytes.
-SaveNames saveNames(const std::string& fileName);
+// saved file holds (/ \ : * ? " < > |, controls) made "_", with `extension` (".gpx", ".kml",
+// ".geojson") and ".report.csv". A longer track file's name than kMaxSaveNameBytes loses
+// characters at the end of the name, never the extension and never part of a character.
+// `fileName` may hold NUL bytes.
+SaveNames saveNames(const std::string& fileName, std::string_view extension = ".gpx");
 
 }  // namespace qxgpx::web

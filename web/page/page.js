@@ -8,7 +8,7 @@
   const form = $('settings');
   const fields = {step: $('step'), zone: $('zone'), zoneName: $('zone-name'), filter: $('filter'),
     min: $('min'), max: $('max'), jump: $('jump'), maxJump: $('max-jump'),
-    repeatedTimes: $('repeated-times'), emptyTracks: $('empty-tracks')};
+    repeatedTimes: $('repeated-times'), emptyTracks: $('empty-tracks'), format: $('format')};
   fields.speedExtension = $('speed-extension');
   fields.shift = $('shift');
   const convertButton = $('convert');
@@ -30,6 +30,9 @@
   const countText = (number) => counted.format(number);
 
   const queuedNote = $('drop-queue');
+  // What the save dialog calls each format's files.
+  const fileKinds = {gpx: 'GPS標準交換檔(*.GPX)', kml: 'Google Earth 軌跡檔(*.KML)',
+    geojson: 'GeoJSON 地圖資料(*.GEOJSON)'};
 
   let chosen = [];
   let runs = [];  // waiting: {id, file, settings, view, handle, note}; running.gpx: gpxParts()
@@ -100,7 +103,7 @@
         blobs.push(new Blob([new Uint8Array(bytes, 0, size)]));
         worker.postMessage({type: 'buffer', bytes}, [bytes]);
       },
-      blob: () => new Blob(blobs, {type: 'application/gpx+xml'}),
+      blob: (type) => new Blob(blobs, {type}),
     };
   }
 
@@ -147,7 +150,7 @@
     done({id, report, result, names, wasmMemory}) {
       const run = finishRun(id);
       run.view.root.dataset.wasmMemory = String(wasmMemory);
-      showDone(run, run.handle ? undefined : run.gpx.blob(), result, names.gpx);
+      showDone(run, run.handle ? undefined : run.gpx.blob(names.type), result, names.gpx);
       showPassedOver(run, report, result, names.report);
       status.textContent = '轉換完成!!!';
       next();
@@ -380,6 +383,7 @@
       // The cleaning, each off unless checked, as qxgpx-convert's options.
       maxJump: fields.jump.checked ? fields.maxJump.value : '',
       repeatedTimes: fields.repeatedTimes.checked, emptyTracks: fields.emptyTracks.checked,
+      format: fields.format.value,
     };
   }
 
@@ -439,11 +443,12 @@
     for (const run of planned) {
       const {file} = run;
       if (canStream && direct.checked) {
-        const names = await ask('names', file.name);
+        const names = await ask('names', {name: file.name, format: groupSettings.format});
+        const ending = names.gpx.slice(names.gpx.lastIndexOf('.'));
         try {
           run.handle = await window.showSaveFilePicker({
             suggestedName: names.gpx,
-            types: [{description: 'GPS標準交換檔(*.GPX)', accept: {'application/gpx+xml': ['.gpx']}}],
+            types: [{description: fileKinds[groupSettings.format], accept: {[names.type]: [ending]}}],
           });
         } catch (error) {
           // Cancelled, or no dialog without a fresh click: this log is kept in memory and

@@ -8,7 +8,8 @@
 //   {type: 'convert', id, file, settings, handle?, sliceBytes}
 //   {type: 'stop', id}
 //   {type: 'ask', id, what, text}                 what: 'step', the step text kept as the
-//                                                   field is left; 'names', a file's save names
+//                                                   field is left; 'names', a file's save names,
+//                                                   text {name, format}
 //   {type: 'slice', id, start, bytes?, error?}     the bytes asked for, or when unreadable the
 //                                                   browser's error: {name, message}
 //   {type: 'buffer', bytes}                        a buffer of 'gpx' handed back, for the next
@@ -22,7 +23,9 @@
 //                                                   it is written to `handle`
 //   {type: 'done', id, report, result, names, wasmMemory}
 //                                                   report: the CSV of qxgpx-convert --report;
-//                                                   names: {gpx, report}, to save them under
+//                                                   names: {gpx, report, type}, to save them
+//                                                   under; gpx is the track file's name in the
+//                                                   run's format, type its media type
 //   {type: 'failed', id, reason}                    reason: Traditional Chinese, names the file
 //   {type: 'stopped', id}
 'use strict';
@@ -48,12 +51,22 @@ const texts = {
   write: (name, error) => failed('qx_write_failure', name, error),
 };
 
+// The names a log's files are saved under, in the format chosen last.
+function saveNames(name) {
+  const bytes = new TextEncoder().encode(name);
+  return JSON.parse(call('qx_save_names', 'string', ['array', 'number'], [bytes, bytes.length]));
+}
+
+// Chooses the format of the next run and of the names: 'gpx', 'kml' or 'geojson'.
+const chooseFormat = (format) => call('qx_choose_format', 'number', ['string'], [format || 'gpx']);
+
 // The page's questions, answered by the core.
 const answers = {
   step: (text) => call('qx_step_text', 'string', ['string'], [text]),
-  names: (name) => {
-    const bytes = new TextEncoder().encode(name);
-    return JSON.parse(call('qx_save_names', 'string', ['array', 'number'], [bytes, bytes.length]));
+  // The save names of the page's question, {name, format}, in the format it names.
+  names: ({name, format}) => {
+    chooseFormat(format);
+    return saveNames(name);
   },
 };
 
@@ -256,13 +269,14 @@ async function finishRun(id, file, target, targetName, reportParts) {
     return;
   }
   const report = new Blob(reportParts, {type: 'text/csv'});
-  postMessage({type: 'done', id, report, result, names: answers.names(file.name),
+  postMessage({type: 'done', id, report, result, names: saveNames(file.name),
                wasmMemory: engine.HEAPU8.length});
 }
 
 async function convert(message) {
   reads.clear();
   const {id, file, settings: s, handle} = message;
+  chooseFormat(s.format);
   const problem = call('qx_begin', 'string',
                        ['number', 'string', 'string', 'string', 'string', 'number', 'string',
                         'string', 'number', 'number'],

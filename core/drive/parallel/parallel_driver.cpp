@@ -3,23 +3,32 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/track/track_writer_for.h"
+
 namespace qxgpx {
 namespace {
 
 // Marks on a piece's row what the builder writes for it, for the piece's formatting.
+// Keeps the tracks' state after the rows marked, which the next piece takes up.
 struct PieceMarker {
     Piece& piece;
+    CarriedTrack& carried;
     PieceRow* row = nullptr;
 
-    void closeTrackBetweenTracks() { row->actions |= PieceRow::kCloseTrack; }
+    void closeTrackBetweenTracks() {
+        row->actions |= PieceRow::kCloseTrack;
+        carried.open = false;
+    }
     void openTrack(std::string_view name) {
         row->actions |= PieceRow::kOpenTrack;
         piece.trackNames.emplace_back(name);
+        carried = {true, 0, true};
     }
     void writePoint(std::string_view, std::string_view, std::string_view, std::string_view,
                     UtcDateTime time) {
         row->actions |= PieceRow::kWritePoint;
         row->utcTime = time.time_since_epoch().count();
+        ++carried.points;
     }
 };
 
@@ -71,20 +80,23 @@ class PassedOver {
 
 }  // namespace
 
-ParallelDriver::ParallelDriver(int workers, const RunSettings& settings, ProgressSink& progress,
-                               std::ostream& out)
+template <class Writer>
+BasicParallelDriver<Writer>::BasicParallelDriver(int workers, const RunSettings& settings,
+                                                 ProgressSink& progress, std::ostream& out)
     : builder_(settings, nullptr, progress),
-      writer_(out, GpxTrackWriter::kBufferSize, settings.speedExtension),
+      writer_(trackWriterFor<Writer>(out, settings)),
       flow_(workers, out, *this),
       cutter_(flow_) {
     reading_.speeds = settings.filterEnabled;
     reading_.speedExtension = settings.speedExtension;
     reading_.shift = settings.shift;
     reading_.places = builder_.readsPlaces();
+    reading_.format = settings.format;
     flow_.setReading(reading_);
 }
 
-void ParallelDriver::setListener(RunListener* listener) {
+template <class Writer>
+void BasicParallelDriver<Writer>::setListener(RunListener* listener) {
     // A listener of the figures alone has them measured on the workers, a piece at a time,
     // and merged in the log's order as the pieces come back.
     figures_ = listener != nullptr ? listener->figuresOnly() : nullptr;
@@ -96,18 +108,21 @@ void ParallelDriver::setListener(RunListener* listener) {
     flow_.setReading(reading_);
 }
 
-void ParallelDriver::written(Piece& piece) {
+template <class Writer>
+void BasicParallelDriver<Writer>::written(Piece& piece) {
     if (piece.reading.figures && figures_ != nullptr) figures_->merge(piece.figures);
 }
 
-void ParallelDriver::start() {
+template <class Writer>
+void BasicParallelDriver<Writer>::start() {
     writer_.writeHead();
     // The pieces' text goes to the stream directly, after the head.
     writer_.flush();
 }
 
-std::error_code ParallelDriver::convertFile(std::FILE* file,
-                                            const std::function<void(std::uint64_t)>& onRead) {
+template <class Writer>
+std::error_code BasicParallelDriver<Writer>::convertFile(
+    std::FILE* file, const std::function<void(std::uint64_t)>& onRead) {
     std::uint64_t offset = 0;  // of the next part
     while (!flow_.closed() && !stopped()) {
         // The parts past the file's end, if any were asked for, come back empty.
@@ -132,21 +147,28 @@ std::error_code ParallelDriver::convertFile(std::FILE* file,
     return readError_;
 }
 
-void ParallelDriver::flush() {
+template <class Writer>
+void BasicParallelDriver<Writer>::flush() {
     if (flow_.closed()) return;
     cutter_.cutLines(false);
     flow_.drain();
 }
 
-void ParallelDriver::finish() {
+template <class Writer>
+void BasicParallelDriver<Writer>::finish() {
     if (stopped()) return;
     cutter_.cutLines(true);
     flow_.drain();
     if (stopped()) return;
+    if constexpr (requires { writer_.resume(carried_); }) {
+        writer_.resume(carried_);
+        writer_.addHeld(flow_.takeCarriedHeld());
+    }
     writer_.writeTail(builder_.trackOpen());
 }
 
-bool ParallelDriver::pass(Piece& piece) {
+template <class Writer>
+bool BasicParallelDriver<Writer>::pass(Piece& piece) {
     if (piece.part.error) {
         readError_ = piece.part.error;
         return false;
@@ -154,7 +176,8 @@ bool ParallelDriver::pass(Piece& piece) {
     if (piece.part.ended) fileEnded_ = true;
     PassedOver passedOver(piece, builder_,
                           builder_.tellsPassedOver() && piece.reading.whyPassedOver);
-    PieceMarker marks{piece};
+    piece.carried = carried_;
+    PieceMarker marks{piece, carried_};
     const bool told = builder_.tellsPoints();
     // The places measure jumps from the point kept last, which the builder holds across
     // pieces, as it holds the filter's and the splitter's memory: each -j gives the same bytes.
@@ -182,5 +205,9 @@ bool ParallelDriver::pass(Piece& piece) {
     passedOver.after();
     return !stopped();
 }
+
+template class BasicParallelDriver<GpxTrackWriter>;
+template class BasicParallelDriver<KmlTrackWriter>;
+template class BasicParallelDriver<GeoJsonTrackWriter>;
 
 }  // namespace qxgpx

@@ -9,7 +9,10 @@
 #include "core/drive/parallel/piece_cutter_p.h"
 #include "core/drive/parallel/piece_flow_p.h"
 #include "core/drive/parallel/piece_p.h"
+#include "core/track/carried_track.h"
+#include "core/track/geojson_track_writer.h"
 #include "core/track/gpx_track_writer.h"
+#include "core/track/kml_track_writer.h"
 #include "core/track/track_builder.h"
 
 namespace qxgpx {
@@ -18,13 +21,16 @@ namespace qxgpx {
 // cuts the log into pieces of whole lines (PieceCutter), or has the workers read a file's
 // parts themselves, has workers read the pieces into rows, passes the rows in order through
 // the builder on the caller's thread, and has workers format them and a writer write them out
-// in order (PieceFlow).
-class ParallelDriver final : public ConversionDriver, PiecePass {
+// in order (PieceFlow). `Writer`, of the run's format, writes the head and the tail; a format
+// that holds the open track's second array (KML, GeoJSON) has each piece take up the tracks
+// where the pieces before leave them (CarriedTrack).
+template <class Writer>
+class BasicParallelDriver final : public ConversionDriver, PiecePass {
   public:
     static constexpr std::size_t kPieceSize = PieceFlow::kPieceSize;
 
-    ParallelDriver(int workers, const RunSettings& settings, ProgressSink& progress,
-                   std::ostream& out);
+    BasicParallelDriver(int workers, const RunSettings& settings, ProgressSink& progress,
+                        std::ostream& out);
 
     void setListener(RunListener* listener) override;
     void start() override;
@@ -47,7 +53,8 @@ class ParallelDriver final : public ConversionDriver, PiecePass {
 
   private:
     TrackBuilder builder_;
-    GpxTrackWriter writer_;  // of the head and the tail
+    Writer writer_;         // of the head and the tail
+    CarriedTrack carried_;  // after the pieces passed
     PieceReading reading_;
     PieceFlow flow_;
     PieceCutter cutter_;
@@ -58,5 +65,11 @@ class ParallelDriver final : public ConversionDriver, PiecePass {
     bool pass(Piece& piece) override;
     void written(Piece& piece) override;
 };
+
+extern template class BasicParallelDriver<GpxTrackWriter>;
+extern template class BasicParallelDriver<KmlTrackWriter>;
+extern template class BasicParallelDriver<GeoJsonTrackWriter>;
+
+using ParallelDriver = BasicParallelDriver<GpxTrackWriter>;
 
 }  // namespace qxgpx

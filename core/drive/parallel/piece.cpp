@@ -10,7 +10,9 @@
 #include "core/drive/parallel/positional_read_p.h"
 #include "core/log/fast_row_reader.h"
 #include "core/log/log_row_reader.h"
+#include "core/track/geojson_track_writer.h"
 #include "core/track/gpx_track_writer.h"
+#include "core/track/kml_track_writer.h"
 
 namespace qxgpx {
 namespace {
@@ -115,6 +117,9 @@ void Piece::clear() {
     trackNames.clear();
     gpx.clear();
     figures = TripFigures();
+    carried = CarriedTrack{};
+    heldAt = std::string::npos;
+    heldAfter.clear();
 }
 
 namespace {
@@ -172,21 +177,50 @@ void Piece::read() {
     kept.finish();
 }
 
-void Piece::format() {
-    StringAppendBuffer buffer(gpx);
-    std::ostream out(&buffer);
-    // A small buffer: the piece's text is memory already.
-    GpxTrackWriter writer(out, 1 << 14, reading.speedExtension);
+namespace {
+
+// Writes what the ordered pass marked on the piece's rows.
+template <class Writer>
+void writeRows(const Piece& piece, Writer& writer) {
     std::size_t name = 0;
-    for (const PieceRow& row : rows) {
+    for (const PieceRow& row : piece.rows) {
         if ((row.actions & PieceRow::kCloseTrack) != 0) writer.closeTrackBetweenTracks();
-        if ((row.actions & PieceRow::kOpenTrack) != 0) writer.openTrack(trackNames[name++]);
+        if ((row.actions & PieceRow::kOpenTrack) != 0) writer.openTrack(piece.trackNames[name++]);
         if ((row.actions & PieceRow::kWritePoint) != 0) {
-            writer.writePoint(field(row.latitude), field(row.longitude), field(row.elevation),
-                              field(row.speedText), UtcDateTime(std::chrono::seconds(row.utcTime)));
+            writer.writePoint(piece.field(row.latitude), piece.field(row.longitude),
+                              piece.field(row.elevation), piece.field(row.speedText),
+                              UtcDateTime(std::chrono::seconds(row.utcTime)));
         }
     }
     writer.flush();
+}
+
+// Formats a piece of a format that holds the open track's second array, taking up the tracks
+// where the pieces before leave them.
+template <class Writer>
+void formatHolding(Piece& piece, std::ostream& out) {
+    Writer writer(out);
+    writer.resume(piece.carried);
+    writeRows(piece, writer);
+    piece.heldAt = writer.carriedHeldAt() ? static_cast<std::size_t>(*writer.carriedHeldAt())
+                                          : std::string::npos;
+    piece.heldAfter = writer.takeHeld();
+}
+
+}  // namespace
+
+void Piece::format() {
+    StringAppendBuffer buffer(gpx);
+    std::ostream out(&buffer);
+    if (reading.format == TrackFormat::Kml) {
+        formatHolding<KmlTrackWriter>(*this, out);
+    } else if (reading.format == TrackFormat::GeoJson) {
+        formatHolding<GeoJsonTrackWriter>(*this, out);
+    } else {
+        // A small buffer: the piece's text is memory already.
+        GpxTrackWriter writer(out, 1 << 14, reading.speedExtension);
+        writeRows(*this, writer);
+    }
     if (reading.figures) measure();
 }
 

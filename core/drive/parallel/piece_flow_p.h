@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "core/drive/parallel/piece_p.h"
@@ -69,6 +70,8 @@ class PieceFlow {
     }
     bool closed() const { return closed_; }
     bool outputGood() const { return stages_.outputGood(); }
+    // What the pieces written hold of the open track (see PieceStages), after drain().
+    std::string takeCarriedHeld() { return stages_.takeCarriedHeld(); }
 
   private:
     PiecePass& pass_;

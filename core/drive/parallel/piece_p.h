@@ -13,7 +13,9 @@
 #include "core/log/line_splitter.h"
 #include "core/terms/pass_over_reason.h"
 #include "core/terms/run_listener.h"
+#include "core/terms/track_format.h"
 #include "core/terms/trip_figures.h"
+#include "core/track/carried_track.h"
 
 namespace qxgpx {
 
@@ -57,6 +59,7 @@ struct PieceReading {
     bool speedExtension = false;    // each point's speed written in the GPX
     bool figures = false;           // the figures of the points written, as the pass marked them
     std::chrono::seconds shift{0};  // the clock shift, added to the local times the figures take
+    TrackFormat format = TrackFormat::Gpx;
 };
 
 // A part of a regular file that a worker reads itself: the lines that start after the first
@@ -90,6 +93,13 @@ struct Piece {
     std::vector<std::string> trackNames;      // one for each kOpenTrack, in order
     std::string gpx;
     TripFigures figures;  // of the points written, when read for (see TripFigures::startPart)
+    // For a format that holds the open track's second array (KML, GeoJSON): the tracks as the
+    // pieces before leave them, set by the ordered pass; where in `gpx` what they held of the
+    // track then open goes, once it closes here; and what this piece holds of the track open
+    // at its end.
+    CarriedTrack carried;
+    std::size_t heldAt = std::string::npos;
+    std::string heldAfter;
 
     std::string_view field(FieldSpan span) const {
         const std::string_view from = (span.offset & FieldSpan::kInExtra) != 0

@@ -40,12 +40,26 @@ void PieceStages::writeInOrder() {
         Piece* const piece = formatted_.popNumbered(next, true);
         if (piece == nullptr) return;
         // Once the stream has failed, the rest is not written, as a writer does alone.
-        if (out_.good()) {
-            out_.write(piece->gpx.data(), static_cast<std::streamsize>(piece->gpx.size()));
-        }
+        if (out_.good()) writePiece(*piece);
         if (!out_.good()) outputFailed_ = true;
         written_.push(piece);
     }
+}
+
+void PieceStages::writePiece(Piece& piece) {
+    const auto write = [this](std::string_view text) {
+        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    };
+    const std::string_view text(piece.gpx);
+    if (piece.heldAt == std::string::npos) {
+        write(text);
+        carriedHeld_ += piece.heldAfter;
+        return;
+    }
+    write(text.substr(0, piece.heldAt));
+    write(carriedHeld_);
+    write(text.substr(piece.heldAt));
+    carriedHeld_.swap(piece.heldAfter);
 }
 
 }  // namespace qxgpx

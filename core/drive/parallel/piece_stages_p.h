@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,13 @@ class PieceStages {
     void close();
     // Tells whether every piece written so far reached the stream.
     bool outputGood() const { return !outputFailed_; }
+    // Gives what the pieces written hold of the track open after them (see Piece::heldAfter),
+    // once every piece handed over is written.
+    std::string takeCarriedHeld() {
+        std::string held;
+        held.swap(carriedHeld_);
+        return held;
+    }
 
   private:
     std::ostream& out_;
@@ -46,10 +54,14 @@ class PieceStages {
     StageQueue<Piece> written_;
     std::atomic<bool> outputFailed_ = false;
     std::vector<std::thread> threads_;
+    std::string carriedHeld_;  // of the track open after the pieces written, the writer's
 
     void readEach();
     void formatEach();
     void writeInOrder();
+    // Writes the piece's text, what the pieces before held of a track that closes in it
+    // placed where it belongs.
+    void writePiece(Piece& piece);
 };
 
 }  // namespace qxgpx

@@ -79,5 +79,22 @@ TEST(SaveNames, ALongNameLosesWholeCharactersAtItsEndAndKeepsGpx) {
     }
 }
 
+TEST(SaveNames, TakeTheFormatsEndingAndKeepItWholeInALongName) {
+    for (const std::string extension : {".kml", ".geojson"}) {
+        const SaveNames names = saveNames("log.0128.csv", extension);
+        EXPECT_EQ(names.gpx, "log.0128" + extension);
+        EXPECT_EQ(names.report, "log.0128.report.csv");
+        std::string chinese;
+        for (int i = 0; i < 100; ++i) chinese += "軌";
+        const SaveNames shortened = saveNames(chinese + ".csv", extension);
+        EXPECT_LE(shortened.gpx.size(), kMaxSaveNameBytes) << extension;
+        EXPECT_GT(shortened.gpx.size(), kMaxSaveNameBytes - 3) << extension;
+        EXPECT_EQ(shortened.gpx.substr(shortened.gpx.size() - extension.size()), extension);
+        const std::string kept = shortened.gpx.substr(0, shortened.gpx.size() - extension.size());
+        EXPECT_EQ(kept.size() % 3, 0u) << "whole characters";
+        EXPECT_EQ(chinese.substr(0, kept.size()), kept);
+    }
+}
+
 }  // namespace
 }  // namespace qxgpx::web

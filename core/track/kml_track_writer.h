@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "core/base/date_time.h"
+#include "core/track/carried_track.h"
+#include "core/track/text_sink.h"
+
+namespace qxgpx {
+
+// Writes the tracks as KML 2.2, lines ended by CR LF: one Placemark a track, named as the GPX
+// names it, holding a gx:Track (the time slider's track) of each point's when and gx:coord,
+// "longitude latitude elevation" with the log's digits (see appendPlainDecimal), the elevation
+// left out when the log has none. The schema wants every when before the first gx:coord, so the
+// coordinates of the open track are held until it closes: memory of about 30 bytes a point of
+// the longest track. The same calls as GpxTrackWriter (TrackOutput); the speed is not written.
+class KmlTrackWriter {
+  public:
+    explicit KmlTrackWriter(std::ostream& out) : sink_(out) {}
+    KmlTrackWriter(const KmlTrackWriter&) = delete;
+    KmlTrackWriter& operator=(const KmlTrackWriter&) = delete;
+
+    void writeHead();
+    void openTrack(std::string_view name);
+    void writePoint(std::string_view latitude, std::string_view longitude,
+                    std::string_view elevation, std::string_view speed, UtcDateTime time);
+    void closeTrackBetweenTracks();
+    // Closes the track, when one is open, and the file, then flushes.
+    void writeTail(bool trackOpen);
+
+    // Hands what is made to the stream, all but the open track's held coordinates.
+    void flush() { sink_.flush(); }
+    bool good() const { return sink_.good(); }
+
+    // Takes up a file begun by another writer (see CarriedTrack). The open track's held coordinates
+    // from before are not this writer's: carriedHeldAt() tells where they go.
+    void resume(const CarriedTrack& carried);
+    // Where, in the bytes this writer made, the held coordinates of the track open when it resumed
+    // belong, once that track closed here.
+    std::optional<std::uint64_t> carriedHeldAt() const { return carriedHeldAt_; }
+    // Gives what is held of the open track, which another writer then holds (addHeld) or
+    // places, and holds nothing more of it.
+    std::string takeHeld() {
+        std::string held;
+        held.swap(coordinates_);
+        return held;
+    }
+    // Holds `held`, made by the writers before, ahead of what this one holds.
+    void addHeld(const std::string& held) { coordinates_.insert(0, held); }
+
+  private:
+    TextSink sink_;
+    UtcTimestampWriter timestamps_;
+    std::string coordinates_;                     // of the open track
+    bool carriedOpen_ = false;                    // the track open at resume() is still open
+    std::optional<std::uint64_t> carriedHeldAt_;  // see carriedHeldAt()
+};
+
+}  // namespace qxgpx
