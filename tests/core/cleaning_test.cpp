@@ -282,6 +282,31 @@ TEST(CleaningTotals, CountEachKindInTheReportOnlyWhenAskedFor) {
     EXPECT_EQ(cleaned.report.find("\r\nZUVLOG_2008012801,"), std::string::npos);
 }
 
+// With a clock shift, a point left out is shown at the time the GPX would have given it, and
+// the rules, which compare times with times, leave out the same points as without.
+TEST(CleaningShifted, ShowsALeftOutPointAtItsShiftedTime) {
+    const std::string log = kHeader + row("10:00:00", "25.000") + row("10:00:10", "25.100") +
+                            row("10:00:10", "25.001") + row("10:00:05", "25.001") +
+                            row("10:00:20", "25.002");
+    FakeSettings settings;
+    settings.filter = false;
+    settings.maxJump = "200";
+    settings.dropRepeatedTimes = true;
+    settings.shift = "+01:30:00";
+    for (const Driving& driving : kDrivings) {
+        const Cleaned cleaned = clean(log, settings, driving);
+        EXPECT_EQ(written(cleaned.gpx),
+                  (std::vector<std::string>{
+                      "track ZUVLOG_2008012801", "25.000 2008-01-28T03:30:00Z",
+                      "25.001 2008-01-28T03:30:10Z", "25.002 2008-01-28T03:30:20Z"}))
+            << driving.name;
+        EXPECT_EQ(reportRows(cleaned.report),
+                  (std::vector<std::string>{kHeaderRow, droppedRow(3, kJump, "03:30:10", "25.100"),
+                                            droppedRow(5, kBackward, "03:30:05", "25.001")}))
+            << driving.name;
+    }
+}
+
 // A log of many pieces, whose rules' memory crosses their ends: spikes, repeats and steps
 // back, pauses that start tracks and tracks the filter empties.
 std::string messyLog(int count) {
