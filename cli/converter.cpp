@@ -47,10 +47,22 @@ bool interrupted(const Console& console) {
 // Where the target leads identifies it however it is spelled, so that two sources cannot
 // write one file. Looked up as the run starts and again once it wrote the target, which a
 // link to no file leads to only then.
+// Where the target leads once written: known as the run starts unless its name was a link or
+// could not be looked up, which is looked up again.
+struct TargetLead {
+    fs::path ledTo;
+    bool lookAgain = true;
+
+    fs::path once(const PlannedRun& run, PathLeads& leads) const {
+        return lookAgain ? leads.of(run.paths.target) : ledTo;
+    }
+};
+
 std::string refusal(const PlannedRun& run, bool force, const std::set<fs::path>& written,
-                    PathLeads& leads) {
+                    PathLeads& leads, TargetLead& lead) {
     if (run.paths.targetIsStandardOutput || namesOwnDescriptor(run.paths.target)) return {};
-    if (written.count(leads.of(run.paths.target)) != 0) {
+    lead.ledTo = leads.of(run.paths.target, lead.lookAgain);
+    if (written.count(lead.ledTo) != 0) {
         return "目的檔" + cornerQuoted(run.targetName) + "已由這次的另一個來源檔寫出，不再覆寫";
     }
     // Only a regular file, reached through any links, is overwritten: a device or FIFO is
@@ -240,8 +252,10 @@ void SideBySideRuns::convertOne(int i, std::unique_lock<std::mutex>& held, std::
     const PlannedRun& planned = runs_[i];
     Result& result = results_[i];
     RunWitness witness(planned, line_.force, console_.out, console_.outFile);
-    const std::string reason =
-        interrupted(console_) ? std::string() : refusal(planned, line_.force, written_, leads_);
+    TargetLead lead;
+    const std::string reason = interrupted(console_)
+                                   ? std::string()
+                                   : refusal(planned, line_.force, written_, leads_, lead);
     held.unlock();
 
     if (interrupted(console_)) {
@@ -267,7 +281,7 @@ void SideBySideRuns::convertOne(int i, std::unique_lock<std::mutex>& held, std::
         result.stopped = end.stopped;
         if (end.finished && !planned.paths.targetIsStandardOutput) {
             held.lock();
-            written_.insert(leads_.of(planned.paths.target));
+            written_.insert(lead.once(planned, leads_));
             held.unlock();
         }
     }
@@ -350,7 +364,8 @@ int convertAll(const CommandLine& line, const Console& console) {
     for (int i = 0; i < count; ++i) {
         if (interrupted(console)) return kInterrupted;
         const PlannedRun& planned = runs[i];
-        if (const std::string reason = refusal(planned, line.force, written, leads);
+        TargetLead lead;
+        if (const std::string reason = refusal(planned, line.force, written, leads, lead);
             !reason.empty()) {
             reportError(console.err, reason);
             ++failed;
@@ -369,7 +384,7 @@ int convertAll(const CommandLine& line, const Console& console) {
         const FileEnd end =
             convertFile(run, planned, witness, progress, line, console, console.err);
         if (end.finished && !planned.paths.targetIsStandardOutput) {
-            written.insert(leads.of(planned.paths.target));
+            written.insert(lead.once(planned, leads));
         }
         if (end.failed) ++failed;
         if (end.stopped) return kInterrupted;

@@ -31,7 +31,13 @@ std::filesystem::path whereItLeads(const std::filesystem::path& path) {
 }
 
 std::filesystem::path PathLeads::of(const std::filesystem::path& path) {
+    bool followedWhole = false;
+    return of(path, followedWhole);
+}
+
+std::filesystem::path PathLeads::of(const std::filesystem::path& path, bool& followedWhole) {
     namespace fs = std::filesystem;
+    followedWhole = true;
     const fs::path name = path.filename();
     if (name.empty() || name == "." || name == "..") return whereItLeads(path);
     // Only the last name can be a link the folder's lookup does not follow.
@@ -40,6 +46,7 @@ std::filesystem::path PathLeads::of(const std::filesystem::path& path) {
     if (fs::is_symlink(status) || (error && status.type() != fs::file_type::not_found)) {
         return whereItLeads(path);
     }
+    followedWhole = false;
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     auto found = folders_.find(folder);
     if (found == folders_.end()) {
@@ -48,7 +55,10 @@ std::filesystem::path PathLeads::of(const std::filesystem::path& path) {
         if (error) led.clear();
         found = folders_.emplace(folder, std::move(led)).first;
     }
-    if (found->second.empty()) return whereItLeads(path);
+    if (found->second.empty()) {
+        followedWhole = true;
+        return whereItLeads(path);
+    }
     return found->second / name;
 }
 
@@ -103,9 +113,7 @@ class SourceIndex {
             if (runs[i].paths.sourceIsStandardInput) continue;
             // Only a regular file is harmed by a write: a terminal or a pipe may well be read
             // and written by one command.
-            std::error_code error;
-            const bool regular = fs::is_regular_file(fs::status(runs[i].paths.source, error));
-            const auto identity = regular ? identityOf(runs[i].paths.source) : std::nullopt;
+            const auto identity = regularFileIdentityOf(runs[i].paths.source);
             if (identity) byIdentity_[*identity].push_back(i);
             byPath_[leads.of(runs[i].paths.source)].push_back(i);
         }

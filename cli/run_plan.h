@@ -33,6 +33,10 @@ struct PlannedRun {
 class PathLeads {
   public:
     std::filesystem::path of(const std::filesystem::path& path);
+    // The same, telling in `followedWhole` whether the name was followed whole (a link, or
+    // what could not be looked up): where it was not, a file later put at that name leads to
+    // the same place, which is then known without another look.
+    std::filesystem::path of(const std::filesystem::path& path, bool& followedWhole);
 
   private:
     std::map<std::filesystem::path, std::filesystem::path> folders_;  // as spelled, where led

@@ -61,8 +61,15 @@ std::string clockShiftProblemText(ClockShiftProblem problem) {
 
 std::string clockShiftText(std::chrono::seconds shift) {
     const std::int64_t total = std::llabs(shift.count());
-    return (shift.count() < 0 ? "-" : "+") + Int2Str(total / 3600) + ":" +
-           Int2Str(total / 60 % 60) + ":" + Int2Str(total % 60);
+    // Appended one by one: GCC 12 for Windows takes a literal before a temporary string for
+    // an overlapping copy and warns.
+    std::string text(shift.count() < 0 ? "-" : "+");
+    text += Int2Str(total / 3600);
+    text += ':';
+    text += Int2Str(total / 60 % 60);
+    text += ':';
+    text += Int2Str(total % 60);
+    return text;
 }
 
 }  // namespace qxgpx

@@ -51,6 +51,14 @@ std::optional<FileIdentity> identityOf(const fs::path& path) {
                         static_cast<std::uint64_t>(status.st_ino)};
 }
 
+// One look tells both what the file is and which it is.
+std::optional<FileIdentity> regularFileIdentityOf(const fs::path& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                        static_cast<std::uint64_t>(status.st_ino)};
+}
+
 std::optional<int> ownDescriptorNamedBy(const fs::path& path) {
     const std::string text = path.string();
     if (text == "/dev/stdout") return 1;

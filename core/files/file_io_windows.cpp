@@ -66,6 +66,12 @@ std::optional<FileIdentity> identityOf(const fs::path& path) {
         (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
+std::optional<FileIdentity> regularFileIdentityOf(const fs::path& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(fs::status(path, error))) return std::nullopt;
+    return identityOf(path);
+}
+
 // Blocks are reserved ahead on ext4 only (see core/files/file_io_posix.cpp).
 bool growsFasterReserved(std::FILE*) { return false; }
 bool reserveSpace(std::FILE*, std::uint64_t, std::uint64_t) { return false; }

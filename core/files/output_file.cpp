@@ -24,9 +24,12 @@ constexpr std::uint64_t kFirstReservation = 1 << 20;
 constexpr std::uint64_t kLargestReservation = 1 << 26;
 }  // namespace
 
-FileStreamBuffer::FileStreamBuffer(std::FILE* file)
+FileStreamBuffer::FileStreamBuffer(std::FILE* file, RegularFile)
     : file_(file), buffer_(unfilledBytes(kBufferSize)) {
     setp(buffer_.get(), buffer_.get() + kBufferSize);
+}
+
+FileStreamBuffer::FileStreamBuffer(std::FILE* file) : FileStreamBuffer(file, RegularFile{}) {
     wakeable_ = wakeableCopy(descriptorOf(file));
     // Whatever the file holds back goes before the bytes written past it.
     if (wakeable_ >= 0) std::fflush(file);
@@ -175,15 +178,23 @@ std::FILE* createNewFile(const fs::path& path) {
 }
 
 fs::path followLinks(const fs::path& path) {
+    fs::file_status status;
+    return followLinks(path, status);
+}
+
+fs::path followLinks(const fs::path& path, fs::file_status& status) {
     fs::path current = path;
     // As many as the system follows itself before it gives up on a loop.
     for (int step = 0; step < 40; ++step) {
         std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(current, error)) || error) return current;
+        status = fs::symlink_status(current, error);
+        if (!fs::is_symlink(status) || error) return current;
         const fs::path next = fs::read_symlink(current, error);
         if (error) return current;
         current = next.is_absolute() ? next : folderOf(current) / next;
     }
+    std::error_code error;
+    status = fs::symlink_status(current, error);
     return current;
 }
 
@@ -200,9 +211,8 @@ bool OutputFile::open() {
     if (const auto descriptor = ownDescriptorNamedBy(target_)) {
         if (!openDescriptor(*descriptor)) return false;
     } else {
-        destination_ = followLinks(target_);
-        std::error_code error;
-        const fs::file_status status = fs::symlink_status(destination_, error);
+        fs::file_status status;
+        destination_ = followLinks(target_, status);
         if (fs::is_symlink(status)) {  // a loop of links
             error_ = std::make_error_code(std::errc::too_many_symbolic_link_levels);
             return false;
@@ -212,7 +222,9 @@ bool OutputFile::open() {
             (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status));
         if (!(special ? openInPlace(destination_) : openTemporary())) return false;
     }
-    buffer_ = std::make_unique<FileStreamBuffer>(file_);
+    buffer_ = temporary_
+                  ? std::make_unique<FileStreamBuffer>(file_, FileStreamBuffer::RegularFile{})
+                  : std::make_unique<FileStreamBuffer>(file_);
     if (temporary_) buffer_->reserveAheadWhereFaster();
     stream_ = std::make_unique<std::ostream>(buffer_.get());
     return true;
@@ -290,6 +302,27 @@ CommitResult OutputFile::finishWriting() {
             ok = false;
         }
     }
+    // Where no file is to be replaced, the anonymous file stays open until it is put in
+    // place, where it is linked straight to the target's name: no temporary name and no
+    // rename. A folder that was removed would have refused the temporary name: it is told
+    // here as it would be then. (Such files are made on local file systems alone, where the
+    // close reports no error of the writes.)
+    if (ok && !replacing_ && folder_.temporaryIsAnonymous()) {
+        if (folder_.isRemoved()) {
+            error_ = std::make_error_code(std::errc::no_such_file_or_directory);
+            closeFile(false);
+            abandon();
+            return CommitResult::FolderMoved;
+        }
+        linkOnPlacing_ = true;
+        finished_ = true;
+        return CommitResult::Committed;
+    }
+    return nameAndClose(ok);
+}
+
+CommitResult OutputFile::nameAndClose(bool ok) {
+    linkOnPlacing_ = false;
     // An anonymous file is named while it is open: closed, it would be gone. A folder that
     // was removed takes no name.
     bool moved = false;
@@ -325,13 +358,43 @@ CommitResult OutputFile::place() {
     return CommitResult::ReplaceFailed;
 }
 
+CommitResult OutputFile::linkInPlace() {
+    const PlaceResult linked = folder_.linkTemporaryTo(file_, destination_.filename());
+    if (linked == PlaceResult::FolderMoved) {
+        closeFile(false);
+        abandon();
+        return CommitResult::FolderMoved;
+    }
+    // A file that appeared meanwhile is replaced, or refused, as the rename would.
+    if (linked != PlaceResult::Placed && !(linked == PlaceResult::NameTaken && !mayReplace_)) {
+        const CommitResult named = nameAndClose(true);
+        return named == CommitResult::Committed ? place() : named;
+    }
+    linkOnPlacing_ = false;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (linked == PlaceResult::NameTaken) {
+        abandon();
+        return CommitResult::TargetExists;
+    }
+    if (!closed) {
+        // The name goes with the file it was given to: what is on disk is what the run says.
+        error_ = lastLibraryError();
+        folder_.removeName(destination_.filename());
+        abandon();
+        return CommitResult::WriteFailed;
+    }
+    committed_ = true;
+    return CommitResult::Committed;
+}
+
 CommitResult OutputFile::putInPlace() {
     if (!finished_) return CommitResult::WriteFailed;
     if (!temporary_) {
         committed_ = true;
         return CommitResult::Committed;
     }
-    const CommitResult result = place();
+    const CommitResult result = linkOnPlacing_ ? linkInPlace() : place();
     if (committed_ && replacing_) folder_.flush();
     abandon();
     return result;
@@ -340,6 +403,13 @@ CommitResult OutputFile::putInPlace() {
 CommitResult OutputFile::putInPlaceRevocably() {
     // Written in place, it is in place already and nothing can be put back.
     if (!finished_ || !temporary_) return putInPlace();
+    // Put in place together with another, it takes a temporary name first, as one that
+    // replaces does, so that it can be put back.
+    if (linkOnPlacing_) {
+        if (const CommitResult named = nameAndClose(true); named != CommitResult::Committed) {
+            return named;
+        }
+    }
     if (!folder_.setAside(destination_.filename(), mayReplace_)) {
         error_ = folder_.error();
         const bool moved = folder_.hasMoved();

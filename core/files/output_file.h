@@ -19,6 +19,10 @@ namespace qxgpx {
 class FileStreamBuffer : public std::streambuf {
   public:
     explicit FileStreamBuffer(std::FILE* file);
+    // For a file known to be regular, such as the one made to be put in place: it is not
+    // looked at for whether it is a pipe or device to be written wakeably.
+    struct RegularFile {};
+    FileStreamBuffer(std::FILE* file, RegularFile);
     ~FileStreamBuffer() override;
 
     // Hands everything buffered to the file; false when any write so far failed.
@@ -135,6 +139,9 @@ class OutputFile {
     std::unique_ptr<std::ostream> stream_;
     bool finished_ = false;
     bool committed_ = false;
+    // A new target's anonymous file, finished and left open, to be linked straight to its
+    // name when put in place.
+    bool linkOnPlacing_ = false;
     std::error_code error_;
 
     bool openInPlace(const std::filesystem::path& path);
@@ -144,6 +151,12 @@ class OutputFile {
     bool closeFile(bool toDisk);
     // Renames the finished file over the target, keeping the folder.
     CommitResult place();
+    // Links the finished anonymous file to the target's name and closes it; falls back to
+    // naming it and place() where the name is taken (and may be replaced) or the link refused.
+    CommitResult linkInPlace();
+    // Gives the finished anonymous file its temporary name, unless its writes failed (`ok`
+    // false), and closes it, as finishWriting() does for a file that replaces another.
+    CommitResult nameAndClose(bool ok);
     // Removes the temporary file, if it is still there, and lets go of its folder.
     void abandon();
 };
@@ -155,6 +168,9 @@ bool namesOwnDescriptor(const std::filesystem::path& path);
 // Follows links from `path` until it names no link; a link whose end cannot be read is
 // returned as it is.
 std::filesystem::path followLinks(const std::filesystem::path& path);
+// The same, and the status of what it returns, not followed: the last look it made.
+std::filesystem::path followLinks(const std::filesystem::path& path,
+                                  std::filesystem::file_status& status);
 
 // Tells whether two paths name the same existing file, however spelled.
 bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
@@ -170,5 +186,7 @@ struct FileIdentity {
 // Returns the identity of the file `path` names; none when no file is there or it cannot be
 // looked at. From core/files/file_io_posix.cpp or core/files/file_io_windows.cpp.
 std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
+// The same for a regular file alone, its links followed; none for anything else.
+std::optional<FileIdentity> regularFileIdentityOf(const std::filesystem::path& path);
 
 }  // namespace qxgpx

@@ -39,6 +39,12 @@ class TargetFolder {
     // Gives an anonymous temporary file its name, so that it outlives `file`'s closing;
     // true at once for one named from the start.
     bool nameTemporary(std::FILE* file);
+    // Tells whether the temporary file is still anonymous: nameTemporary() is still to come.
+    bool temporaryIsAnonymous() const { return temporaryAnonymous_; }
+    // Links the anonymous temporary file `file` straight to `name`, when no file of that name
+    // exists: the name appears with the whole file, and the link fails (NameTaken) if one
+    // appeared, so no rename is needed. Refused where the system refuses the link.
+    PlaceResult linkTemporaryTo(std::FILE* file, const std::filesystem::path& name);
     // Renames the named temporary file over `name`; with `mayReplace` false only when no
     // file of that name exists.
     PlaceResult moveTemporaryTo(const std::filesystem::path& name, bool mayReplace);
@@ -51,8 +57,13 @@ class TargetFolder {
     void restoreAside(const std::filesystem::path& name, bool placed);
     // Removes the name of the file kept aside, once the new file is there for good.
     void dropAside();
+    // Tells whether the folder was removed, which takes no more names, by one look at the folder
+    // held: what a file given its name now would find.
+    bool isRemoved() const;
     // Tells whether the folder's path no longer leads to it: renamed, removed or replaced.
     bool hasMoved() const;
+    // Removes `name` from the folder: a file just linked there that is not to stay.
+    void removeName(const std::filesystem::path& name);
     // Removes the temporary file's name, if it has one.
     void removeTemporary();
     // Makes the last rename durable.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -79,10 +80,14 @@ std::FILE* unbufferedFile(int descriptor) {
 std::FILE* TargetFolder::createTemporary() {
 #ifdef O_TMPFILE
     // Anonymous only where it can be given a name at the end: through /proc.
+    // Once /proc has led to one such file, it leads to the next: it is asked once a program.
+    static std::atomic<bool> namedThroughProc{false};
     const int anonymous = openat(descriptor_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (anonymous >= 0) {
         struct stat status {};
-        if (stat(descriptorPath(anonymous).c_str(), &status) == 0) {
+        if (namedThroughProc.load(std::memory_order_relaxed) ||
+            stat(descriptorPath(anonymous).c_str(), &status) == 0) {
+            namedThroughProc.store(true, std::memory_order_relaxed);
             std::FILE* file = unbufferedFile(anonymous);
             if (file != nullptr) {
                 temporaryAnonymous_ = true;
@@ -142,11 +147,28 @@ bool TargetFolder::nameTemporary(std::FILE* file) {
     return false;
 }
 
+bool TargetFolder::isRemoved() const {
+    struct stat status {};
+    return fstat(descriptor_, &status) != 0 || status.st_nlink == 0;
+}
+
 bool TargetFolder::hasMoved() const {
     struct stat status {};
     return stat(path_.c_str(), &status) != 0 ||
            static_cast<unsigned long long>(status.st_dev) != device_ ||
            static_cast<unsigned long long>(status.st_ino) != inode_;
+}
+
+PlaceResult TargetFolder::linkTemporaryTo(std::FILE* file, const fs::path& name) {
+    if (!temporaryAnonymous_) return PlaceResult::Refused;
+    // Put in place there, the file would land where the user no longer looks for it.
+    if (hasMoved()) return PlaceResult::FolderMoved;
+    if (linkat(AT_FDCWD, descriptorPath(fileno(file)).c_str(), descriptor_, name.c_str(),
+               AT_SYMLINK_FOLLOW) != 0) {
+        return refused(error_);
+    }
+    temporaryAnonymous_ = false;
+    return placed();
 }
 
 PlaceResult TargetFolder::moveTemporaryTo(const fs::path& name, bool mayReplace) {
@@ -168,6 +190,8 @@ PlaceResult TargetFolder::moveTemporaryTo(const fs::path& name, bool mayReplace)
     unlinkat(descriptor_, from, 0);
     return placed();
 }
+
+void TargetFolder::removeName(const fs::path& name) { unlinkat(descriptor_, name.c_str(), 0); }
 
 void TargetFolder::removeTemporary() {
     if (temporaryName_.empty()) return;

@@ -43,6 +43,11 @@ void TargetFolder::keepAttributesOf(std::FILE*, const fs::path& name) {
 
 bool TargetFolder::nameTemporary(std::FILE*) { return true; }
 
+// A temporary file has its name from the start here: it is moved into place.
+PlaceResult TargetFolder::linkTemporaryTo(std::FILE*, const fs::path&) {
+    return PlaceResult::Refused;
+}
+
 PlaceResult TargetFolder::moveTemporaryTo(const fs::path& name, bool mayReplace) {
     const fs::path from = path_ / temporaryName_;
     const fs::path to = path_ / name;
@@ -57,10 +62,18 @@ PlaceResult TargetFolder::moveTemporaryTo(const fs::path& name, bool mayReplace)
     return PlaceResult::Refused;
 }
 
+// Held by path, it is looked at as the file is moved into place.
+bool TargetFolder::isRemoved() const { return false; }
+
 bool TargetFolder::hasMoved() const {
     // The temporary file gone with it.
     std::error_code ignored;
     return !temporaryName_.empty() && !fs::exists(path_ / temporaryName_, ignored);
+}
+
+void TargetFolder::removeName(const fs::path& name) {
+    std::error_code ignored;
+    fs::remove(path_ / name, ignored);
 }
 
 void TargetFolder::removeTemporary() {

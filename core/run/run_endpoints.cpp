@@ -62,11 +62,12 @@ std::optional<RunFailure> RunEndpoints::openTarget() {
         out_ = standardStream_.get();
         return std::nullopt;
     }
+    // One look at the target: where nothing is there, it is neither a folder nor the source.
     std::error_code error;
-    if (fs::is_directory(paths_.target, error)) {
-        return RunFailure{FailureKind::TargetIsFolder, targetName_};
-    }
-    if (!paths_.sourceIsStandardInput && isSameFile(paths_.source, paths_.target)) {
+    const fs::file_status status = fs::status(paths_.target, error);
+    if (fs::is_directory(status)) return RunFailure{FailureKind::TargetIsFolder, targetName_};
+    if (fs::exists(status) && !paths_.sourceIsStandardInput &&
+        isSameFile(paths_.source, paths_.target)) {
         return RunFailure{FailureKind::SameFile, targetName_};
     }
     file_.emplace(paths_.target, paths_.replaceExisting);

@@ -245,6 +245,91 @@ INSTANTIATE_TEST_SUITE_P(
         CommitCase{"AppearedTargetReplaced", true, true, CommitResult::Committed, kNew}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What stands at the name once the file is finished and before it is put in place: a new
+// target appears only whole, as it is put in place, and what appeared meanwhile is replaced
+// or kept as for a file that was there from the start.
+struct PlacingCase {
+    const char* name;
+    bool mayReplace;
+    enum Meanwhile { Nothing, AFile, AFolder } meanwhile;
+    CommitResult result;
+    std::string targetAfter;  // empty: no file at the name
+};
+
+void PrintTo(const PlacingCase& c, std::ostream* out) { *out << c.name; }
+
+class OutputFilePlacing : public ::testing::TestWithParam<PlacingCase> {};
+
+TEST_P(OutputFilePlacing, PutsANewTargetInPlaceWholeOrNotAtAll) {
+    const PlacingCase& c = GetParam();
+    TemporaryFolder folder;
+    const fs::path target = folder / "輸出.gpx";
+    const int before = openDescriptors();
+    {
+        OutputFile file(target, c.mayReplace);
+        ASSERT_TRUE(file.open());
+        file.stream() << kNew;
+        ASSERT_EQ(file.finishWriting(), CommitResult::Committed);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "no target before it is whole";
+        if (c.meanwhile == PlacingCase::AFile) writeFile(target, kOldTarget);
+        if (c.meanwhile == PlacingCase::AFolder) fs::create_directory(target);
+        EXPECT_EQ(file.putInPlace(), c.result);
+        EXPECT_EQ(openDescriptors(), before) << "closed once put in place, or not";
+    }
+    if (c.meanwhile == PlacingCase::AFolder) {
+        EXPECT_TRUE(fs::is_directory(target));
+        fs::remove(target);
+        EXPECT_EQ(filesUnder(folder.path()), std::vector<std::string>{}) << "nothing left";
+        return;
+    }
+    EXPECT_EQ(filesUnder(folder.path()), std::vector<std::string>{"輸出.gpx"});
+    EXPECT_EQ(readFile(target), c.targetAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputFilePlacing,
+    ::testing::Values(
+        PlacingCase{"New", false, PlacingCase::Nothing, CommitResult::Committed, kNew},
+        PlacingCase{"NewMayReplace", true, PlacingCase::Nothing, CommitResult::Committed, kNew},
+        PlacingCase{"FileAppearedKept", false, PlacingCase::AFile, CommitResult::TargetExists,
+                    kOldTarget},
+        PlacingCase{"FileAppearedReplaced", true, PlacingCase::AFile, CommitResult::Committed,
+                    kNew},
+        PlacingCase{"FolderAppearedKept", false, PlacingCase::AFolder, CommitResult::TargetExists,
+                    ""},
+        PlacingCase{"FolderAppearedNotReplaced", true, PlacingCase::AFolder,
+                    CommitResult::ReplaceFailed, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// A folder removed while its target is written takes no file, whether it went before the file
+// was finished or between that and its placing; nothing is left open.
+TEST(OutputFile, InAFolderRemovedMeanwhileIsNotPutInPlace) {
+    for (const bool removedBeforeFinishing : {true, false}) {
+        SCOPED_TRACE(removedBeforeFinishing ? "removed before finishing" : "before placing");
+        TemporaryFolder parent;
+        const fs::path folder = parent / "out";
+        fs::create_directory(folder);
+        const int before = openDescriptors();
+        {
+            OutputFile file(folder / "a.gpx");
+            ASSERT_TRUE(file.open());
+            file.stream() << kNew;
+            if (removedBeforeFinishing) {
+                ASSERT_TRUE(fs::remove(folder));
+                EXPECT_EQ(file.finishWriting(), CommitResult::FolderMoved);
+            } else {
+                ASSERT_EQ(file.finishWriting(), CommitResult::Committed);
+                ASSERT_TRUE(fs::remove(folder));
+                EXPECT_EQ(file.putInPlace(), CommitResult::FolderMoved);
+            }
+            EXPECT_EQ(openDescriptors(), before);
+        }
+        EXPECT_FALSE(fs::exists(folder));
+    }
+}
+#endif
+
 TEST(OutputFile, ClosesItsFileOnEveryPath) {
     TemporaryFolder folder;
     const int before = openDescriptors();
