@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/base/time_zone.h"
 #include "core/drive/conversion_driver_factory.h"
 #include "core/terms/run_settings.h"
 #include "fuzz/gpx_check.h"
@@ -158,11 +159,18 @@ Converted convert(const Plan& plan, const RunSettings& first, std::size_t chunkS
     return {out.str(), driver->totals(), sink.names, sink.counts};
 }
 
+// A zone's name, or the zone taken from each track's place: the run then follows the zone's
+// rules, which the oracle of fixed offsets below does not model (the zone table's test holds
+// them to Python's zoneinfo).
+bool namesAZone(const std::string& zone) {
+    return !referenceZoneOffset(zone) && (TimeZone::find(zone) != nullptr || zone == kAutoZone);
+}
+
 bool settingsCanStart(const Group& group) {
     if (group.filter && (!referenceFloat(group.minimum) || !referenceFloat(group.maximum))) {
         return false;
     }
-    return referenceZoneOffset(group.zone).has_value();
+    return referenceZoneOffset(group.zone).has_value() || namesAZone(group.zone);
 }
 
 }  // namespace
@@ -177,6 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           plan.first.minimum + "|" + plan.first.maximum + "|" + plan.first.zone);
     // A run is never started with settings it cannot read.
     if (first == nullptr) return 0;
+    if (namesAZone(plan.first.zone) || (plan.second && namesAZone(plan.second->zone))) return 0;
 
     const Converted whole = convert(plan, *first, 0);
     const std::vector<WrittenTrack> tracks = checkGpx(whole.gpx);
