@@ -290,10 +290,15 @@ for (const kind of browserKinds()) suite(kind, () => {
       const {page, downloads} = await open();
       const zones = await page.$$eval('#zone option', (options) => options.map((o) => o.value));
       const groups = new Map();
+      const outsideTheList = [];
       for (const name of readdirSync(corpusFolder).sort()) {
         const entry = corpusCase(name);
-        // The zone is chosen from the list; a zone outside it is the command line's to refuse.
-        if (!zones.includes(entry.settings.zone)) continue;
+        // The zone is chosen from the list; one outside it is the command line's to refuse, or
+        // a zone's name, which the named zones' own test gives the page's other field.
+        if (!zones.includes(entry.settings.zone)) {
+          outsideTheList.push(name);
+          continue;
+        }
         const key = JSON.stringify(entry.settings);
         groups.set(key, [...(groups.get(key) || []), entry]);
       }
@@ -308,7 +313,8 @@ for (const kind of browserKinds()) suite(kind, () => {
           ++compared;
         }
       }
-      assert.ok(compared >= readdirSync(corpusFolder).length - 1);
+      assert.deepEqual(outsideTheList, ['bad_zone', 'named_zone']);
+      assert.equal(compared, readdirSync(corpusFolder).length - outsideTheList.length);
     });
 
     test('other settings: zone, step, filter off and limits', async () => {
